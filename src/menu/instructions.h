@@ -1,0 +1,7 @@
+#pragma once
+
+#include "shell/screen.h"
+
+struct Game;
+
+Screen showInstructions(Game& game);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/frame.h"
+
+class ToneQueue;
+
+// What the machine does for the game, and nothing more. The SDL2 device and the headless device
+// implement it; every source of nondeterminism (keys, modifiers, clock, seed) enters here.
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  // Video. openGraphics is false when no 320x200 screen can be shown at all.
+  virtual bool openGraphics() = 0;
+  virtual void closeGraphics() = 0;
+  // Offers the frame; false when it is too soon after the last one (the caller offers it again).
+  virtual bool present(const Frame& frame, const Palette& palette) = 0;
+  // Fine-clock time from which present() will take a frame again.
+  virtual std::int64_t nextPresentMicros() const { return 0; }
+
+  // Keyboard. takeKey pumps pending events and returns the oldest buffered key ("" when none):
+  // one character, or NUL and the scan code. shiftState is the PC's flag byte (bits 0-3).
+  virtual std::string takeKey() = 0;
+  virtual int shiftState() = 0;
+  // Every modifier held now reads as released until it is released and pressed again.
+  virtual void clearShiftState() = 0;
+
+  // Time. fineMicros is monotonic from the device's start; startOfDayMicros is the time of day,
+  // in microseconds since midnight, at which fineMicros read 0.
+  virtual std::int64_t fineMicros() = 0;
+  virtual std::int64_t startOfDayMicros() const = 0;
+  // Blocks until the fine clock reaches the deadline, or earlier when input arrives.
+  virtual void sleepUntil(std::int64_t fineDeadline) = 0;
+
+  // A seed that replaces the one the game derives from the clock (the headless runner's --seed).
+  virtual std::optional<std::uint64_t> seedOverride() const { return std::nullopt; }
+
+  // Sound: the voice plays what the game appends here; tonesQueued wakes a paused voice.
+  virtual ToneQueue& tones() = 0;
+  virtual void tonesQueued() {}
+
+  // The 80x25 text screen (rows 1..25) and the error stream.
+  virtual void textClear() = 0;
+  virtual void textPrint(int row, std::string_view text) = 0;
+  virtual void errorLine(std::string_view line) = 0;
+};

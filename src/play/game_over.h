@@ -1,0 +1,9 @@
+#pragma once
+
+#include "shell/screen.h"
+
+struct Game;
+
+// Closes the well from both walls; continues into the game-over banner.
+Screen gameOverWipe(Game& game);
+void drawScoreBox(Game& game);

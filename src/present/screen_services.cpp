@@ -1,0 +1,365 @@
+#include "present/screen_services.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <vector>
+
+#include "platform/data_file.h"
+#include "platform/default_palette.h"
+
+namespace {
+
+// The PC timer: 1193182 Hz divided by 65536, about 18.2 ticks a second; 1573040 ticks a day.
+constexpr std::int64_t kTimerHz = 1193182;
+constexpr std::int64_t kTimerDivisor = 65536;
+constexpr std::int64_t kTicksPerDay = 1573040;
+constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
+constexpr std::int64_t kMicrosPerSecond = 1000000;
+
+// A key wait that finds nothing twice in a row sleeps this long at most before polling again.
+constexpr std::int64_t kIdlePollMicros = 250000;
+constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max() / 4;
+
+std::int64_t ticksAt(std::int64_t timeOfDayMicros) {
+  // Microseconds of a day times the timer rate stay far inside 64 bits (about 1e17).
+  std::int64_t ticks = timeOfDayMicros * kTimerHz / (kTimerDivisor * kMicrosPerSecond);
+  return ticks >= kTicksPerDay ? ticks - kTicksPerDay : ticks;
+}
+
+// The first time of day (microseconds) at which the tick count reaches `ticks`.
+std::int64_t timeOfTick(std::int64_t ticks) {
+  const std::int64_t num = ticks * kTimerDivisor * kMicrosPerSecond;
+  return (num + kTimerHz - 1) / kTimerHz;
+}
+
+bool onScreen(int x, int y) { return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight; }
+
+void checkColour(int colour) {
+  if (colour < 0 || colour > 255) throw ScreenError("colour out of range: " + std::to_string(colour));
+}
+
+}  // namespace
+
+ScreenServices::ScreenServices(Device& device) : device_(device) {
+  palette_ = defaultVgaPalette();
+}
+
+// --- modes and the text screen ---------------------------------------------------------------
+
+void ScreenServices::setGraphicsMode() {
+  if (!device_.openGraphics()) throw ScreenError("no 320x200 256-colour screen available");
+  graphics_ = true;
+  frame_.fill(0);
+  palette_ = defaultVgaPalette();
+  pen_ = DrawPen{};
+  touch();
+  presentIfChanged();
+}
+
+void ScreenServices::setTextMode() {
+  if (graphics_) device_.closeGraphics();
+  graphics_ = false;
+  textRow_ = 1;
+}
+
+void ScreenServices::clearText() {
+  device_.textClear();
+  textRow_ = 1;
+}
+
+void ScreenServices::locateRow(int row) {
+  if (row < 1 || row > 25) throw ScreenError("text row out of range: " + std::to_string(row));
+  textRow_ = row;
+}
+
+void ScreenServices::printLine(std::string_view text) {
+  if (textRow_ <= 25) device_.textPrint(textRow_, text.substr(0, std::min<std::size_t>(text.size(), 80)));
+  textRow_ = std::min(textRow_ + 1, 26);
+}
+
+void ScreenServices::reportError(std::string_view line) { device_.errorLine(line); }
+
+// --- drawing ---------------------------------------------------------------------------------
+
+void ScreenServices::setPixel(int x, int y, int colour) {
+  if (!onScreen(x, y)) return;
+  frame_[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>(colour);
+  touch();
+}
+
+int ScreenServices::readPixel(int x, int y) const {
+  if (!onScreen(x, y)) return -1;
+  return frame_[static_cast<std::size_t>(y * kScreenWidth + x)];
+}
+
+void ScreenServices::fillBox(int x1, int y1, int x2, int y2, int colour) {
+  checkColour(colour);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, kScreenWidth - 1);
+  y2 = std::min(y2, kScreenHeight - 1);
+  if (x1 > x2 || y1 > y2) return;
+  for (int y = y1; y <= y2; ++y) {
+    auto* row = frame_.data() + y * kScreenWidth;
+    std::memset(row + x1, colour, static_cast<std::size_t>(x2 - x1 + 1));
+  }
+  touch();
+}
+
+void ScreenServices::drawBox(int x1, int y1, int x2, int y2, int colour) {
+  checkColour(colour);
+  drawLine(x1, y1, x2, y1, colour);
+  drawLine(x1, y2, x2, y2, colour);
+  drawLine(x1, y1, x1, y2, colour);
+  drawLine(x2, y1, x2, y2, colour);
+}
+
+void ScreenServices::drawLine(int x1, int y1, int x2, int y2, int colour) {
+  checkColour(colour);
+  // Bresenham, both ends included; points off the screen are skipped. Coordinates are widened so
+  // that hand-written drawing strings with huge numbers cannot overflow.
+  long long x = x1, y = y1;
+  const long long dx = std::llabs(static_cast<long long>(x2) - x1);
+  const long long dy = -std::llabs(static_cast<long long>(y2) - y1);
+  const int sx = x1 < x2 ? 1 : -1;
+  const int sy = y1 < y2 ? 1 : -1;
+  long long err = dx + dy;
+  for (;;) {
+    if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+      frame_[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>(colour);
+    }
+    if (x == x2 && y == y2) break;
+    // Once the line has left the screen for good, the rest draws nothing.
+    if ((x < 0 && sx < 0) || (x >= kScreenWidth && sx > 0) || (y < 0 && sy < 0) ||
+        (y >= kScreenHeight && sy > 0)) {
+      break;
+    }
+    const long long e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+  touch();
+}
+
+void ScreenServices::floodFill(int x, int y, int paint, int border) {
+  checkColour(paint);
+  checkColour(border);
+  if (!onScreen(x, y) || readPixel(x, y) == border) return;
+  // Every pixel reachable by horizontal and vertical steps without crossing the border colour.
+  std::vector<bool> seen(kScreenPixels, false);
+  std::vector<int> stack{y * kScreenWidth + x};
+  seen[static_cast<std::size_t>(stack.back())] = true;
+  while (!stack.empty()) {
+    const int p = stack.back();
+    stack.pop_back();
+    frame_[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(paint);
+    const int px = p % kScreenWidth, py = p / kScreenWidth;
+    const int next[4][2] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
+    for (const auto& n : next) {
+      if (!onScreen(n[0], n[1])) continue;
+      const int q = n[1] * kScreenWidth + n[0];
+      if (seen[static_cast<std::size_t>(q)] || frame_[static_cast<std::size_t>(q)] == border) continue;
+      seen[static_cast<std::size_t>(q)] = true;
+      stack.push_back(q);
+    }
+  }
+  touch();
+}
+
+Image ScreenServices::captureImage(int x1, int y1, int x2, int y2) const {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (!onScreen(x1, y1) || !onScreen(x2, y2)) throw ScreenError("image rectangle off the screen");
+  Image image;
+  image.width = x2 - x1 + 1;
+  image.height = y2 - y1 + 1;
+  image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
+  for (int row = 0; row < image.height; ++row) {
+    const auto* src = frame_.data() + (y1 + row) * kScreenWidth + x1;
+    std::copy(src, src + image.width, image.pixels.begin() + row * image.width);
+  }
+  return image;
+}
+
+void ScreenServices::putImage(int x, int y, const Image& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<std::size_t>(image.width * image.height)) {
+    throw ScreenError("not an image");
+  }
+  if (!onScreen(x, y) || !onScreen(x + image.width - 1, y + image.height - 1)) {
+    throw ScreenError("image off the screen");
+  }
+  for (int row = 0; row < image.height; ++row) {
+    std::copy(image.pixels.begin() + row * image.width, image.pixels.begin() + (row + 1) * image.width,
+              frame_.begin() + (y + row) * kScreenWidth + x);
+  }
+  touch();
+}
+
+// --- palette ---------------------------------------------------------------------------------
+
+void ScreenServices::setPaletteEntry(int index, long colourValue) {
+  if (index < 0 || index > 255) throw ScreenError("palette index out of range");
+  if (colourValue == -1) return;
+  if (colourValue < 0) throw ScreenError("colour value out of range");
+  const long red = colourValue & 0xFF, green = (colourValue >> 8) & 0xFF,
+             blue = (colourValue >> 16) & 0xFF;
+  if (red > 63 || green > 63 || blue > 63 || (colourValue >> 24) != 0) {
+    throw ScreenError("colour level above 63");
+  }
+  palette_[static_cast<std::size_t>(index)] = Rgb6{static_cast<std::uint8_t>(red),
+                                                   static_cast<std::uint8_t>(green),
+                                                   static_cast<std::uint8_t>(blue)};
+  touch();
+}
+
+void ScreenServices::restoreDefaultPalette() {
+  palette_ = defaultVgaPalette();
+  touch();
+}
+
+// --- pictures --------------------------------------------------------------------------------
+
+void ScreenServices::loadPicture(std::string_view fileName) {
+  const auto path = resolveDataFile(fileName);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ScreenError(std::string(fileName) + ": cannot be opened");
+  unsigned char header[7];
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) {
+    throw ScreenError(std::string(fileName) + ": shorter than its header");
+  }
+  const int segment = header[1] | (header[2] << 8);
+  const int offset = header[3] | (header[4] << 8);
+  const int length = header[5] | (header[6] << 8);
+  if (segment != 0xA000 || offset != 0 || length != kScreenPixels) {
+    throw ScreenError(std::string(fileName) + ": not a 320x200 screen picture");
+  }
+  Frame picture;
+  if (!in.read(reinterpret_cast<char*>(picture.data()), kScreenPixels)) {
+    throw ScreenError(std::string(fileName) + ": shorter than its header says");
+  }
+  frame_ = picture;
+  touch();
+}
+
+// --- keyboard --------------------------------------------------------------------------------
+
+void ScreenServices::presentIfChanged() {
+  if (dirty_ && graphics_ && device_.present(frame_, palette_)) dirty_ = false;
+}
+
+void ScreenServices::sleepDevice(std::int64_t deadline) {
+  presentIfChanged();
+  if (dirty_ && graphics_) deadline = std::min(deadline, device_.nextPresentMicros());
+  device_.sleepUntil(deadline);
+  presentIfChanged();
+}
+
+std::string ScreenServices::pollKey() {
+  presentIfChanged();
+  std::string key = device_.takeKey();
+  if (!key.empty()) {
+    emptyPolls_ = 0;
+    return key;
+  }
+  // A loop that polls for nothing but keys would spin; the second empty poll in a row waits for
+  // input (or a while) instead, which the caller cannot tell from a fast machine.
+  if (++emptyPolls_ >= 2) {
+    sleepDevice(device_.fineMicros() + kIdlePollMicros);
+    key = device_.takeKey();
+    if (!key.empty()) emptyPolls_ = 0;
+  }
+  return key;
+}
+
+void ScreenServices::flushKeys() {
+  for (int i = 0; i < 15; ++i) device_.takeKey();
+}
+
+std::string ScreenServices::waitKey() {
+  for (;;) {
+    presentIfChanged();
+    std::string key = device_.takeKey();
+    if (!key.empty()) {
+      emptyPolls_ = 0;
+      return key;
+    }
+    sleepDevice(kForever);
+  }
+}
+
+int ScreenServices::readShiftState() { return device_.shiftState(); }
+
+void ScreenServices::clearShiftState() { device_.clearShiftState(); }
+
+// --- clock -----------------------------------------------------------------------------------
+
+std::int64_t ScreenServices::ticksNow() {
+  const std::int64_t timeOfDay = (device_.startOfDayMicros() + device_.fineMicros()) % kMicrosPerDay;
+  return ticksAt(timeOfDay);
+}
+
+float ScreenServices::readClock() {
+  const std::int64_t hundredths = ticksNow() * kTimerDivisor * 100 / kTimerHz;
+  return static_cast<float>(hundredths) / 100.0f;
+}
+
+void ScreenServices::waitFor(float seconds) {
+  emptyPolls_ = 0;
+  const float start = readClock();
+  for (;;) {
+    presentIfChanged();
+    const std::int64_t fine = device_.fineMicros();
+    const std::int64_t dayStart = device_.startOfDayMicros() + fine;
+    const std::int64_t timeOfDay = dayStart % kMicrosPerDay;
+    const std::int64_t ticks = ticksAt(timeOfDay);
+    const float now = static_cast<float>(ticks * kTimerDivisor * 100 / kTimerHz) / 100.0f;
+    if (std::fabs(now - start) >= seconds) return;
+    // Nothing changes before the clock's next tick: sleep until then.
+    const std::int64_t untilNextTick = std::max<std::int64_t>(timeOfTick(ticks + 1) - timeOfDay, 1);
+    sleepDevice(fine + untilNextTick);
+  }
+}
+
+std::int64_t ScreenServices::fineMicros() { return device_.fineMicros(); }
+
+void ScreenServices::sleepUntilFine(std::int64_t deadline) {
+  emptyPolls_ = 0;
+  for (;;) {
+    presentIfChanged();
+    if (device_.fineMicros() >= deadline) return;
+    sleepDevice(deadline);
+  }
+}
+
+void ScreenServices::idleBriefly() { sleepUntilFine(device_.fineMicros() + 1000); }
+
+// --- random ----------------------------------------------------------------------------------
+
+void ScreenServices::seedRandom(float seed) {
+  std::uint32_t bits = 0;
+  static_assert(sizeof bits == sizeof seed);
+  std::memcpy(&bits, &seed, sizeof bits);
+  randomState_ = device_.seedOverride().value_or(bits) ^ 0x9E3779B97F4A7C15ULL;
+}
+
+float ScreenServices::randomUnit() {
+  // splitmix64; the top 24 bits make a float in [0, 1) exactly.
+  std::uint64_t z = (randomState_ += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31;
+  return static_cast<float>(z >> 40) / 16777216.0f;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+struct Game;
+
+// The 36 glyph strings (A..Z, 0..9), each a drawing-macro string within an 8x8 cell.
+struct VectorFont {
+  std::array<std::string, 36> glyphs;
+};
+
+void loadFont(Game& game);
+// Draws text from (x, y); x moves 8 pixels right per character.
+void drawText(Game& game, int& x, int y, int colour, std::string_view text);

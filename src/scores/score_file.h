@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct Game;
+
+// scores.dat: ten 20-byte records, row r's name in record 2r-1 and its score in record 2r, each
+// the scrambled text padded with plain blanks (or cut to 20 bytes).
+inline constexpr const char* kScoreFileName = "scores.dat";
+inline constexpr int kScoreRecordSize = 20;
+inline constexpr int kScoreRecordCount = 10;
+
+// Added to every stored character code (and taken off again on reading). It is at least the code
+// of the blank, so the plain padding blanks read back as blanks, and 'z' + 128 = 250 still fits a
+// byte. Every scrambled letter, digit and blank is a byte above 127.
+inline constexpr int kScrambleOffset = 128;
+
+std::string scrambleText(std::string_view text);
+std::string unscrambleText(std::string_view text);
+
+// Takes into the table every record the file has (a record starting with byte 0 counts as
+// missing), then leaves the file holding all ten records. The new file replaces the old one in
+// one rename, so a failure never leaves a mix. A failure throws std::runtime_error naming the
+// file and the system's reason.
+void mergeScoreFile(Game& game);
+
+// Writes all ten records from the table, again through one rename. The save guards itself: any
+// failure leaves the old file as it was and returns false.
+bool saveScoreFile(Game& game);

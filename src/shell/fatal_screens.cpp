@@ -1,0 +1,63 @@
+#include "shell/fatal_screens.h"
+
+#include <string>
+
+#include "shell/game.h"
+
+namespace {
+
+constexpr const char* kVgaRequired = "MolDrake Requires a VGA (256-color) graphics card to run... sorry.";
+constexpr const char* kMissingFiles = "the default directory MUST contain the following files:";
+constexpr const char* kProgramError = "Unknown program error code encountered.";
+
+// Ends a fatal screen: the screen is cleared, so the reason goes to the error stream as well.
+Screen endFatal(Game& game, const std::string& message) {
+  game.screen.waitFor(3.0f);
+  game.screen.clearText();
+  std::string line = "moldrake: " + message;
+  if (!game.lastError.empty()) line += " (" + game.lastError + ")";
+  game.screen.reportError(line);
+  game.exitStatus = 1;
+  return Screen::End;
+}
+
+}  // namespace
+
+Screen showVgaRequired(Game& game) {
+  game.screen.clearText();
+  game.screen.locateRow(10);
+  game.screen.printLine(kVgaRequired);
+  return endFatal(game, kVgaRequired);
+}
+
+Screen showMissingFiles(Game& game) {
+  const GameState& s = game.state;
+  game.screen.clearText();
+  game.screen.locateRow(12);
+  game.screen.printLine(kMissingFiles);
+  for (const std::string* name : {&s.blocksFile, &s.screenFile, &s.fontFile, &s.instructFile}) {
+    game.screen.printLine(*name);
+  }
+  return endFatal(game, std::string(kMissingFiles) + " " + s.blocksFile + ", " + s.screenFile +
+                            ", " + s.fontFile + ", " + s.instructFile);
+}
+
+Screen showProgramError(Game& game) {
+  game.screen.setTextMode();
+  game.screen.clearText();
+  game.screen.locateRow(14);
+  game.screen.printLine(kProgramError);
+  game.screen.printLine("");
+  return endFatal(game, kProgramError);
+}
+
+Screen exitGame(Game& game) {
+  game.screen.setTextMode();
+  game.screen.clearText();
+  game.screen.locateRow(14);
+  game.screen.printLine("Thanks for playing MolDrake!");
+  game.screen.printLine("");
+  for (int i = 0; i < 45; ++i) game.screen.waitFor(0.02f);
+  game.exitStatus = 0;
+  return Screen::End;
+}

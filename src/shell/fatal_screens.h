@@ -1,0 +1,14 @@
+#pragma once
+
+#include "shell/screen.h"
+
+struct Game;
+
+// The three fatal screens: a message on the text screen for three seconds, then a cleared
+// screen, one line on the error stream, and the end of the program with status 1.
+Screen showMissingFiles(Game& game);
+Screen showVgaRequired(Game& game);
+Screen showProgramError(Game& game);
+
+// The normal end: the closing text stays on the text screen; status 0.
+Screen exitGame(Game& game);

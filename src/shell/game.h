@@ -1,0 +1,30 @@
+#pragma once
+
+#include "play/game_state.h"
+#include "present/block_sprites.h"
+#include "present/image.h"
+#include "present/screen_services.h"
+#include "present/vector_font.h"
+#include "scores/high_score_table.h"
+#include "shell/screen.h"
+
+// Which guard catches a run-time error at this point of the run.
+enum class Guard { None, MissingFiles, VgaRequired, General };
+
+// Everything that lives for the whole run: the machine, the shared record and the four tables.
+// One instance; every Part reaches it by reference.
+struct Game {
+  explicit Game(ScreenServices& services) : screen(services) {}
+
+  ScreenServices& screen;
+  GameState state;
+  BlockSprites sprites;
+  VectorFont font;
+  HighScoreTable scores;
+  Image bandBuffer;  // the band of rows moved down when a row is cleared
+
+  Screen current = Screen::Startup;  // the screen that is running
+  Guard guard = Guard::None;
+  int exitStatus = 0;
+  std::string lastError;  // the underlying reason of a program error, for the error stream
+};

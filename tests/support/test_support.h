@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/headless/headless_device.h"
+#include "present/screen_services.h"
+#include "shell/game.h"
+
+// A whole machine on the headless device, in graphics mode, for tests that draw fixtures onto
+// the frame buffer and run one operation of the game on them.
+struct TestMachine {
+  TestMachine();
+  // A run that would wait past an hour of virtual time stops with ScriptEnded.
+  static HeadlessDevice::Options options();
+  HeadlessDevice device;
+  ScreenServices screen;
+  Game game;
+};
+
+// A fresh, empty folder under the system's temporary folder; removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Makes `dir` the working directory for the object's lifetime.
+class ScopedWorkingDir {
+ public:
+  explicit ScopedWorkingDir(const std::filesystem::path& dir);
+  ~ScopedWorkingDir();
+
+ private:
+  std::filesystem::path previous_;
+};
+
+std::filesystem::path sourceDir();  // the checkout
+std::filesystem::path sharedDir();  // the shared reference folder beside it
+std::filesystem::path simBinary();  // moldrake-sim
+std::string readFileBytes(const std::filesystem::path& file);

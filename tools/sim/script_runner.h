@@ -1,0 +1,39 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "platform/headless/headless_device.h"
+#include "shell/game.h"
+
+// Plays a runner script against a running program: everything up to a `wait` happens at one
+// moment of virtual time; the wait lets the program run on until the device reaches its end.
+class ScriptRunner {
+ public:
+  ScriptRunner(std::istream& script, std::ostream& out, HeadlessDevice& device, Game& game);
+
+  // Runs lines until the next wait (arming the device's wake-up) or the end of the script
+  // (throws ScriptEnded).
+  void runUntilWait();
+
+  void printText();
+
+  // A script line that cannot be carried out.
+  struct Error {
+    int line;
+    std::string message;
+  };
+
+ private:
+  bool runLine(const std::string& line);  // true when the line was a wait
+  void printState();
+  void printWell();
+  void printScores();
+
+  std::istream& script_;
+  std::ostream& out_;
+  HeadlessDevice& device_;
+  Game& game_;
+  int lineNumber_ = 0;
+};
