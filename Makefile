@@ -1,0 +1,29 @@
+# The two commands: `make play` builds and starts the game, `make test` builds and runs every test
+# (a normal build, then one under AddressSanitizer and UndefinedBehaviorSanitizer).
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD := build
+ASAN_BUILD := build-asan
+
+.PHONY: play test build deps format-check clean
+
+deps:
+	@sh scripts/ensure-packages.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+play: build
+	cd $(BUILD)/run && ../bin/moldrake
+
+format-check: deps
+	sh scripts/check-format.sh
+
+test: build format-check
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMOLDRAKE_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)
