@@ -18,4 +18,6 @@ struct Rgb6 {
 using Palette = std::array<Rgb6, 256>;
 
 // A 6-bit level as 8 bits, the way the VGA DAC's levels are usually widened.
-constexpr std::uint8_t widenLevel(std::uint8_t v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
+constexpr std::uint8_t widenLevel(std::uint8_t v) {
+  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}

@@ -26,7 +26,9 @@ class KeyBuffer {
   bool empty() const { return keys_.empty(); }
   std::size_t size() const { return keys_.size(); }
 
-  static std::string extended(int scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }
+  static std::string extended(int scanCode) {
+    return std::string(1, '\0') + static_cast<char>(scanCode);
+  }
 
  private:
   std::deque<std::string> keys_;
@@ -34,7 +36,8 @@ class KeyBuffer {
 
 // Scan codes of the extended keys the game knows.
 namespace scan {
-inline constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kDelete = 83, kF1 = 59, kF2 = 60;
+inline constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kDelete = 83, kF1 = 59,
+                     kF2 = 60;
 }
 
 // Bits of the shift-state byte.

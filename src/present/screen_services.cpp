@@ -36,10 +36,13 @@ std::int64_t timeOfTick(std::int64_t ticks) {
   return (num + kTimerHz - 1) / kTimerHz;
 }
 
-bool onScreen(int x, int y) { return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight; }
+bool onScreen(int x, int y) {
+  return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
+}
 
 void checkColour(int colour) {
-  if (colour < 0 || colour > 255) throw ScreenError("colour out of range: " + std::to_string(colour));
+  if (colour < 0 || colour > 255)
+    throw ScreenError("colour out of range: " + std::to_string(colour));
 }
 
 }  // namespace
@@ -77,11 +80,14 @@ void ScreenServices::locateRow(int row) {
 }
 
 void ScreenServices::printLine(std::string_view text) {
-  if (textRow_ <= 25) device_.textPrint(textRow_, text.substr(0, std::min<std::size_t>(text.size(), 80)));
+  if (textRow_ <= 25)
+    device_.textPrint(textRow_, text.substr(0, std::min<std::size_t>(text.size(), 80)));
   textRow_ = std::min(textRow_ + 1, 26);
 }
 
-void ScreenServices::reportError(std::string_view line) { device_.errorLine(line); }
+void ScreenServices::reportError(std::string_view line) {
+  device_.errorLine(line);
+}
 
 // --- drawing ---------------------------------------------------------------------------------
 
@@ -170,7 +176,8 @@ void ScreenServices::floodFill(int x, int y, int paint, int border) {
     for (const auto& n : next) {
       if (!onScreen(n[0], n[1])) continue;
       const int q = n[1] * kScreenWidth + n[0];
-      if (seen[static_cast<std::size_t>(q)] || frame_[static_cast<std::size_t>(q)] == border) continue;
+      if (seen[static_cast<std::size_t>(q)] || frame_[static_cast<std::size_t>(q)] == border)
+        continue;
       seen[static_cast<std::size_t>(q)] = true;
       stack.push_back(q);
     }
@@ -202,7 +209,8 @@ void ScreenServices::putImage(int x, int y, const Image& image) {
     throw ScreenError("image off the screen");
   }
   for (int row = 0; row < image.height; ++row) {
-    std::copy(image.pixels.begin() + row * image.width, image.pixels.begin() + (row + 1) * image.width,
+    std::copy(image.pixels.begin() + row * image.width,
+              image.pixels.begin() + (row + 1) * image.width,
               frame_.begin() + (y + row) * kScreenWidth + x);
   }
   touch();
@@ -219,9 +227,9 @@ void ScreenServices::setPaletteEntry(int index, long colourValue) {
   if (red > 63 || green > 63 || blue > 63 || (colourValue >> 24) != 0) {
     throw ScreenError("colour level above 63");
   }
-  palette_[static_cast<std::size_t>(index)] = Rgb6{static_cast<std::uint8_t>(red),
-                                                   static_cast<std::uint8_t>(green),
-                                                   static_cast<std::uint8_t>(blue)};
+  palette_[static_cast<std::size_t>(index)] =
+      Rgb6{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+           static_cast<std::uint8_t>(blue)};
   touch();
 }
 
@@ -300,14 +308,19 @@ std::string ScreenServices::waitKey() {
   }
 }
 
-int ScreenServices::readShiftState() { return device_.shiftState(); }
+int ScreenServices::readShiftState() {
+  return device_.shiftState();
+}
 
-void ScreenServices::clearShiftState() { device_.clearShiftState(); }
+void ScreenServices::clearShiftState() {
+  device_.clearShiftState();
+}
 
 // --- clock -----------------------------------------------------------------------------------
 
 std::int64_t ScreenServices::ticksNow() {
-  const std::int64_t timeOfDay = (device_.startOfDayMicros() + device_.fineMicros()) % kMicrosPerDay;
+  const std::int64_t timeOfDay =
+      (device_.startOfDayMicros() + device_.fineMicros()) % kMicrosPerDay;
   return ticksAt(timeOfDay);
 }
 
@@ -333,7 +346,9 @@ void ScreenServices::waitFor(float seconds) {
   }
 }
 
-std::int64_t ScreenServices::fineMicros() { return device_.fineMicros(); }
+std::int64_t ScreenServices::fineMicros() {
+  return device_.fineMicros();
+}
 
 void ScreenServices::sleepUntilFine(std::int64_t deadline) {
   emptyPolls_ = 0;
@@ -344,7 +359,9 @@ void ScreenServices::sleepUntilFine(std::int64_t deadline) {
   }
 }
 
-void ScreenServices::idleBriefly() { sleepUntilFine(device_.fineMicros() + 1000); }
+void ScreenServices::idleBriefly() {
+  sleepUntilFine(device_.fineMicros() + 1000);
+}
 
 // --- random ----------------------------------------------------------------------------------
 

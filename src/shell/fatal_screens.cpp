@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr const char* kVgaRequired = "MolDrake Requires a VGA (256-color) graphics card to run... sorry.";
+constexpr const char* kVgaRequired =
+    "MolDrake Requires a VGA (256-color) graphics card to run... sorry.";
 constexpr const char* kMissingFiles = "the default directory MUST contain the following files:";
 constexpr const char* kProgramError = "Unknown program error code encountered.";
 

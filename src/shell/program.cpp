@@ -20,24 +20,42 @@ namespace {
 
 Screen runScreen(Game& game, Screen screen) {
   switch (screen) {
-    case Screen::Startup: return startup(game);
-    case Screen::ShowMissingFiles: return showMissingFiles(game);
-    case Screen::ShowVgaRequired: return showVgaRequired(game);
-    case Screen::ShowProgramError: return showProgramError(game);
-    case Screen::GameOverWipe: return gameOverWipe(game);
-    case Screen::ShowGameOver: return showGameOver(game);
-    case Screen::ShowScoreboard: return showScoreboard(game);
-    case Screen::ShowScoreTable: return showScoreTable(game);
-    case Screen::DrawMainMenu: return drawMainMenu(game);
-    case Screen::RunMainMenu: return runMainMenu(game);
-    case Screen::SetLevel: return setLevel(game);
-    case Screen::SetSpeed: return setSpeed(game);
-    case Screen::ShowInstructions: return showInstructions(game);
-    case Screen::StartNewGame: return startNewGame(game);
-    case Screen::PlayGame: return playGame(game);
-    case Screen::ShapeStart: return shapeStart(game);
-    case Screen::ExitGame: return exitGame(game);
-    case Screen::End: break;
+    case Screen::Startup:
+      return startup(game);
+    case Screen::ShowMissingFiles:
+      return showMissingFiles(game);
+    case Screen::ShowVgaRequired:
+      return showVgaRequired(game);
+    case Screen::ShowProgramError:
+      return showProgramError(game);
+    case Screen::GameOverWipe:
+      return gameOverWipe(game);
+    case Screen::ShowGameOver:
+      return showGameOver(game);
+    case Screen::ShowScoreboard:
+      return showScoreboard(game);
+    case Screen::ShowScoreTable:
+      return showScoreTable(game);
+    case Screen::DrawMainMenu:
+      return drawMainMenu(game);
+    case Screen::RunMainMenu:
+      return runMainMenu(game);
+    case Screen::SetLevel:
+      return setLevel(game);
+    case Screen::SetSpeed:
+      return setSpeed(game);
+    case Screen::ShowInstructions:
+      return showInstructions(game);
+    case Screen::StartNewGame:
+      return startNewGame(game);
+    case Screen::PlayGame:
+      return playGame(game);
+    case Screen::ShapeStart:
+      return shapeStart(game);
+    case Screen::ExitGame:
+      return exitGame(game);
+    case Screen::End:
+      break;
   }
   return Screen::End;
 }
@@ -50,10 +68,14 @@ bool isClosingScreen(Screen screen) {
 // The screen of the guard in force; None means the platform's own report.
 Screen guardScreen(Guard guard) {
   switch (guard) {
-    case Guard::MissingFiles: return Screen::ShowMissingFiles;
-    case Guard::VgaRequired: return Screen::ShowVgaRequired;
-    case Guard::General: return Screen::ShowProgramError;
-    case Guard::None: break;
+    case Guard::MissingFiles:
+      return Screen::ShowMissingFiles;
+    case Guard::VgaRequired:
+      return Screen::ShowVgaRequired;
+    case Guard::General:
+      return Screen::ShowProgramError;
+    case Guard::None:
+      break;
   }
   return Screen::End;
 }

@@ -18,9 +18,13 @@ void checkDataFiles(Game& game) {
 }
 
 void loadDefaultScoreTable(Game& game) {
-  static const HighScoreRow kDefaults[5] = {
-      {"corwin", "500"}, {"lindqvar", "400"}, {"mira holtzen", "300"}, {"ivo", "200"}, {"pascoe", "100"}};
-  for (int row = 0; row < 5; ++row) game.scores.rows[static_cast<std::size_t>(row)] = kDefaults[row];
+  static const HighScoreRow kDefaults[5] = {{"corwin", "500"},
+                                            {"lindqvar", "400"},
+                                            {"mira holtzen", "300"},
+                                            {"ivo", "200"},
+                                            {"pascoe", "100"}};
+  for (int row = 0; row < 5; ++row)
+    game.scores.rows[static_cast<std::size_t>(row)] = kDefaults[row];
 }
 
 Screen startup(Game& game) {

@@ -38,11 +38,19 @@ ScopedWorkingDir::ScopedWorkingDir(const std::filesystem::path& dir)
   std::filesystem::current_path(dir);
 }
 
-ScopedWorkingDir::~ScopedWorkingDir() { std::filesystem::current_path(previous_); }
+ScopedWorkingDir::~ScopedWorkingDir() {
+  std::filesystem::current_path(previous_);
+}
 
-std::filesystem::path sourceDir() { return MOLDRAKE_SOURCE_DIR; }
-std::filesystem::path sharedDir() { return MOLDRAKE_SHARED_DIR; }
-std::filesystem::path simBinary() { return MOLDRAKE_SIM; }
+std::filesystem::path sourceDir() {
+  return MOLDRAKE_SOURCE_DIR;
+}
+std::filesystem::path sharedDir() {
+  return MOLDRAKE_SHARED_DIR;
+}
+std::filesystem::path simBinary() {
+  return MOLDRAKE_SIM;
+}
 
 std::string readFileBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: moldrake-sim [--seed N] [--start HH:MM:SS] [--wav FILE] SCRIPT\n";
+constexpr const char* kUsage =
+    "usage: moldrake-sim [--seed N] [--start HH:MM:SS] [--wav FILE] SCRIPT\n";
 
 std::optional<std::int64_t> parseTimeOfDay(const std::string& text) {
   int h = 0, m = 0, s = 0;
@@ -26,7 +27,8 @@ std::optional<std::int64_t> parseTimeOfDay(const std::string& text) {
 }
 
 std::optional<std::uint64_t> parseSeed(const std::string& text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+      text.size() > 19) {
     return std::nullopt;
   }
   return std::stoull(text);

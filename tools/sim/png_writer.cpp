@@ -24,7 +24,9 @@ void writeFramePng(const std::string& path, const Frame& frame, const Palette& p
     rows[static_cast<std::size_t>(i) * 3 + 2] = widenLevel(c.b);
   }
   std::vector<png_bytep> rowPointers(kScreenHeight);
-  for (int y = 0; y < kScreenHeight; ++y) rowPointers[static_cast<std::size_t>(y)] = &rows[static_cast<std::size_t>(y) * kScreenWidth * 3];
+  for (int y = 0; y < kScreenHeight; ++y)
+    rowPointers[static_cast<std::size_t>(y)] =
+        &rows[static_cast<std::size_t>(y) * kScreenWidth * 3];
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     throw std::runtime_error(path + ": PNG write failed");

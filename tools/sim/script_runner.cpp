@@ -12,7 +12,8 @@
 namespace {
 
 std::string trimRight(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.pop_back();
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.pop_back();
   return text;
 }
 
@@ -52,13 +53,15 @@ std::string shortest(float value) {
 int parseInt(const std::string& text) {
   int value = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || ptr != text.data() + text.size()) throw std::invalid_argument("not a number: " + text);
+  if (ec != std::errc() || ptr != text.data() + text.size())
+    throw std::invalid_argument("not a number: " + text);
   return value;
 }
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(std::istream& script, std::ostream& out, HeadlessDevice& device, Game& game)
+ScriptRunner::ScriptRunner(std::istream& script, std::ostream& out, HeadlessDevice& device,
+                           Game& game)
     : script_(script), out_(out), device_(device), game_(game) {}
 
 void ScriptRunner::runUntilWait() {
@@ -97,8 +100,10 @@ bool ScriptRunner::runLine(const std::string& raw) {
     in >> seconds;
     std::size_t used = 0;
     const double s = std::stod(seconds, &used);
-    if (used != seconds.size() || !(s >= 0) || s > 1e7) throw std::invalid_argument("bad wait: " + seconds);
-    device_.setWakeup(device_.now() + static_cast<std::int64_t>(std::llround(s * 1e6)), [this] { runUntilWait(); });
+    if (used != seconds.size() || !(s >= 0) || s > 1e7)
+      throw std::invalid_argument("bad wait: " + seconds);
+    device_.setWakeup(device_.now() + static_cast<std::int64_t>(std::llround(s * 1e6)),
+                      [this] { runUntilWait(); });
     return true;
   }
   if (command == "key") {

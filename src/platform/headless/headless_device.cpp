@@ -14,7 +14,9 @@ bool HeadlessDevice::openGraphics() {
   return graphicsOpen_;
 }
 
-void HeadlessDevice::closeGraphics() { graphicsOpen_ = false; }
+void HeadlessDevice::closeGraphics() {
+  graphicsOpen_ = false;
+}
 
 std::string HeadlessDevice::takeKey() {
   advanceTo(now_ + kPollStepMicros);
@@ -26,7 +28,9 @@ int HeadlessDevice::shiftState() {
   return held_ & ~masked_;
 }
 
-void HeadlessDevice::clearShiftState() { masked_ = held_; }
+void HeadlessDevice::clearShiftState() {
+  masked_ = held_;
+}
 
 std::int64_t HeadlessDevice::fineMicros() {
   advanceTo(now_ + kPollStepMicros);
@@ -103,9 +107,13 @@ void HeadlessDevice::errorLine(std::string_view line) {
   std::cerr << line << '\n';
 }
 
-bool HeadlessDevice::pushKey(std::string key) { return keys_.push(std::move(key)); }
+bool HeadlessDevice::pushKey(std::string key) {
+  return keys_.push(std::move(key));
+}
 
-void HeadlessDevice::hold(int shiftBit) { held_ |= shiftBit; }
+void HeadlessDevice::hold(int shiftBit) {
+  held_ |= shiftBit;
+}
 
 void HeadlessDevice::release(int shiftBit) {
   held_ &= ~shiftBit;
