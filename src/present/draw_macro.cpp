@@ -122,14 +122,34 @@ void ScreenServices::runDrawString(std::string_view commands) {
         const long n = in.numberFollows() ? in.number() : 1;
         int dx = 0, dy = 0;
         switch (command) {
-          case 'U': dy = -1; break;
-          case 'D': dy = 1; break;
-          case 'L': dx = -1; break;
-          case 'R': dx = 1; break;
-          case 'E': dx = 1; dy = -1; break;
-          case 'F': dx = 1; dy = 1; break;
-          case 'G': dx = -1; dy = 1; break;
-          default: dx = -1; dy = -1; break;
+          case 'U':
+            dy = -1;
+            break;
+          case 'D':
+            dy = 1;
+            break;
+          case 'L':
+            dx = -1;
+            break;
+          case 'R':
+            dx = 1;
+            break;
+          case 'E':
+            dx = 1;
+            dy = -1;
+            break;
+          case 'F':
+            dx = 1;
+            dy = 1;
+            break;
+          case 'G':
+            dx = -1;
+            dy = 1;
+            break;
+          default:
+            dx = -1;
+            dy = -1;
+            break;
         }
         const auto step = relative(static_cast<double>(dx * n), static_cast<double>(dy * n));
         moveTo(clampCoord(pen.x + step.first), clampCoord(pen.y + step.second));
