@@ -1,0 +1,24 @@
+#include "play/game_over.h"
+
+#include "play/number_text.h"
+#include "present/vector_font.h"
+#include "shell/game.h"
+
+Screen gameOverWipe(Game& game) {
+  // Column pairs close in from both walls and meet in the middle.
+  for (int x = 50; x <= 100; x += 10) {
+    if (game.state.soundOn == 1) game.screen.playTune("t205l43o2gap63ep63ft255l63");
+    for (const int colour : {14, 4, 0}) {
+      game.screen.fillBox(x, 0, x + 9, 189, colour);
+      game.screen.fillBox(210 - x, 0, 219 - x, 189, colour);
+      game.screen.waitFor(0.01f);
+    }
+  }
+  return Screen::ShowGameOver;
+}
+
+void drawScoreBox(Game& game) {
+  game.screen.fillBox(222, 106, 302, 114, 183);
+  int x = 214;
+  drawText(game, x, 106, 44, blankedNumber(game.state.score));
+}

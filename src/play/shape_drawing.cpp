@@ -1,0 +1,21 @@
+#include "play/shape_drawing.h"
+
+#include "play/piece_tables.h"
+#include "present/block_sprites.h"
+#include "shell/game.h"
+
+void drawShape(Game& game, int x, int y, int rotation) {
+  const int shape = game.state.pieceType;
+  for (int n = 1; n <= 4; ++n) {
+    const Offset cell = cellOffsets(shape, rotation, n);
+    paintShapeCell(game, shape, n, x + cell.x, y + cell.y);
+  }
+}
+
+void eraseShape(Game& game, int x, int y, int rotation) {
+  const int shape = game.state.pieceType;
+  for (int n = 1; n <= 4; ++n) {
+    const Offset cell = cellOffsets(shape, rotation, n);
+    eraseCell(game, x + cell.x, y + cell.y);
+  }
+}

@@ -1,0 +1,32 @@
+#include "play/toggles.h"
+
+#include "present/vector_font.h"
+#include "shell/game.h"
+
+namespace {
+
+constexpr long kDarkRed = 14;  // red 14, green 0, blue 0
+
+void flashBackground(Game& game) {
+  game.screen.setPaletteEntry(0, kDarkRed);
+  game.screen.waitFor(0.02f);
+  game.screen.setPaletteEntry(0, 0);
+}
+
+}  // namespace
+
+void toggleSound(Game& game) {
+  game.state.soundOn = 1 - game.state.soundOn;
+  flashBackground(game);
+}
+
+void togglePreview(Game& game) {
+  GameState& s = game.state;
+  s.previewOn = 1 - s.previewOn;
+  if (s.previewOn == 0) game.screen.fillBox(4, 16, 44, 36, 183);
+  if (s.previewOn == 1) {
+    int x = 10;
+    drawText(game, x, 18, 88, "wait");
+  }
+  flashBackground(game);
+}
