@@ -14,14 +14,3 @@ struct HighScoreTable {
   // The row (1 to 5) that holds a score just inserted, while its name is asked for; 0 otherwise.
   int newRank = 0;
 };
-
-// The table a run starts with, before the score file is read.
-inline HighScoreTable defaultHighScoreTable() {
-  HighScoreTable table;
-  table.rows = {{{"corwin", "500"},
-                 {"lindqvar", "400"},
-                 {"mira holtzen", "300"},
-                 {"ivo", "200"},
-                 {"pascoe", "100"}}};
-  return table;
-}

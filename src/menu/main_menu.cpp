@@ -1,0 +1,108 @@
+#include "menu/main_menu.h"
+
+#include <string>
+
+#include "present/vector_font.h"
+#include "shell/game.h"
+
+namespace {
+
+constexpr int kEntryColour = 122;
+constexpr int kHighlightColour = 136;
+constexpr int kTitleColour = 72;
+constexpr int kPanelColour = 183;
+constexpr char kEsc = 27;
+constexpr char kEnter = 13;
+
+struct MenuEntry {
+  const char* text;
+  int textX, textY;
+  int x1, y1, x2, y2;  // the highlight rectangle
+};
+
+constexpr MenuEntry kEntries[6] = {
+    {"Play game", 74, 70, 72, 68, 147, 78},     {"set level", 74, 84, 72, 82, 147, 92},
+    {"instructions", 62, 98, 60, 96, 159, 106}, {"scoreboard", 70, 112, 68, 110, 151, 120},
+    {"set speed", 74, 126, 72, 124, 147, 134},  {"exit game", 74, 140, 72, 138, 147, 148},
+};
+
+void drawHighlight(Game& game, int entry, int colour) {
+  const MenuEntry& e = kEntries[entry - 1];
+  game.screen.drawBox(e.x1, e.y1, e.x2, e.y2, colour);
+}
+
+void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
+  drawText(game, x, y, colour, text);
+}
+
+Screen chooseEntry(Game& game) {
+  switch (game.state.menuCursor) {
+    case 1:
+      return Screen::StartNewGame;
+    case 2:
+      return Screen::SetLevel;
+    case 3:
+      return Screen::ShowInstructions;
+    case 4:
+      game.screen.fillBox(52, 25, 168, 179, 0);
+      return Screen::ShowScoreboard;
+    case 5:
+      return Screen::SetSpeed;
+    default:
+      return Screen::ExitGame;
+  }
+}
+
+}  // namespace
+
+Screen drawMainMenu(Game& game) {
+  ScreenServices& screen = game.screen;
+  screen.fillBox(52, 25, 168, 179, 0);
+  screen.drawBox(70, 28, 147, 38, kTitleColour);
+  screen.floodFill(71, 29, kPanelColour, kTitleColour);
+  drawTextAt(game, 58, 30, kTitleColour, "  MAIN MENU");
+  for (const MenuEntry& entry : kEntries) {
+    drawTextAt(game, entry.textX, entry.textY, kEntryColour, entry.text);
+  }
+  game.state.menuCursor = 1;
+  return Screen::RunMainMenu;
+}
+
+Screen runMainMenu(Game& game) {
+  int& cursor = game.state.menuCursor;
+  for (;;) {
+    if (cursor < 1) {
+      cursor = 6;
+    } else if (cursor > 6) {
+      cursor = 1;
+    }
+    drawHighlight(game, cursor, kHighlightColour);
+    for (;;) {
+      const std::string key = game.screen.waitKey();
+      if (key.size() == 1 && key[0] == kEsc) return Screen::ExitGame;
+      // Arrows come as NUL and a scan code; the menu judges the last character only.
+      const char last = key.empty() ? '\0' : key.back();
+      if (last == 'H' || last == 'P') {
+        drawHighlight(game, cursor, 0);
+        cursor += last == 'H' ? -1 : 1;
+        break;
+      }
+      if (last == kEnter) return chooseEntry(game);
+    }
+  }
+}
+
+Screen startNewGame(Game& game) {
+  ScreenServices& screen = game.screen;
+  GameState& state = game.state;
+  state.score = 0;
+  state.rowsCleared = 0;
+  state.rowsTotal = 0;
+  state.meterY = 180;
+  screen.fillBox(6, 44, 46, 190, kPanelColour);
+  screen.fillBox(222, 116, 242, 124, kPanelColour);
+  state.level = state.startLevel;
+  drawTextAt(game, 214, 116, 46, " " + std::to_string(state.level));
+  screen.fillBox(52, 0, 168, 179, 0);
+  return Screen::PlayGame;
+}

@@ -1,0 +1,105 @@
+#include "scores/scoreboard.h"
+
+#include <string>
+#include <utility>
+
+#include "present/text_entry.h"
+#include "present/vector_font.h"
+#include "scores/numeric_value.h"
+#include "scores/score_file.h"
+#include "shell/game.h"
+
+namespace {
+
+constexpr int kPanelColour = 183;
+constexpr int kNameMaxLength = 13;
+
+void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
+  drawText(game, x, y, colour, text);
+}
+
+int rowScoreValue(const Game& game, int row) {
+  return numericValue(game.scores.rows[static_cast<std::size_t>(row - 1)].score);
+}
+
+// The new row goes to the table screen when it beats row 5.
+bool scoreEntersTable(const Game& game) {
+  return game.state.score > rowScoreValue(game, 5);
+}
+
+}  // namespace
+
+Screen showGameOver(Game& game) {
+  ScreenServices& screen = game.screen;
+  screen.drawBox(70, 8, 147, 18, 14);
+  screen.floodFill(71, 9, kPanelColour, 14);
+  drawTextAt(game, 58, 10, 14, "  Game Over");
+  mergeScoreFile(game);
+  game.scores.newRank = 0;
+  if (scoreEntersTable(game)) {
+    insertNewScore(game);
+    return Screen::ShowScoreTable;
+  }
+  return Screen::DrawMainMenu;
+}
+
+Screen showScoreboard(Game& game) {
+  game.scores.newRank = 0;
+  if (scoreEntersTable(game)) insertNewScore(game);
+  return Screen::ShowScoreTable;
+}
+
+void insertNewScore(Game& game) {
+  auto& rows = game.scores.rows;
+  rows[4].score = std::to_string(game.state.score);
+  rows[4].name = "      ";
+  int& newRank = game.scores.newRank;
+  newRank = 5;
+  // One full pass from the bottom up; equal scores stay in place, so the older entry stays above.
+  for (int i = 5; i >= 2; --i) {
+    if (rowScoreValue(game, i) > rowScoreValue(game, i - 1)) {
+      std::swap(rows[static_cast<std::size_t>(i - 2)], rows[static_cast<std::size_t>(i - 1)]);
+      // Follow the new row itself: a hand-edited table out of order may swap other rows too, and
+      // the name typed must still go to the new score's row.
+      if (newRank == i) {
+        newRank = i - 1;
+      } else if (newRank == i - 1) {
+        newRank = i;
+      }
+    }
+  }
+}
+
+Screen showScoreTable(Game& game) {
+  ScreenServices& screen = game.screen;
+  GameState& state = game.state;
+
+  screen.drawBox(62, 28, 155, 38, 72);
+  screen.floodFill(63, 29, kPanelColour, 72);
+  drawTextAt(game, 58, 30, 72, " High scores");
+  for (int r = 1; r <= 5; ++r) {
+    const HighScoreRow& row = game.scores.rows[static_cast<std::size_t>(r - 1)];
+    drawTextAt(game, 56, 24 * r + 26, 32 - 2 * r, row.name);
+    drawTextAt(game, 56, 24 * r + 34, 32 - 2 * r, row.score);
+  }
+
+  const int newRank = game.scores.newRank;
+  if (newRank != 0) {
+    game.scores.rows[static_cast<std::size_t>(newRank - 1)].name =
+        TextEntryField(game, 56, 24 * newRank + 26, 32 - 2 * newRank, kNameMaxLength);
+  }
+
+  screen.drawBox(56, 172, 164, 182, 88);
+  screen.floodFill(57, 173, kPanelColour, 88);
+  drawTextAt(game, 60, 174, 88, "press any key");
+  screen.flushKeys();
+  screen.waitKey();
+  screen.fillBox(51, 25, 169, 189, 0);
+
+  // A failed save goes straight to the menu: the table in memory keeps the new row, and the
+  // score stays set.
+  if (!saveScoreFile(game)) return Screen::DrawMainMenu;
+  state.lastScore = state.score;
+  state.score = 0;
+  return Screen::DrawMainMenu;
+}
