@@ -1,0 +1,143 @@
+#include "shell/fatal_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/control_flow.h"
+#include "shell/program.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::vector<std::string> kDataFiles = {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT",
+                                             "INSTRUCT.PIC"};
+
+// A whole run in the current folder; the text screen is also snapshot one second in.
+struct ProgramRun {
+  explicit ProgramRun(HeadlessDevice::Options options = TestMachine::options())
+      : device(options), screen(device), game(screen) {
+    device.setWakeup(1000000, [this] { shown = device.textScreen(); });
+    status = runScreens(game);
+  }
+  HeadlessDevice device;
+  ScreenServices screen;
+  Game game;
+  std::array<std::string, 25> shown;
+  int status = -1;
+};
+
+void touchFiles(const std::vector<std::string>& names) {
+  for (const auto& name : names) std::ofstream(name) << "x";
+}
+
+TEST(MissingFilesScreen, AnyMissingFileListsAllFourAndEndsWithStatusOne) {
+  for (const std::string& missing : kDataFiles) {
+    TempDir dir;
+    ScopedWorkingDir cwd(dir.path());
+    std::vector<std::string> present;
+    for (const auto& name : kDataFiles) {
+      if (name != missing) present.push_back(name);
+    }
+    touchFiles(present);
+    ProgramRun run;
+    EXPECT_EQ(run.status, 1) << missing;
+    EXPECT_EQ(run.shown[11], "the default directory MUST contain the following files:") << missing;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(run.shown[12 + i], kDataFiles[i]);
+    EXPECT_FALSE(run.device.graphicsOpen()) << "the check runs before the graphics mode";
+    for (const auto& row : run.device.textScreen()) EXPECT_EQ(row, "") << "cleared at the end";
+    ASSERT_EQ(run.device.errorLines().size(), 1u);
+    EXPECT_NE(run.device.errorLines()[0].find("moldrake: the default directory MUST contain"),
+              std::string::npos);
+    EXPECT_NE(run.device.errorLines()[0].find(missing), std::string::npos)
+        << "names the file that failed";
+  }
+}
+
+TEST(MissingFilesScreen, ShowsForThreeSecondsWhateverKeysArePressed) {
+  TempDir dir;
+  ScopedWorkingDir cwd(dir.path());
+  HeadlessDevice::Options options = TestMachine::options();
+  HeadlessDevice device(options);
+  ScreenServices screen(device);
+  Game game(screen);
+  device.setWakeup(500000, [&device] {
+    for (int i = 0; i < 10; ++i) device.pushKey("x");
+  });
+  EXPECT_EQ(runScreens(game), 1);
+  EXPECT_GE(device.now(), 2900000);
+  EXPECT_LE(device.now(), 3200000);
+}
+
+TEST(VgaRequiredScreen, ShowsOnRowTenWhenNoScreenCanBeShown) {
+  TempDir dir;
+  ScopedWorkingDir cwd(dir.path());
+  touchFiles(kDataFiles);
+  HeadlessDevice::Options options = TestMachine::options();
+  options.graphicsAvailable = false;
+  ProgramRun run(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.shown[9], "MolDrake Requires a VGA (256-color) graphics card to run... sorry.");
+  ASSERT_EQ(run.device.errorLines().size(), 1u);
+  EXPECT_EQ(run.device.errorLines()[0].rfind("moldrake: MolDrake Requires a VGA", 0), 0u);
+}
+
+TEST(ProgramErrorScreen, AnErrorAfterTheModeSwitchShowsRowFourteen) {
+  TestMachine m;
+  m.game.guard = Guard::General;
+  m.game.lastError = "FONT.DAT: read past the end of the file";
+  m.device.setWakeup(m.device.now() + 1000000, [] {});
+  EXPECT_EQ(showProgramError(m.game), Screen::End);
+  EXPECT_EQ(m.game.exitStatus, 1);
+  EXPECT_FALSE(m.device.graphicsOpen());
+  ASSERT_EQ(m.device.errorLines().size(), 1u);
+  EXPECT_EQ(m.device.errorLines()[0],
+            "moldrake: Unknown program error code encountered. (FONT.DAT: read past the end of the "
+            "file)");
+}
+
+TEST(ExitGame, LeavesTheClosingTextOnRowFourteenAndExitsZero) {
+  TestMachine m;
+  const auto start = m.device.now();
+  EXPECT_EQ(exitGame(m.game), Screen::End);
+  EXPECT_EQ(m.game.exitStatus, 0);
+  EXPECT_FALSE(m.device.graphicsOpen());
+  EXPECT_EQ(m.device.textScreen()[13], "Thanks for playing MolDrake!");
+  const double seconds = (m.device.now() - start) / 1e6;
+  EXPECT_NEAR(seconds, 45 * 65536.0 / 1193182.0, 0.06) << "45 waits, each to the next tick";
+  EXPECT_TRUE(m.device.errorLines().empty());
+}
+
+// A device whose window is closed by the player at the first key poll after start-up.
+class ClosingDevice : public HeadlessDevice {
+ public:
+  ClosingDevice() : HeadlessDevice(TestMachine::options()) {}
+  std::string takeKey() override {
+    if (graphicsOpen() && !closed_) {
+      closed_ = true;
+      throw WindowClosed{};
+    }
+    return HeadlessDevice::takeKey();
+  }
+
+ private:
+  bool closed_ = false;
+};
+
+TEST(Program, ClosingTheWindowLeavesByTheNormalExit) {
+  TempDir dir;
+  ScopedWorkingDir cwd(dir.path());
+  for (const auto& name : kDataFiles) {
+    std::filesystem::copy_file(sourceDir() / "data" / name, dir.path() / name);
+  }
+  ClosingDevice device;
+  ScreenServices screen(device);
+  Game game(screen);
+  EXPECT_EQ(runScreens(game), 0);
+  EXPECT_EQ(device.textScreen()[13], "Thanks for playing MolDrake!");
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// One run of moldrake-sim in a folder, with a script given as text.
+struct SimResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+SimResult runSim(const std::filesystem::path& folder, const std::string& script,
+                 const std::vector<std::string>& options = {});
+
+// Copies the four committed data files into the folder.
+void copyDataFiles(const std::filesystem::path& folder);

@@ -1,0 +1,71 @@
+// The headless runner's interface, which tests and bug reports rely on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/sim_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(Sim, MissingFilesEndTheRunWithStatusOneAndTheClearedTextScreen) {
+  TempDir dir;
+  const SimResult r = runSim(dir.path(), "wait 10\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, std::string(25, '\n')) << "the text screen, cleared after three seconds";
+  EXPECT_NE(r.err.find("moldrake: the default directory MUST contain the following files:"),
+            std::string::npos);
+}
+
+TEST(Sim, TheScriptEndingFirstStopsTheProgramWithStatusZero) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  const SimResult r = runSim(dir.path(), "wait 0.5\nstate\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("level: 1\n"), std::string::npos);
+  EXPECT_NE(r.out.find("blocksFile: BLOCKS.PIC\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nscreen: "), std::string::npos);
+}
+
+TEST(Sim, CommandsPrintWhatTheyRead) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  const SimResult r =
+      runSim(dir.path(), "wait 1  # after start-up\npixel 60 5\nwell\nscores\nshot a.png\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("pixel 60 5 = ", 0), 0u);
+  const std::string png = readFileBytes(dir.path() / "a.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(static_cast<unsigned char>(png[18]) * 256 + static_cast<unsigned char>(png[19]), 320);
+  EXPECT_EQ(static_cast<unsigned char>(png[22]) * 256 + static_cast<unsigned char>(png[23]), 200);
+}
+
+TEST(Sim, SameScriptAndSeedGiveTheSameOutput) {
+  const std::string script =
+      "wait 8\nkey Enter\nwait 2\nhold LeftShift\nwait 3\nrelease LeftShift\nkey Left\nwait 1\n"
+      "state\nwell\nwait 20\nstate\nwell\n";
+  std::string outputs[2];
+  for (auto& output : outputs) {
+    TempDir dir;
+    copyDataFiles(dir.path());
+    const SimResult r = runSim(dir.path(), script, {"--seed", "42"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    output = r.out;
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+TEST(Sim, MalformedScriptsAndOptionsAreRefused) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  for (const char* script : {"jump 3\n", "key NoSuchKey\n", "wait soon\n", "hold Meta\n"}) {
+    const SimResult r = runSim(dir.path(), script);
+    EXPECT_EQ(r.status, 2) << script;
+    EXPECT_NE(r.err.find("line 1"), std::string::npos) << script;
+  }
+  EXPECT_EQ(runSim(dir.path(), "wait 1\n", {"--start", "25:00:00"}).status, 2);
+  EXPECT_EQ(runSim(dir.path(), "wait 1\n", {"--seed", "x"}).status, 2);
+}
+
+}  // namespace
