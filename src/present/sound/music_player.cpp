@@ -2,6 +2,40 @@
 
 #include "present/screen_services.h"
 
-void MusicPlayer::play(ScreenServices&, std::string_view) {}
+std::vector<Tone> queueEntries(const TuneNote& note) {
+  std::vector<Tone> entries{Tone{note.frequencyHz, note.soundMicros}};
+  if (note.silentMicros >= kTimerStepMicros) entries.push_back(Tone{0.0, note.silentMicros});
+  return entries;
+}
 
-void ScreenServices::playTune(std::string_view tune) { music_.play(*this, tune); }
+void MusicPlayer::play(ScreenServices& screen, std::string_view tune) {
+  const ParsedTune parsed = parseTune(tune, state_);
+  state_ = parsed.state;
+  if (parsed.notes.empty()) return;
+
+  Device& device = screen.device();
+  ToneQueue& queue = device.tones();
+  std::int64_t lastMicros = 0;
+  for (const TuneNote& note : parsed.notes) {
+    for (const Tone& entry : queueEntries(note)) {
+      // A full queue holds the game up until the voice has played enough of it; nothing is dropped.
+      while (!queue.tryPush(entry)) {
+        device.tonesQueued();
+        screen.idleBriefly();
+      }
+      lastMicros = entry.durationMicros;
+    }
+  }
+  device.tonesQueued();
+
+  if (!state_.background) {
+    // Foreground: back only when the tune has played. Once the queue is empty the voice has taken
+    // the last entry, which ends at most its own duration later.
+    while (!queue.empty()) screen.idleBriefly();
+    screen.sleepUntilFine(screen.fineMicros() + lastMicros);
+  }
+}
+
+void ScreenServices::playTune(std::string_view tune) {
+  music_.play(*this, tune);
+}
