@@ -1,40 +1,49 @@
 #include "platform/wav_writer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
-void put32(std::ofstream& out, std::uint32_t v) {
-  const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                     static_cast<char>(v >> 24)};
-  out.write(b, 4);
-}
-
-void put16(std::ofstream& out, std::uint16_t v) {
-  const char b[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
-  out.write(b, 2);
+void putLittle(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
 
-void writeWav16Mono(const std::filesystem::path& path, const std::vector<std::int16_t>& samples,
+void writeWav16Mono(const std::filesystem::path& file, const std::vector<std::int16_t>& samples,
                     int sampleRate) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error(path.string() + ": cannot be written");
-  const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-  out.write("RIFF", 4);
-  put32(out, 36 + dataBytes);
-  out.write("WAVEfmt ", 8);
-  put32(out, 16);
-  put16(out, 1);  // PCM
-  put16(out, 1);  // mono
-  put32(out, static_cast<std::uint32_t>(sampleRate));
-  put32(out, static_cast<std::uint32_t>(sampleRate * 2));
-  put16(out, 2);
-  put16(out, 16);
-  out.write("data", 4);
-  put32(out, dataBytes);
-  for (std::int16_t s : samples) put16(out, static_cast<std::uint16_t>(s));
-  if (!out) throw std::runtime_error(path.string() + ": write failed");
+  if (sampleRate <= 0) throw std::runtime_error("WAV sample rate must be positive");
+  constexpr std::uint64_t kHeaderBytes = 44;
+  const std::uint64_t dataBytes = 2ULL * samples.size();
+  if (dataBytes + kHeaderBytes - 8 > 0xFFFFFFFFULL) {
+    throw std::runtime_error("too many samples for one WAV file");
+  }
+
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(kHeaderBytes + dataBytes));
+  bytes += "RIFF";
+  putLittle(bytes, static_cast<std::uint32_t>(kHeaderBytes - 8 + dataBytes), 4);
+  bytes += "WAVEfmt ";
+  putLittle(bytes, 16, 4);  // size of the format block
+  putLittle(bytes, 1, 2);   // PCM
+  putLittle(bytes, 1, 2);   // one channel
+  putLittle(bytes, static_cast<std::uint32_t>(sampleRate), 4);
+  putLittle(bytes, static_cast<std::uint32_t>(sampleRate) * 2, 4);  // bytes per second
+  putLittle(bytes, 2, 2);                                           // bytes per frame
+  putLittle(bytes, 16, 2);                                          // bits per sample
+  bytes += "data";
+  putLittle(bytes, static_cast<std::uint32_t>(dataBytes), 4);
+  for (std::int16_t sample : samples) putLittle(bytes, static_cast<std::uint16_t>(sample), 2);
+
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
+  }
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("writing " + file.string() + " failed");
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-// Writes 16-bit mono PCM samples as a WAV file; throws on failure.
-void writeWav16Mono(const std::filesystem::path& path, const std::vector<std::int16_t>& samples,
+// Writes the samples as a 16-bit mono PCM WAV file. Throws std::runtime_error when the rate is
+// not positive, the samples do not fit one file, or the file cannot be written.
+void writeWav16Mono(const std::filesystem::path& file, const std::vector<std::int16_t>& samples,
                     int sampleRate);
