@@ -1,0 +1,234 @@
+#include "scores/scoreboard.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "menu/menu_test_support.h"
+#include "scores/score_file.h"
+#include "shell/startup.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Row {
+  std::string name;
+  std::string score;
+};
+
+void setTable(Game& game, const std::vector<Row>& rows) {
+  for (std::size_t i = 0; i < 5; ++i) game.scores.rows[i] = {rows[i].name, rows[i].score};
+}
+
+std::vector<std::string> scoresOf(const Game& game) {
+  std::vector<std::string> out;
+  for (const HighScoreRow& row : game.scores.rows) out.push_back(row.score);
+  return out;
+}
+
+TEST(InsertNewScore, RisesPastSmallerScoresAndStaysBelowEqualOnes) {
+  struct Case {
+    int score;
+    int rank;
+    std::vector<std::string> scores;
+  };
+  const std::vector<Case> cases = {
+      {101, 5, {"500", "400", "300", "200", "101"}},  // one point more than row 5 replaces it
+      {400, 3, {"500", "400", "400", "300", "200"}},  // equal to row 2: below the older entry
+      {401, 2, {"500", "401", "400", "300", "200"}}, {501, 1, {"501", "500", "400", "300", "200"}},
+      {250, 4, {"500", "400", "300", "250", "200"}},
+  };
+  for (const Case& c : cases) {
+    TestMachine m;
+    loadDefaultScoreTable(m.game);
+    m.game.state.score = c.score;
+    insertNewScore(m.game);
+    EXPECT_EQ(m.game.scores.newRank, c.rank) << c.score;
+    EXPECT_EQ(scoresOf(m.game), c.scores) << c.score;
+    EXPECT_EQ(m.game.scores.rows[static_cast<std::size_t>(c.rank - 1)].name, "      ");
+  }
+}
+
+TEST(InsertNewScore, ComparesNumbersNotTextsAndKeepsNamesWithTheirScores) {
+  TestMachine m;
+  setTable(m.game,
+           {{"A", "1000                "}, {"B", "900 "}, {"C", "80"}, {"D", "7"}, {"E", "0"}});
+  m.game.state.score = 95;  // as a text, "95" would sort above "900" and "1000"
+  insertNewScore(m.game);
+  EXPECT_EQ(m.game.scores.newRank, 3);
+  EXPECT_EQ(scoresOf(m.game),
+            (std::vector<std::string>{"1000                ", "900 ", "95", "80", "7"}));
+  EXPECT_EQ(m.game.scores.rows[3].name, "C");
+  EXPECT_EQ(m.game.scores.rows[4].name, "D");
+}
+
+TEST(InsertNewScore, TheNewRankFollowsTheNewRowInAHandEditedTable) {
+  TestMachine m;
+  // Out of order: the full pass also swaps rows 3 and 4, which must not carry the name entry.
+  setTable(m.game, {{"A", "100"}, {"B", "200"}, {"C", "300"}, {"D", "400"}, {"E", "50"}});
+  m.game.state.score = 60;
+  insertNewScore(m.game);
+  const int rank = m.game.scores.newRank;
+  ASSERT_GE(rank, 1);
+  EXPECT_EQ(m.game.scores.rows[static_cast<std::size_t>(rank - 1)].score, "60");
+  EXPECT_EQ(m.game.scores.rows[static_cast<std::size_t>(rank - 1)].name, "      ");
+}
+
+// The table screen and the banner, in an empty working folder.
+struct BoardFixture {
+  TempDir dir;
+  ScopedWorkingDir cwd{dir.path()};
+  TestMachine m;
+  BoardFixture() {
+    loadDefaultScoreTable(m.game);
+    useLineFont(m.game);
+  }
+  fs::path file() const { return dir.path() / "scores.dat"; }
+};
+
+TEST(ShowGameOver, AScoreThatDoesNotBeatRowFiveGoesStraightToTheMenu) {
+  for (int score : {0, 100}) {
+    BoardFixture f;
+    f.m.game.state.score = score;
+    f.m.game.state.lastScore = 33;
+    f.m.game.scores.newRank = 4;
+    EXPECT_EQ(showGameOver(f.m.game), Screen::DrawMainMenu);
+    EXPECT_EQ(f.m.game.scores.newRank, 0);
+    EXPECT_EQ(f.m.game.state.score, score);
+    EXPECT_EQ(f.m.game.state.lastScore, 33);
+    EXPECT_EQ(f.m.game.scores.rows[4].score, "100");
+    // The banner: its outline and letters in 14 over a panel of 183; the merge made the file.
+    EXPECT_EQ(f.m.screen.readPixel(70, 8), 14);
+    EXPECT_EQ(f.m.screen.readPixel(147, 18), 14);
+    EXPECT_EQ(f.m.screen.readPixel(71, 9), 183);
+    EXPECT_EQ(f.m.screen.readPixel(74, 10), 14);  // "G", after the two leading blanks
+    EXPECT_EQ(f.m.screen.readPixel(73, 10), 183);
+    EXPECT_EQ(fs::file_size(f.file()), 200u);
+  }
+}
+
+TEST(ShowGameOver, TheScoreIsComparedWithTheTableFromTheFile) {
+  BoardFixture f;
+  // The file's row 5 holds 2000, so 1500 does not enter although it beats the defaults.
+  std::string bytes;
+  for (int r = 0; r < 5; ++r) {
+    for (const std::string& text : {std::string("P"), std::to_string(6000 - 1000 * r)}) {
+      std::string record = scrambleText(text);
+      record.resize(20, ' ');
+      bytes += record;
+    }
+  }
+  std::ofstream(f.file(), std::ios::binary) << bytes;
+  f.m.game.state.score = 1500;
+  EXPECT_EQ(showGameOver(f.m.game), Screen::DrawMainMenu);
+  f.m.game.state.score = 2001;
+  EXPECT_EQ(showGameOver(f.m.game), Screen::ShowScoreTable);
+  EXPECT_EQ(f.m.game.scores.newRank, 5);
+  EXPECT_EQ(f.m.game.scores.rows[4].score, "2001");
+}
+
+TEST(ShowGameOver, AMergeFailureIsAnError) {
+  BoardFixture f;
+  fs::create_directory(f.file());
+  EXPECT_THROW(showGameOver(f.m.game), std::runtime_error);
+}
+
+TEST(ShowScoreTable, TheNameEntryRunsAtTheNewRowInItsColour) {
+  struct Case {
+    int score, rank, y, colour;
+  };
+  for (const Case& c : {Case{501, 1, 50, 30}, Case{400, 3, 98, 26}, Case{101, 5, 146, 22}}) {
+    BoardFixture f;
+    f.m.game.state.score = c.score;
+    ASSERT_EQ(showScoreboard(f.m.game), Screen::ShowScoreTable);
+    ASSERT_EQ(f.m.game.scores.newRank, c.rank);
+    KeyScript script;
+    script.type({"j", "o"})
+        .then([&] {
+          EXPECT_EQ(f.m.screen.readPixel(56, c.y), c.colour) << c.rank;
+          EXPECT_EQ(f.m.screen.readPixel(71, c.y), c.colour) << c.rank;
+          // The title and the other rows are drawn, the footer not yet.
+          EXPECT_EQ(f.m.screen.readPixel(63, 29), 183);
+          EXPECT_NE(f.m.screen.readPixel(57, 173), 183);
+        })
+        .type(kEnterKey)
+        .then([&] {
+          EXPECT_EQ(f.m.screen.readPixel(57, 173), 183);  // the footer
+          EXPECT_EQ(f.m.screen.readPixel(60, 174), 88);
+        })
+        .type("x");
+    script.start(f.m.device);
+    EXPECT_EQ(showScoreTable(f.m.game), Screen::DrawMainMenu);
+    EXPECT_EQ(f.m.game.scores.rows[static_cast<std::size_t>(c.rank - 1)].name, "JO");
+    EXPECT_EQ(f.m.game.state.lastScore, c.score);
+    EXPECT_EQ(f.m.game.state.score, 0);
+    EXPECT_TRUE(allOfColour(f.m.screen, 51, 25, 169, 189, 0));
+    // Saved: the file holds the new row.
+    loadDefaultScoreTable(f.m.game);
+    mergeScoreFile(f.m.game);
+    EXPECT_EQ(f.m.game.scores.rows[static_cast<std::size_t>(c.rank - 1)].name,
+              std::string("JO") + std::string(18, ' '));
+  }
+}
+
+TEST(ShowScoreTable, EscInTheNameEntryStoresNoName) {
+  BoardFixture f;
+  f.m.game.state.score = 9999;
+  showScoreboard(f.m.game);
+  KeyScript().type({"a", "b", kEscKey, "x"}).start(f.m.device);
+  EXPECT_EQ(showScoreTable(f.m.game), Screen::DrawMainMenu);
+  EXPECT_EQ(f.m.game.scores.rows[0].name, "NO NAME");
+}
+
+TEST(ShowScoreTable, FromTheMenuShowsTheTableUnchangedAndSavesIt) {
+  BoardFixture f;
+  f.m.game.state.score = 100;  // a last game that did not enter the table
+  ASSERT_EQ(showScoreboard(f.m.game), Screen::ShowScoreTable);
+  EXPECT_EQ(f.m.game.scores.newRank, 0);
+  // Keys waiting when the footer is drawn are dropped; only a later one ends the table.
+  for (const char* key : {"a", "b", "\r", "\x1b"}) f.m.device.pushKey(key);
+  bool footerShown = false;
+  KeyScript script;
+  script.then([&] {
+    footerShown = f.m.screen.readPixel(57, 173) == 183;
+    // The rows in their colours: row 1's score at (56, 58) in 30, row 5's name at y 146 in 22.
+    EXPECT_EQ(f.m.screen.readPixel(56, 58), 30);
+    EXPECT_EQ(f.m.screen.readPixel(56, 146), 22);
+    EXPECT_EQ(f.m.screen.readPixel(56, 154), 22);
+  });
+  script.type("x").start(f.m.device);
+  EXPECT_EQ(showScoreTable(f.m.game), Screen::DrawMainMenu);
+  EXPECT_TRUE(footerShown);
+  EXPECT_EQ(f.m.game.scores.rows[0].name, "corwin");
+  EXPECT_EQ(fs::file_size(f.file()), 200u);
+  EXPECT_EQ(f.m.game.state.lastScore, 100);
+  EXPECT_EQ(f.m.game.state.score, 0);
+}
+
+TEST(ShowScoreTable, AFailedSaveGoesToTheMenuKeepingTheScoreAndTheOldFile) {
+  BoardFixture f;
+  mergeScoreFile(f.m.game);
+  const std::string old = readFileBytes(f.file());
+  fs::create_directory(f.dir.path() / "scores.dat.new");
+  f.m.game.state.score = 700;
+  f.m.game.state.lastScore = 12;
+  showScoreboard(f.m.game);
+  KeyScript().type({"z", kEnterKey, "x"}).start(f.m.device);
+  EXPECT_EQ(showScoreTable(f.m.game), Screen::DrawMainMenu);
+  EXPECT_EQ(readFileBytes(f.file()), old);
+  EXPECT_EQ(f.m.game.state.score, 700);
+  EXPECT_EQ(f.m.game.state.lastScore, 12);
+  EXPECT_EQ(f.m.game.scores.rows[0].name, "Z");
+  EXPECT_EQ(f.m.game.scores.rows[0].score, "700");
+  // The score is still set: the scoreboard from the menu inserts it again and asks again.
+  EXPECT_EQ(showScoreboard(f.m.game), Screen::ShowScoreTable);
+  EXPECT_EQ(f.m.game.scores.newRank, 2);
+  EXPECT_EQ(scoresOf(f.m.game), (std::vector<std::string>{"700", "700", "500", "400", "300"}));
+}
+
+}  // namespace
