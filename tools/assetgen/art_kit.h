@@ -1,0 +1,48 @@
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/game.h"
+
+// Palette indexes of the default VGA palette that the art is painted with. The hue ring runs in
+// steps of 24: bright (32..), soft (56..), pale (80..), then the same at medium (104..) and low
+// (176..) intensity.
+namespace colour {
+inline constexpr int kBlack16 = 16;  // black, but not colour 0: counts as occupied
+inline constexpr int kWhite = 15;
+inline constexpr int kYellow = 14;
+inline constexpr int kPanel = 183;      // every panel box
+inline constexpr int kFloorLine = 111;  // the top line of the floor
+inline constexpr int kGem = 40;         // pixel (0,0) of a gem
+// What a bomb blasts through: pixel (5,0) of every cell image holds one of these.
+inline constexpr int kBlastTeal = 123;
+inline constexpr int kBlastAqua = 51;
+inline constexpr int kBlastEmber = 184;
+}  // namespace colour
+
+// A small picture written as rows of characters, each character standing for one colour.
+struct PixelArt {
+  std::vector<std::string> rows;
+  std::map<char, int> legend;
+};
+
+// Paints the art with its top-left corner at (x, y); a blank in a row leaves that pixel alone.
+void stamp(ScreenServices& screen, int x, int y, const PixelArt& art);
+
+// Draws text with the game's font at (x, y); returns the x after it.
+int text(Game& game, int x, int y, int colour, std::string_view words);
+// Text with a one-pixel shadow below and to the right.
+int shadowText(Game& game, int x, int y, int colour, int shadow, std::string_view words);
+// Width in pixels of text in the game's font.
+inline int textWidth(std::string_view words) {
+  return 8 * static_cast<int>(words.size());
+}
+
+// The three pictures, painted onto a screen that starts all colour 0.
+void paintBlocksPicture(Game& game);
+void paintScreenPicture(Game& game);
+void paintInstructionsPicture(Game& game);

@@ -1,0 +1,119 @@
+// BLOCKS.PIC: the cell images in the top band, the meter step beside them, the empty cell below.
+#include "art_kit.h"
+
+namespace {
+
+// One bevelled shape cell: a light top-left edge, a dark bottom-right edge, a ring of the shape's
+// signature colour (which the game reads back at (5,1) and (5,8)) round a brighter face with a
+// glint. Pixel (5,0) carries a blast colour, so a bomb landing on the cell blasts the column.
+struct ShapeColours {
+  int edge;       // top and left edge
+  int signature;  // the ring
+  int face;       // the centre
+  int glint;      // the highlight on the face
+  int shade;      // the lower right of the face
+  int dark;       // bottom and right edge
+  int notch;      // pixel (5,0), a blast colour
+};
+
+const char* const kShapeCell[10] = {
+    "eeeeeneeeq",  //
+    "essssssssd",  //
+    "esggffffsd",  //
+    "esgfffffsd",  //
+    "esffffffsd",  //
+    "esfffffhsd",  //
+    "esffffhhsd",  //
+    "esfffhhhsd",  //
+    "essssssssd",  //
+    "qddddddddd",
+};
+
+PixelArt shapeCell(const ShapeColours& c) {
+  PixelArt art;
+  art.rows.assign(std::begin(kShapeCell), std::end(kShapeCell));
+  art.legend = {{'e', c.edge},  {'s', c.signature}, {'f', c.face},  {'g', c.glint},
+                {'h', c.shade}, {'d', c.dark},      {'n', c.notch}, {'q', c.signature}};
+  return art;
+}
+
+// Shapes 1..7: green, lavender, orange, coral, ice, magenta, blue.
+const ShapeColours kShapes[7] = {
+    {72, 144, 47, 96, 120, 192, colour::kBlastAqua},    // 1 green
+    {81, 129, 57, 84, 130, 201, colour::kBlastEmber},   // 2 lavender
+    {43, 114, 42, 67, 113, 186, colour::kBlastEmber},   // 3 orange
+    {88, 133, 64, 89, 136, 205, colour::kBlastEmber},   // 4 coral
+    {100, 152, 77, 101, 150, 224, colour::kBlastAqua},  // 5 ice
+    {60, 109, 36, 84, 108, 181, colour::kBlastEmber},   // 6 magenta
+    {79, 105, 32, 55, 104, 176, colour::kBlastAqua},    // 7 blue
+};
+
+// Special cell of kind 1, the gem: a cut ruby in a dark setting. Colour 40 at (0,0) makes it a
+// pair cell; 112 at (5,1) and (5,8) is its signature.
+const PixelArt kGem = {
+    {
+        "RkkkkKkkkk",  //
+        "kkrlSSllkk",  //
+        "krlwllSSmk",  //
+        "klwlllSSmk",  //
+        "kllllSSmmk",  //
+        "klllSSSmmk",  //
+        "kSSSSSmmmk",  //
+        "kkSSSmmmkk",  //
+        "kkkmmSmkkk",  //
+        "kkkkkkkkkk",
+    },
+    {{'R', colour::kGem},
+     {'K', colour::kBlastEmber},
+     {'k', 184},
+     {'r', 40},
+     {'l', 12},
+     {'w', colour::kWhite},
+     {'S', 112},
+     {'m', 4}},
+};
+
+// Special cell of kind 2, the bomb: a round teal shell with a burning fuse. Its signature 123 is
+// a blast colour, and so is the spark at (5,0).
+const PixelArt kBomb = {
+    {
+        "....yAy...",  //
+        "...y.t....",  //
+        "...dtttd..",  //
+        "..dwatttd.",  //
+        "..dattttd.",  //
+        "..dtttttd.",  //
+        "..dttttdd.",  //
+        "...ddddd..",  //
+        "....dtd...",  //
+        "..........",
+    },
+    {{'.', 20},
+     {'y', colour::kYellow},
+     {'A', colour::kBlastAqua},
+     {'t', colour::kBlastTeal},
+     {'a', 52},
+     {'w', colour::kWhite},
+     {'d', 195}},
+};
+
+// One step of the level meter, 40x10: a glowing bar.
+void paintMeterStep(ScreenServices& screen, int x, int y) {
+  screen.fillBox(x, y, x + 39, y + 9, 186);
+  screen.fillBox(x + 1, y + 1, x + 38, y + 8, 42);
+  screen.drawLine(x + 1, y + 1, x + 38, y + 1, 67);
+  screen.drawLine(x + 1, y + 2, x + 38, y + 2, 43);
+  screen.drawLine(x + 1, y + 7, x + 38, y + 7, 114);
+  screen.drawLine(x + 1, y + 8, x + 38, y + 8, 186);
+}
+
+}  // namespace
+
+void paintBlocksPicture(Game& game) {
+  ScreenServices& screen = game.screen;
+  for (int shape = 0; shape < 7; ++shape) stamp(screen, 10 * shape, 0, shapeCell(kShapes[shape]));
+  stamp(screen, 80, 0, kGem);
+  stamp(screen, 90, 0, kBomb);
+  paintMeterStep(screen, 100, 0);
+  // The empty cell at (100,100)-(109,109) stays colour 0.
+}
