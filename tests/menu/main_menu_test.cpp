@@ -1,0 +1,168 @@
+#include "menu/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "menu/menu_test_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+// The highlight rectangles of the six entries.
+struct Rect {
+  int x1, y1, x2, y2;
+};
+const Rect kHighlights[6] = {{72, 68, 147, 78},   {72, 82, 147, 92},   {60, 96, 159, 106},
+                             {68, 110, 151, 120}, {72, 124, 147, 134}, {72, 138, 147, 148}};
+
+// The colour of the highlight outline of an entry, or -1 when its edge is not all one colour.
+int outlineColour(const ScreenServices& screen, int entry) {
+  const Rect& r = kHighlights[entry - 1];
+  const int colour = screen.readPixel(r.x1, r.y1);
+  for (int x = r.x1; x <= r.x2; ++x) {
+    if (screen.readPixel(x, r.y1) != colour || screen.readPixel(x, r.y2) != colour) return -1;
+  }
+  for (int y = r.y1; y <= r.y2; ++y) {
+    if (screen.readPixel(r.x1, y) != colour || screen.readPixel(r.x2, y) != colour) return -1;
+  }
+  return colour;
+}
+
+TEST(DrawMainMenu, DrawsTheMenuInTheWellAndStartsOnTheFirstEntry) {
+  TestMachine m;
+  useLineFont(m.game);
+  m.screen.fillBox(0, 0, 319, 199, 7);
+  m.game.state.menuCursor = 4;
+  EXPECT_EQ(drawMainMenu(m.game), Screen::RunMainMenu);
+  EXPECT_EQ(m.game.state.menuCursor, 1);
+  // The title bar: outline 72, inside 183, title letters in 72 from x 74.
+  EXPECT_EQ(outlineColour(m.screen, 1), 0);  // no highlight yet
+  EXPECT_EQ(m.screen.readPixel(70, 28), 72);
+  EXPECT_EQ(m.screen.readPixel(147, 38), 72);
+  EXPECT_EQ(m.screen.readPixel(71, 29), 183);
+  EXPECT_EQ(m.screen.readPixel(73, 30), 183);
+  EXPECT_EQ(m.screen.readPixel(74, 30), 72);
+  // The entries in 122 at their places.
+  for (auto [x, y] : std::vector<std::pair<int, int>>{
+           {74, 70}, {74, 84}, {62, 98}, {70, 112}, {74, 126}, {74, 140}}) {
+    EXPECT_EQ(m.screen.readPixel(x, y), 122) << x << "," << y;
+    EXPECT_EQ(m.screen.readPixel(x - 1, y), 0) << x << "," << y;
+  }
+  // Only the well's inside is touched.
+  EXPECT_EQ(m.screen.readPixel(52, 25), 0);
+  EXPECT_EQ(m.screen.readPixel(168, 179), 0);
+  EXPECT_EQ(m.screen.readPixel(51, 100), 7);
+  EXPECT_EQ(m.screen.readPixel(169, 100), 7);
+  EXPECT_EQ(m.screen.readPixel(100, 24), 7);
+  EXPECT_EQ(m.screen.readPixel(100, 180), 7);
+}
+
+TEST(RunMainMenu, MovesTheCursorAndActsOnEnter) {
+  struct Case {
+    std::vector<std::string> keys;
+    int cursor;
+    Screen next;
+  };
+  const std::vector<Case> cases = {
+      {{kEnterKey}, 1, Screen::StartNewGame},
+      {{arrowDown(), kEnterKey}, 2, Screen::SetLevel},
+      {{"P", "P", kEnterKey}, 3, Screen::ShowInstructions},
+      {{arrowDown(), "P", arrowDown(), kEnterKey}, 4, Screen::ShowScoreboard},
+      {{arrowUp(), arrowUp(), kEnterKey}, 5, Screen::SetSpeed},
+      {{"H", kEnterKey}, 6, Screen::ExitGame},  // up from the first entry wraps to the last
+      {{arrowUp(), arrowDown(), kEnterKey}, 1, Screen::StartNewGame},  // and down wraps back
+      {{"P", "P", "P", "P", "P", "P", "P", kEnterKey}, 2, Screen::SetLevel},
+      {{"h", "p", arrowLeft(), arrowRight(), "x", " ", KeyBuffer::extended(28), kEnterKey},
+       1,
+       Screen::StartNewGame},
+      {{KeyBuffer::extended(27), "P", kEscKey}, 2, Screen::ExitGame},  // extended 27 is not Esc
+  };
+  for (const Case& c : cases) {
+    TestMachine m;
+    m.game.state.menuCursor = 1;
+    for (const std::string& key : c.keys) ASSERT_TRUE(m.device.pushKey(key));
+    EXPECT_EQ(runMainMenu(m.game), c.next) << c.keys.size() << " keys";
+    EXPECT_EQ(m.game.state.menuCursor, c.cursor) << c.keys.size() << " keys";
+  }
+}
+
+TEST(RunMainMenu, EscLeavesFromEveryEntry) {
+  for (int entry = 1; entry <= 6; ++entry) {
+    TestMachine m;
+    m.game.state.menuCursor = entry;
+    m.device.pushKey(kEscKey);
+    EXPECT_EQ(runMainMenu(m.game), Screen::ExitGame) << entry;
+    EXPECT_EQ(outlineColour(m.screen, entry), 136) << entry;
+  }
+}
+
+TEST(RunMainMenu, TheHighlightFollowsTheCursorAlone) {
+  TestMachine m;
+  useLineFont(m.game);
+  drawMainMenu(m.game);
+  KeyScript script;
+  script.then([&] { EXPECT_EQ(outlineColour(m.screen, 1), 136); })
+      .type(arrowUp())
+      .then([&] {
+        EXPECT_EQ(outlineColour(m.screen, 6), 136);
+        EXPECT_EQ(outlineColour(m.screen, 1), 0);
+        EXPECT_EQ(m.screen.readPixel(74, 70), 122);  // the entry text stays
+      })
+      .type({arrowDown(), arrowDown()})
+      .then([&] {
+        EXPECT_EQ(outlineColour(m.screen, 2), 136);
+        for (int entry : {1, 3, 4, 5, 6}) EXPECT_EQ(outlineColour(m.screen, entry), 0) << entry;
+      })
+      .type("q")  // ignored: the highlight stays
+      .then([&] { EXPECT_EQ(outlineColour(m.screen, 2), 136); })
+      .type(kEscKey);
+  script.start(m.device);
+  EXPECT_EQ(runMainMenu(m.game), Screen::ExitGame);
+}
+
+TEST(RunMainMenu, TheScoreboardEntryClearsTheWellFirst) {
+  TestMachine m;
+  m.screen.fillBox(0, 0, 319, 199, 7);
+  m.game.state.menuCursor = 4;
+  m.device.pushKey(kEnterKey);
+  EXPECT_EQ(runMainMenu(m.game), Screen::ShowScoreboard);
+  EXPECT_TRUE(allOfColour(m.screen, 52, 25, 168, 179, 0));
+  EXPECT_EQ(m.screen.readPixel(51, 25), 7);
+  EXPECT_EQ(m.screen.readPixel(100, 24), 7);
+  EXPECT_EQ(m.screen.readPixel(169, 179), 7);
+  EXPECT_EQ(m.screen.readPixel(168, 180), 7);
+}
+
+TEST(StartNewGame, ResetsTheScoreTheMeterAndTheLevel) {
+  TestMachine m;
+  useLineFont(m.game);
+  m.screen.fillBox(0, 0, 319, 199, 7);
+  GameState& s = m.game.state;
+  s.score = 4321;
+  s.rowsCleared = 3;
+  s.rowsTotal = 17;
+  s.meterY = 95;
+  s.level = 9;  // reached in the last game
+  s.startLevel = 3;
+  s.previewOn = 0;
+  s.dropDelay = 12;
+  EXPECT_EQ(startNewGame(m.game), Screen::PlayGame);
+  EXPECT_EQ(s.score, 0);
+  EXPECT_EQ(s.rowsCleared, 0);
+  EXPECT_EQ(s.rowsTotal, 0);
+  EXPECT_EQ(s.meterY, 180);
+  EXPECT_EQ(s.level, 3);
+  EXPECT_EQ(s.previewOn, 0);  // settings are kept
+  EXPECT_EQ(s.dropDelay, 12);
+  EXPECT_TRUE(allOfColour(m.screen, 6, 44, 46, 190, 183));      // the empty meter
+  EXPECT_TRUE(allOfColour(m.screen, 52, 0, 168, 179, 0));       // the well
+  EXPECT_TRUE(allOfColour(m.screen, 222, 117, 242, 124, 183));  // the level box
+  EXPECT_TRUE(allOfColour(m.screen, 222, 116, 229, 116, 46));   // its one digit
+  EXPECT_TRUE(allOfColour(m.screen, 230, 116, 242, 116, 183));
+  EXPECT_EQ(m.screen.readPixel(214, 116), 7);  // the leading blank draws nothing
+  EXPECT_EQ(m.screen.readPixel(100, 180), 7);  // the floor stays
+}
+
+}  // namespace
