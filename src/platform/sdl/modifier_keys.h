@@ -1,0 +1,21 @@
+#pragma once
+
+union SDL_Event;
+
+// The Shift, Ctrl and Alt keys held down, as the PC's shift-state byte (bit 0 right Shift, 1 left
+// Shift, 2 Ctrl, 3 Alt). After clear(), a key held at that moment reads as released until it is
+// released and pressed again.
+class ModifierKeys {
+ public:
+  // Follows one event; true when the set of held modifier keys changed.
+  bool onEvent(const SDL_Event& event);
+  // Every key reads as released, as when the window loses the keyboard; true when any was held.
+  bool releaseAll();
+  void clear() { masked_ = held_; }
+  int shiftState() const;
+
+ private:
+  // One bit per physical key, so that releasing one Ctrl (or Alt) keeps the other's bit set.
+  unsigned held_ = 0;
+  unsigned masked_ = 0;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/key_buffer.h"
+#include "platform/sdl/modifier_keys.h"
+#include "platform/sdl/present_pacer.h"
+#include "platform/sdl/text_terminal.h"
+#include "platform/tone_queue.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+// The game's machine on a desktop: a resizable window showing the 320x200 screen at 4:3, the
+// keyboard as the PC delivered it, the performance counter as the fine clock, and the terminal
+// the game was started from as its text screen. The window exists only in the graphics mode, so
+// the text screens work without a display.
+class SdlDevice : public Device {
+ public:
+  SdlDevice();
+  ~SdlDevice() override;
+  SdlDevice(const SdlDevice&) = delete;
+  SdlDevice& operator=(const SdlDevice&) = delete;
+
+  bool openGraphics() override;
+  void closeGraphics() override;
+  bool present(const Frame& frame, const Palette& palette) override;
+  std::int64_t nextPresentMicros() const override { return pacer_.nextMicros(); }
+
+  std::string takeKey() override;
+  int shiftState() override;
+  void clearShiftState() override;
+
+  std::int64_t fineMicros() override;
+  std::int64_t startOfDayMicros() const override { return startOfDayMicros_; }
+  void sleepUntil(std::int64_t fineDeadline) override;
+
+  ToneQueue& tones() override { return tones_; }
+
+  void textClear() override;
+  void textPrint(int row, std::string_view text) override;
+  void errorLine(std::string_view line) override;
+
+  // Follows one window event; true when it typed a key or changed the modifiers held.
+  bool handleEvent(const SDL_Event& event);
+  bool graphicsOpen() const { return window_ != nullptr; }
+  SDL_Window* window() const { return window_; }
+
+ private:
+  bool createTextures();
+  void destroyTextures();
+  void redraw();
+  void toggleFullScreen();
+  bool pumpEvents();
+  void throwIfClosed();
+
+  std::uint64_t counterStart_ = 0;
+  std::uint64_t counterHz_ = 1;
+  std::int64_t startOfDayMicros_ = 0;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* frameTexture_ = nullptr;   // 320x200, enlarged without smoothing
+  SDL_Texture* scaledTexture_ = nullptr;  // factor x the frame, stretched smoothly
+  int scaledFactor_ = 0;
+  int maxFactor_ = 1;
+  bool scaledStale_ = true;
+  std::vector<std::uint32_t> pixels_;  // the last frame shown, as colours
+  PresentPacer pacer_;
+
+  KeyBuffer keys_;
+  ModifierKeys modifiers_;
+  bool closeRequested_ = false;
+
+  TextTerminal terminal_;
+  ToneQueue tones_;
+};

@@ -1,0 +1,257 @@
+#include "platform/sdl/sdl_device.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "platform/control_flow.h"
+#include "sdl_events.h"
+
+namespace {
+
+// The device fed through SDL's own event queue, with the display-less video driver wherever a
+// window is needed.
+class SdlDeviceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  }
+  void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+
+  static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+  std::vector<std::string> takeAll() {
+    std::vector<std::string> keys;
+    for (std::string key = device.takeKey(); !key.empty(); key = device.takeKey()) {
+      keys.push_back(key);
+    }
+    return keys;
+  }
+
+  SdlDevice device;
+};
+
+TEST_F(SdlDeviceTest, KeysArriveInTheOrderTyped) {
+  push(keyDown(SDL_SCANCODE_A));
+  push(textInput("a"));
+  push(keyDown(SDL_SCANCODE_UP));
+  push(keyDown(SDL_SCANCODE_UP, KMOD_NONE, 1));  // held: the system repeats it
+  push(keyDown(SDL_SCANCODE_RETURN));
+  push(keyDown(SDL_SCANCODE_ESCAPE));
+  const std::vector<std::string> expected = {"a", std::string("\0H", 2), std::string("\0H", 2),
+                                             "\r", "\x1b"};
+  EXPECT_EQ(takeAll(), expected);
+}
+
+TEST_F(SdlDeviceTest, FullScreenKeysAreNotDelivered) {
+  push(keyDown(SDL_SCANCODE_LALT));
+  push(keyDown(SDL_SCANCODE_RETURN, KMOD_LALT));
+  push(keyUp(SDL_SCANCODE_RETURN, KMOD_LALT));
+  push(keyUp(SDL_SCANCODE_LALT));
+  push(keyDown(SDL_SCANCODE_F11));
+  push(keyDown(SDL_SCANCODE_RETURN));
+  EXPECT_EQ(takeAll(), std::vector<std::string>{"\r"});
+}
+
+TEST_F(SdlDeviceTest, TypeAheadHoldsFifteenKeysAndDropsTheRest) {
+  const std::string typed = "abcdefghijklmnopqrst";
+  for (char c : typed) push(textInput(std::string(1, c).c_str()));
+  std::string taken;
+  for (const std::string& key : takeAll()) taken += key;
+  EXPECT_EQ(taken, typed.substr(0, 15));
+  // Room again once the game has read them.
+  push(textInput("z"));
+  EXPECT_EQ(device.takeKey(), "z");
+}
+
+TEST_F(SdlDeviceTest, ShiftStateFollowsTheKeysAndClearMasksThoseHeld) {
+  push(keyDown(SDL_SCANCODE_LSHIFT));
+  push(keyDown(SDL_SCANCODE_RALT));
+  EXPECT_EQ(device.shiftState(), 2 | 8);
+  device.clearShiftState();
+  EXPECT_EQ(device.shiftState(), 0);
+  push(keyDown(SDL_SCANCODE_LCTRL));
+  EXPECT_EQ(device.shiftState(), 4);
+  push(keyUp(SDL_SCANCODE_LSHIFT));
+  push(keyDown(SDL_SCANCODE_LSHIFT));
+  EXPECT_EQ(device.shiftState(), 2 | 4);
+  // Leaving the window lets go of everything.
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  push(focus);
+  EXPECT_EQ(device.shiftState(), 0);
+}
+
+TEST_F(SdlDeviceTest, ClosingTheWindowEndsTheNextKeyReadOnce) {
+  push(textInput("a"));
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  EXPECT_THROW(device.takeKey(), WindowClosed);
+  // The program leaves by its exit path, which still reads the clock and sleeps.
+  EXPECT_NO_THROW(device.sleepUntil(device.fineMicros() + 1000));
+  EXPECT_EQ(device.takeKey(), "a");
+}
+
+TEST_F(SdlDeviceTest, ClosingTheWindowEndsASleep) {
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  push(close);
+  EXPECT_THROW(device.sleepUntil(device.fineMicros() + 1000), WindowClosed);
+}
+
+TEST_F(SdlDeviceTest, SleepLastsUntilTheDeadline) {
+  for (std::int64_t length : {0, 300, 2500, 30000}) {
+    const std::int64_t start = device.fineMicros();
+    device.sleepUntil(start + length);
+    const std::int64_t slept = device.fineMicros() - start;
+    EXPECT_GE(slept, length);
+    EXPECT_LT(slept, length + 20000) << "asked for " << length;
+  }
+  // A deadline already passed returns at once.
+  const std::int64_t start = device.fineMicros();
+  device.sleepUntil(start - 5000000);
+  EXPECT_LT(device.fineMicros() - start, 5000);
+}
+
+TEST_F(SdlDeviceTest, FineClockIsMonotonicFromZeroAndStartsAtTheTimeOfDay) {
+  const std::int64_t a = device.fineMicros();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const std::int64_t b = device.fineMicros();
+  EXPECT_GE(a, 0);
+  EXPECT_LT(a, 1000000);
+  EXPECT_GE(b - a, 2000);
+
+  const std::int64_t day = 86400LL * 1000000;
+  ASSERT_GE(device.startOfDayMicros(), 0);
+  ASSERT_LT(device.startOfDayMicros(), day);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::int64_t nowOfDay =
+      (local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec) * 1000000;
+  std::int64_t apart = (nowOfDay - device.startOfDayMicros() - device.fineMicros()) % day;
+  if (apart < 0) apart += day;
+  EXPECT_TRUE(apart < 2000000 || apart > day - 2000000) << apart;
+}
+
+// With the display-less driver the window and its software renderer exist, so what present()
+// draws can be read back.
+class SdlWindowTest : public SdlDeviceTest {
+ protected:
+  void SetUp() override {
+    SdlDeviceTest::SetUp();
+    ASSERT_TRUE(device.openGraphics()) << SDL_GetError();
+    window = device.window();
+    ASSERT_NE(window, nullptr);
+    renderer = SDL_GetRenderer(window);
+    ASSERT_NE(renderer, nullptr);
+  }
+
+  // Presents, waiting out the refresh pacing.
+  void presentNow(const Frame& frame, const Palette& palette) {
+    device.sleepUntil(device.nextPresentMicros());
+    ASSERT_TRUE(device.present(frame, palette));
+  }
+
+  Uint32 pixelAt(int x, int y) {
+    Uint32 pixel = 0;
+    const SDL_Rect r{x, y, 1, 1};
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_RGB888, &pixel, 4), 0)
+        << SDL_GetError();
+    return pixel & 0xFFFFFF;
+  }
+
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+};
+
+TEST_F(SdlWindowTest, OpensTheTitledWindowAtFourByThree) {
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "MolDrake");
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w * 3, h * 4);
+  EXPECT_GE(w, 320);
+  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
+  EXPECT_TRUE(device.openGraphics());  // already open: the same window
+  device.closeGraphics();
+  EXPECT_FALSE(device.graphicsOpen());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+TEST_F(SdlWindowTest, ShowsThePaletteColoursWidenedToEightBits) {
+  Frame frame{};
+  Palette palette{};
+  palette[7] = {63, 0, 32};
+  palette[200] = {1, 62, 16};
+  // Left half colour 7, right half colour 200.
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) frame[y * kScreenWidth + x] = x < 160 ? 7 : 200;
+  }
+  presentNow(frame, palette);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  EXPECT_EQ(pixelAt(w / 4, h / 2), 0xFF0082u);
+  EXPECT_EQ(pixelAt(3 * w / 4, h / 2), 0x04FB41u);
+  EXPECT_EQ(pixelAt(0, 0), 0xFF0082u);
+  EXPECT_EQ(pixelAt(w - 1, h - 1), 0x04FB41u);
+
+  // A palette change alone recolours the picture.
+  palette[7] = {0, 0, 63};
+  presentNow(frame, palette);
+  EXPECT_EQ(pixelAt(w / 4, h / 2), 0x0000FFu);
+}
+
+TEST_F(SdlWindowTest, WideWindowIsLetterboxedLeftAndRight) {
+  SDL_SetWindowSize(window, 1280, 720);
+  device.takeKey();  // lets the device see the new size
+  Frame frame;
+  frame.fill(1);
+  Palette palette{};
+  palette[1] = {63, 63, 63};
+  presentNow(frame, palette);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  ASSERT_EQ(w, 1280);
+  ASSERT_EQ(h, 720);
+  // 960x720 in the middle, black bars of 160 on either side.
+  EXPECT_EQ(pixelAt(159, 360), 0u);
+  EXPECT_EQ(pixelAt(161, 360), 0xFFFFFFu);
+  EXPECT_EQ(pixelAt(1118, 0), 0xFFFFFFu);
+  EXPECT_EQ(pixelAt(1121, 719), 0u);
+}
+
+TEST_F(SdlWindowTest, PresentsAtMostOncePerRefresh) {
+  Frame frame{};
+  Palette palette{};
+  presentNow(frame, palette);
+  const std::int64_t shown = device.fineMicros();
+  EXPECT_FALSE(device.present(frame, palette));
+  EXPECT_GT(device.nextPresentMicros(), shown);
+  EXPECT_LE(device.nextPresentMicros(), shown + 1000000 / 24);
+  device.sleepUntil(device.nextPresentMicros());
+  EXPECT_TRUE(device.present(frame, palette));
+}
+
+TEST_F(SdlWindowTest, AKeyEndsASleepEarly) {
+  const std::int64_t start = device.fineMicros();
+  std::thread typist([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SDL_Event key = textInput("k");
+    SDL_PushEvent(&key);
+  });
+  device.sleepUntil(start + 5000000);
+  typist.join();
+  EXPECT_LT(device.fineMicros() - start, 2000000);
+  EXPECT_EQ(device.takeKey(), "k");
+}
+
+}  // namespace
