@@ -1,0 +1,103 @@
+#include "play_fixture.h"
+
+#include <array>
+
+namespace {
+
+Image solid(int width, int height, int colour) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<std::size_t>(width * height), static_cast<std::uint8_t>(colour));
+  return image;
+}
+
+}  // namespace
+
+int PlayTest::shapeColour(int shape) {
+  static constexpr std::array<int, 7> kColours = {144, 129, 114, 133, 152, 109, 105};
+  return kColours[static_cast<std::size_t>(shape - 1)];
+}
+
+PlayTest::PlayTest() {
+  for (int shape = 1; shape <= 7; ++shape) {
+    game.sprites.shapeImage[static_cast<std::size_t>(shape - 1)] =
+        solid(10, 10, shapeColour(shape));
+  }
+  game.sprites.specialImage[0] = solid(10, 10, specialColour(1));
+  game.sprites.specialImage[1] = solid(10, 10, specialColour(2));
+  game.sprites.meterImage = solid(40, 10, kMeterColour);
+  game.sprites.eraseImage = solid(10, 10, 0);
+
+  ScreenServices& screen = machine.screen;
+  screen.fillBox(40, 0, 49, 199, kFloorColour);    // left wall
+  screen.fillBox(170, 0, 179, 199, kFloorColour);  // right wall
+  screen.fillBox(50, 190, 169, 199, kFloorColour);
+  screen.fillBox(6, 44, 46, 190, kPanelColour);  // the empty meter
+
+  state.level = 1;
+  state.startLevel = 1;
+  state.soundOn = 1;
+  state.previewOn = 1;
+  state.specialKindLimit = 2;
+  state.meterY = 180;
+}
+
+void PlayTest::putBlock(int x, int y, int colour) {
+  machine.screen.fillBox(x, y, x + 9, y + 9, colour);
+}
+
+void PlayTest::fillRow(int y, int colour, std::vector<int> gaps) {
+  for (int x = 50; x <= 160; x += 10) {
+    bool gap = false;
+    for (int g : gaps) gap = gap || g == x;
+    if (!gap) putBlock(x, y, colour);
+  }
+}
+
+void PlayTest::placeShape(int shape, int x, int y, int rotation) {
+  state.pieceType = shape;
+  state.pieceX = state.prevX = x;
+  state.pieceY = state.prevY = y;
+  state.rotation = state.prevRotation = rotation;
+  for (int n = 1; n <= 4; ++n) {
+    const Offset c = cellOffsets(shape, rotation, n);
+    paintShapeCell(game, shape, n, x + c.x, y + c.y);
+  }
+}
+
+std::vector<std::string> PlayTest::well() const {
+  std::vector<std::string> rows;
+  for (int y = 0; y <= 180; y += 10) {
+    std::string row;
+    for (int x = 50; x <= 160; x += 10) row += pixel(x, y) > 0 ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+bool PlayTest::cellIs(int x, int y, int colour) const {
+  return countColour(x, y, x + 9, y + 9, colour) == 100;
+}
+
+int PlayTest::countColour(int x1, int y1, int x2, int y2, int colour) const {
+  int count = 0;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) count += pixel(x, y) == colour ? 1 : 0;
+  return count;
+}
+
+FrameRecorder::FrameRecorder(TestMachine& machine, std::int64_t periodMicros)
+    : machine_(machine), period_(periodMicros) {
+  frames_.push_back(machine_.screen.frame());
+  machine_.device.setWakeup(machine_.device.now() + period_, [this] { look(); });
+}
+
+FrameRecorder::~FrameRecorder() {
+  machine_.device.clearWakeup();
+}
+
+void FrameRecorder::look() {
+  if (machine_.screen.frame() != frames_.back()) frames_.push_back(machine_.screen.frame());
+  machine_.device.setWakeupTime(machine_.device.now() + period_);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "play/piece_tables.h"
+#include "present/block_sprites.h"
+#include "support/test_support.h"
+
+// A machine with the play screen reduced to what play reads: an empty well, a floor and walls
+// of a colour no cell has, and cell images that are solid squares of their signature colours.
+class PlayTest : public ::testing::Test {
+ protected:
+  static constexpr int kFloorColour = 26;   // no signature colour, no blast colour
+  static constexpr int kMeterColour = 200;  // the meter step
+  static constexpr int kPanelColour = 183;
+
+  // The signature colours of shapes 1 to 7 and of the special kinds 1 and 2.
+  static int shapeColour(int shape);
+  static int specialColour(int kind) { return kind == 1 ? 112 : 123; }
+
+  PlayTest();
+
+  // A settled cell: a solid 10x10 square with its top-left corner at (x, y).
+  void putBlock(int x, int y, int colour);
+  // Fills row y of the well from x 50 to 169 with blocks, skipping the columns in `gaps`.
+  void fillRow(int y, int colour, std::vector<int> gaps = {});
+  // The falling shape at an origin, drawn there, with prev* equal to it.
+  void placeShape(int shape, int x, int y, int rotation);
+
+  int pixel(int x, int y) const { return machine.screen.readPixel(x, y); }
+  // The well as 19 rows of 12 characters: '#' when a cell's top-left pixel is occupied.
+  std::vector<std::string> well() const;
+  // True when the 10x10 square at (x, y) is all `colour`.
+  bool cellIs(int x, int y, int colour) const;
+  // How many pixels of the rectangle, corners included, have `colour`.
+  int countColour(int x1, int y1, int x2, int y2, int colour) const;
+
+  void pushKey(const std::string& key) { machine.device.pushKey(key); }
+  static std::string extended(char scanCode) { return std::string(1, '\0') + scanCode; }
+
+  TestMachine machine;
+  Game& game = machine.game;
+  GameState& state = machine.game.state;
+};
+
+// Records every different frame the screen shows, looking at it each `periodMicros` of virtual
+// time while the game waits or sleeps.
+class FrameRecorder {
+ public:
+  FrameRecorder(TestMachine& machine, std::int64_t periodMicros = 1000);
+  ~FrameRecorder();
+  const std::vector<Frame>& frames() const { return frames_; }
+
+ private:
+  void look();
+  TestMachine& machine_;
+  std::int64_t period_;
+  std::vector<Frame> frames_;
+};
+
+inline int frameAt(const Frame& frame, int x, int y) {
+  return frame[static_cast<std::size_t>(y * 320 + x)];
+}
