@@ -1,0 +1,88 @@
+#include "play/game_over.h"
+
+#include "play_fixture.h"
+
+namespace {
+
+class GameOverTest : public PlayTest {
+ protected:
+  GameOverTest() { game.font.glyphs.fill("d7"); }  // every digit a stroke down its left edge
+};
+
+TEST_F(GameOverTest, TheWipeClosesTheWellColumnPairByColumnPairFromTheWalls) {
+  fillRow(180, 114);
+  fillRow(100, 133, {60, 110});
+  machine.screen.fillBox(4, 16, 44, 36, 7);  // the preview box, which stays
+  const Frame before = machine.screen.frame();
+  FrameRecorder recorder(machine);
+  EXPECT_EQ(gameOverWipe(game), Screen::ShowGameOver);
+
+  // Each step shows its two columns yellow, red and black, the rest of the well as it was then.
+  std::vector<Frame> frames(recorder.frames().begin() + 1, recorder.frames().end());
+  ASSERT_EQ(frames.size(), 18u);
+  for (int step = 0; step < 6; ++step) {
+    const int leftX = 50 + 10 * step, rightX = 160 - 10 * step;
+    for (int flash = 0; flash < 3; ++flash) {
+      const Frame& f = frames[static_cast<std::size_t>(3 * step + flash)];
+      const int colour = std::vector<int>{14, 4, 0}[static_cast<std::size_t>(flash)];
+      for (int x = 50; x <= 169; ++x) {
+        const bool wiping = (x >= leftX && x <= leftX + 9) || (x >= rightX && x <= rightX + 9);
+        const bool wiped = x < leftX || x > rightX + 9;
+        for (int y : {0, 100, 185, 189}) {
+          const int expected = wiping ? colour : wiped ? 0 : frameAt(before, x, y);
+          ASSERT_EQ(frameAt(f, x, y), expected)
+              << "step " << step << " flash " << flash << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+  // Outside the well nothing changed.
+  const Frame& after = machine.screen.frame();
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (x < 50 || x > 169 || y > 189) {
+        ASSERT_EQ(frameAt(after, x, y), frameAt(before, x, y));
+      }
+    }
+  }
+  EXPECT_EQ(countColour(50, 0, 169, 189, 0), 120 * 190);
+}
+
+TEST_F(GameOverTest, TheWipeIsSilentWithTheSoundOffAndTakesAsLong) {
+  std::int64_t lengths[2] = {0, 0};
+  for (const int sound : {1, 0}) {
+    TestMachine run;
+    run.game.state.soundOn = sound;
+    run.screen.playTune("mbt255l63");
+    run.device.captureAudio(true);
+    const auto start = run.device.now();
+    gameOverWipe(run.game);
+    lengths[sound] = run.device.now() - start;
+    bool heard = false;
+    for (auto sample : run.device.audioSamples()) heard = heard || sample != 0;
+    EXPECT_EQ(heard, sound == 1);
+  }
+  EXPECT_EQ(lengths[0], lengths[1]);
+}
+
+TEST_F(GameOverTest, TheScoreBoxShowsTheScoreAfterOneBlank) {
+  struct Case {
+    int score;
+    std::vector<int> digitXs;
+  };
+  for (const Case& c : {Case{0, {222}}, Case{50, {222, 230}}, Case{1250, {222, 230, 238, 246}}}) {
+    SCOPED_TRACE("score " + std::to_string(c.score));
+    machine.screen.fillBox(210, 100, 310, 120, 7);
+    state.score = c.score;
+    drawScoreBox(game);
+    EXPECT_EQ(countColour(214, 106, 221, 114, 44), 0) << "the blank draws nothing";
+    EXPECT_EQ(pixel(214, 110), 7) << "the box starts at x 222";
+    for (int x : c.digitXs) EXPECT_EQ(pixel(x, 106), 44) << x;
+    EXPECT_EQ(countColour(222, 106, 302, 114, 44), 8 * static_cast<int>(c.digitXs.size()));
+    EXPECT_EQ(countColour(222, 106, 302, 114, kPanelColour) + countColour(222, 106, 302, 114, 44),
+              81 * 9);
+    EXPECT_EQ(pixel(303, 110), 7);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "play/level_meter.h"
+
+#include "play_fixture.h"
+
+namespace {
+
+class LevelMeterTest : public PlayTest {
+ protected:
+  LevelMeterTest() { game.font.glyphs.fill("d7"); }  // every digit a stroke down its left edge
+
+  // Draws the steps a meter holds after `steps` rows.
+  void meterWith(int steps) {
+    for (int i = 0; i < steps; ++i)
+      machine.screen.putImage(6, 180 - 10 * i, game.sprites.meterImage);
+    state.meterY = 180 - 10 * steps;
+  }
+  bool stepDrawn(int y) const { return countColour(6, y, 45, y + 9, kMeterColour) == 400; }
+  bool stepEmpty(int y) const { return countColour(6, y, 45, y + 9, kPanelColour) == 400; }
+};
+
+TEST_F(LevelMeterTest, NoRowsDrawNothing) {
+  const Frame before = machine.screen.frame();
+  state.rowsCleared = 0;
+  advanceMeter(game);
+  EXPECT_EQ(machine.screen.frame(), before);
+  EXPECT_EQ(state.meterY, 180);
+  EXPECT_EQ(state.rowsTotal, 0);
+}
+
+TEST_F(LevelMeterTest, EachRowDrawsOneStepUpwards) {
+  state.rowsCleared = 3;
+  advanceMeter(game);
+  for (int y : {180, 170, 160}) EXPECT_TRUE(stepDrawn(y)) << y;
+  EXPECT_TRUE(stepEmpty(150));
+  EXPECT_EQ(state.meterY, 150);
+  EXPECT_EQ(state.rowsTotal, 3);
+  EXPECT_EQ(state.rowsCleared, 0);
+}
+
+TEST_F(LevelMeterTest, FourRowsOnTwelveStepsFillEmptyAndRestartTheMeter) {
+  meterWith(12);
+  state.rowsTotal = 12;
+  state.rowsCleared = 4;
+  advanceMeter(game);
+  EXPECT_TRUE(stepDrawn(180));
+  EXPECT_TRUE(stepDrawn(170));
+  for (int y = 160; y >= 50; y -= 10) EXPECT_TRUE(stepEmpty(y)) << y;
+  EXPECT_EQ(state.meterY, 160);
+  EXPECT_EQ(state.rowsTotal, 16);
+  EXPECT_EQ(state.level, 2);
+}
+
+TEST_F(LevelMeterTest, TheLevelRisesWhenTheRowsCallForIt) {
+  struct Case {
+    int level, rowsBefore, levelAfter;
+  };
+  // A game started at level 3 empties its meter at 14 and 28 rows and rises only at 42.
+  const Case cases[] = {{1, 13, 2}, {2, 27, 3}, {3, 13, 3}, {3, 27, 3}, {3, 41, 4}, {11, 153, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + " at " + std::to_string(c.rowsBefore));
+    machine.screen.fillBox(214, 116, 242, 124, 7);
+    state.level = c.level;
+    state.rowsTotal = c.rowsBefore;
+    meterWith(13);
+    state.rowsCleared = 1;
+    advanceMeter(game);
+    EXPECT_EQ(state.level, c.levelAfter);
+    EXPECT_EQ(state.meterY, 180);
+    for (int y = 180; y >= 50; y -= 10) EXPECT_TRUE(stepEmpty(y)) << y;
+    if (c.levelAfter != c.level) {
+      // The level box is cleared and the new level drawn after one blank.
+      EXPECT_EQ(pixel(214, 116), kPanelColour);
+      EXPECT_EQ(pixel(222, 116), 46);
+      EXPECT_EQ(pixel(241, 120), 7) << "the clear ends at x 240";
+      EXPECT_EQ(pixel(230, 116), c.levelAfter >= 10 ? 46 : kPanelColour);
+    } else {
+      EXPECT_EQ(pixel(222, 120), 7) << "the level display stays";
+    }
+  }
+}
+
+TEST_F(LevelMeterTest, TheMeterEmptiesFromTheTopDuringTheFallingScale) {
+  meterWith(13);
+  state.rowsCleared = 1;
+  state.rowsTotal = 13;
+  FrameRecorder recorder(machine);
+  const auto start = machine.device.now();
+  advanceMeter(game);
+  EXPECT_GE(machine.device.now() - start, 520000 - 60000);
+  // Strips go one at a time, top first.
+  std::vector<int> emptiedOrder;
+  for (const Frame& f : recorder.frames()) {
+    for (int y = 50; y <= 180; y += 10) {
+      const bool empty = frameAt(f, 10, y + 5) == kPanelColour;
+      if (empty && std::find(emptiedOrder.begin(), emptiedOrder.end(), y) == emptiedOrder.end())
+        emptiedOrder.push_back(y);
+    }
+  }
+  std::vector<int> expected;
+  for (int y = 50; y <= 180; y += 10) expected.push_back(y);
+  EXPECT_EQ(emptiedOrder, expected);
+  EXPECT_EQ(machine.screen.music().state().octave, 0) << "the scale ends in octave 0";
+}
+
+TEST_F(LevelMeterTest, TheScaleIsSilentWithTheSoundOffAndTakesAsLong) {
+  std::int64_t lengths[2] = {0, 0};
+  for (const int sound : {1, 0}) {
+    TestMachine run;
+    run.game.sprites = game.sprites;
+    run.game.state = state;
+    run.game.state.soundOn = sound;
+    run.game.state.rowsTotal = 13;
+    run.game.state.meterY = 50;
+    run.game.state.rowsCleared = 1;
+    run.screen.playTune("MBt255l63");
+    run.device.captureAudio(true);
+    const auto start = run.device.now();
+    advanceMeter(run.game);
+    lengths[sound] = run.device.now() - start;
+    bool heard = false;
+    for (auto sample : run.device.audioSamples()) heard = heard || sample != 0;
+    EXPECT_EQ(heard, sound == 1);
+    EXPECT_EQ(run.game.state.level, 2);
+  }
+  EXPECT_EQ(lengths[0], lengths[1]);
+}
+
+}  // namespace

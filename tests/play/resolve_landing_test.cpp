@@ -1,0 +1,246 @@
+#include "play/resolve_landing.h"
+
+#include "play_fixture.h"
+
+namespace {
+
+class ResolveLandingTest : public PlayTest {
+ protected:
+  ResolveLandingTest() {
+    state.pieceType = 4;
+    state.nextPiece = 6;
+  }
+};
+
+float fastDropBonus(int passes) {
+  float bonus = 0.0f;
+  for (int i = 0; i < passes; ++i) bonus += 0.2f;
+  return bonus;
+}
+
+TEST(LandingPoints, FollowTheRuleForBonusRowsLevelAndPairs) {
+  struct Case {
+    float dropBonus;
+    int level, rows, pairRows, points;
+  };
+  const Case cases[] = {
+      {0.0f, 1, 0, 0, 0},
+      {4.8f, 2, 0, 0, 8},
+      {0.0f, 1, 1, 0, 50},
+      {0.0f, 5, 4, 0, 250},
+      {2.6f, 3, 2, 1, 212},
+      {0.0f, 2, 3, 0, 130},
+      {0.0f, 1, 2, 2, 240},
+      {fastDropBonus(5), 1, 0, 0, 1},
+      {fastDropBonus(25), 1, 0, 0, 4},
+      {fastDropBonus(25), 3, 0, 0, 12},
+      {fastDropBonus(25), 2, 1, 0, 8 + 40 + 20},
+      {0.99f, 7, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(landingPoints(c.dropBonus, c.level, c.rows, c.pairRows), c.points)
+        << "bonus " << c.dropBonus << " level " << c.level << " rows " << c.rows << " pairs "
+        << c.pairRows;
+  }
+  EXPECT_LT(fastDropBonus(25), 5.0f);
+}
+
+TEST_F(ResolveLandingTest, ALandingWithoutFullRowsOnlyBringsInTheNextShape) {
+  state.pieceX = 130;
+  state.pieceY = 170;
+  state.rotation = state.prevRotation = 3;
+  state.nextSpecialKind = 2;
+  state.nextSpecialCell = 3;
+  state.score = 40;
+  fillRow(180, 114, {160});
+  const Frame before = machine.screen.frame();
+  resolveLanding(game);
+  EXPECT_EQ(machine.screen.frame(), before);
+  EXPECT_EQ(state.score, 40);
+  EXPECT_EQ(state.rowsCleared, 0);
+  EXPECT_EQ(state.pieceType, 6);
+  EXPECT_GE(state.nextPiece, 1);
+  EXPECT_LE(state.nextPiece, 7);
+  EXPECT_EQ(state.specialKind, 2);
+  EXPECT_EQ(state.specialCell, 3);
+  for (int GameState::*field : {&GameState::pieceX, &GameState::prevX})
+    EXPECT_EQ(state.*field, 100);
+  for (int GameState::*field : {&GameState::pieceY, &GameState::prevY}) EXPECT_EQ(state.*field, 0);
+  for (int GameState::*field : {&GameState::rotation, &GameState::prevRotation})
+    EXPECT_EQ(state.*field, 1);
+}
+
+TEST_F(ResolveLandingTest, RandomNumbersGoToTheShapeThenTheSpecialKindThenItsCell) {
+  // A second machine with the same seed tells which numbers come.
+  TestMachine twin;
+  machine.screen.seedRandom(-4321.5f);
+  twin.screen.seedRandom(-4321.5f);
+  int kinds[3] = {0, 0, 0};
+  for (int landing = 0; landing < 300; ++landing) {
+    const int waiting = state.nextPiece;
+    const int waitingKind = state.nextSpecialKind, waitingCell = state.nextSpecialCell;
+    resolveLanding(game);
+    const int shape = static_cast<int>(twin.screen.randomUnit() * 7.0f) + 1;
+    int kind = static_cast<int>(twin.screen.randomUnit() * 15.0f) + 1;
+    if (kind > 2) kind = 0;
+    const int cell = kind == 0 ? 0 : static_cast<int>(twin.screen.randomUnit() * 4.0f) + 1;
+    ASSERT_EQ(state.pieceType, waiting);
+    ASSERT_EQ(state.nextPiece, shape);
+    ASSERT_EQ(state.specialKind, waitingKind);
+    ASSERT_EQ(state.specialCell, waitingCell);
+    ASSERT_EQ(state.nextSpecialKind, kind);
+    ASSERT_EQ(state.nextSpecialCell, cell);
+    ++kinds[kind];
+  }
+  EXPECT_GT(kinds[1], 0);
+  EXPECT_GT(kinds[2], 0);
+  EXPECT_GT(kinds[0], kinds[1] + kinds[2]);
+}
+
+TEST_F(ResolveLandingTest, FullRowsApartAreBothClearedAndTheRowBetweenComesDown) {
+  fillRow(160, 114);
+  fillRow(170, 133, {50, 60});
+  fillRow(180, 152);
+  putBlock(90, 150, 105);
+  resolveLanding(game);
+  EXPECT_EQ(state.score, 70 + 10);
+  EXPECT_EQ(state.rowsTotal, 2);
+  std::vector<std::string> expected(19, "............");
+  expected[17] = "....#.......";
+  expected[18] = "..##########";
+  EXPECT_EQ(well(), expected);
+  EXPECT_TRUE(cellIs(70, 180, 133));
+  EXPECT_TRUE(cellIs(90, 170, 105));
+}
+
+TEST_F(ResolveLandingTest, TheBandAboveAClearedRowMovesDownExactlyOneRow) {
+  // A pattern that is not cell-shaped, so a band moved by the wrong distance shows.
+  for (int y = 100; y < 150; ++y)
+    for (int x = 50; x < 170; ++x) machine.screen.setPixel(x, y, (x * 7 + y * 3) % 200 + 1);
+  // An empty pixel at the start of each of its rows: they are not full.
+  for (int y = 100; y < 150; y += 10) machine.screen.setPixel(50, y, 0);
+  fillRow(150, 109);
+  const Frame before = machine.screen.frame();
+  resolveLanding(game);
+  for (int y = 100; y < 150; ++y)
+    for (int x = 50; x < 170; ++x)
+      ASSERT_EQ(pixel(x, y + 10), frameAt(before, x, y)) << x << "," << y;
+  EXPECT_EQ(countColour(50, 0, 169, 109, 0), 120 * 110);
+  EXPECT_EQ(pixel(49, 150), kFloorColour) << "the walls do not move";
+}
+
+TEST_F(ResolveLandingTest, RowBonusByNumberOfRowsAtOnce) {
+  struct Case {
+    int rows, level, points;
+  };
+  for (const Case c : {Case{1, 1, 50}, Case{2, 1, 80}, Case{3, 2, 130}, Case{4, 5, 250}}) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows at level " + std::to_string(c.level));
+    machine.screen.fillBox(50, 0, 169, 189, 0);
+    state.score = 0;
+    state.level = c.level;
+    state.rowsTotal = 0;
+    state.meterY = 180;
+    for (int r = 0; r < c.rows; ++r) fillRow(180 - 10 * r, 114);
+    resolveLanding(game);
+    EXPECT_EQ(state.score, c.points);
+    EXPECT_EQ(state.rowsCleared, 0) << "handed to the meter";
+    EXPECT_EQ(state.rowsTotal, c.rows);
+    EXPECT_EQ(countColour(50, 0, 169, 189, 0), 120 * 190);
+  }
+}
+
+TEST_F(ResolveLandingTest, AFullRowFlashesBeforeItGoes) {
+  fillRow(180, 114);
+  FrameRecorder recorder(machine);
+  resolveLanding(game);
+  std::vector<int> flashes;
+  for (const Frame& f : recorder.frames()) {
+    const int c = frameAt(f, 100, 185);
+    if (flashes.empty() || flashes.back() != c) flashes.push_back(c);
+  }
+  EXPECT_EQ(flashes, (std::vector<int>{114, 66, 4}));
+  EXPECT_EQ(pixel(100, 185), 0);
+}
+
+struct PairCase {
+  const char* name;
+  std::vector<std::pair<int, int>> pairCells;  // (x, row y) of colour-40 cells
+  std::vector<int> fullRows;
+  bool wallIsPairColour;
+  int points;
+};
+
+TEST_F(ResolveLandingTest, PairsInFullRowsMultiplyThePoints) {
+  const std::vector<PairCase> cases = {
+      {"one pair", {{80, 180}, {90, 180}}, {180}, false, 100},
+      {"three neighbours count once", {{80, 180}, {90, 180}, {100, 180}}, {180}, false, 100},
+      {"two pairs in one row count once",
+       {{50, 180}, {60, 180}, {140, 180}, {150, 180}},
+       {180},
+       false,
+       100},
+      {"apart is no pair", {{80, 180}, {100, 180}}, {180}, false, 50},
+      {"a pair in each of two rows",
+       {{50, 170}, {60, 170}, {150, 180}, {160, 180}},
+       {170, 180},
+       false,
+       240},
+      {"a pair in a row that is not full", {{80, 170}, {90, 170}}, {180}, false, 50},
+      {"the last column against a wall of another colour", {{160, 180}}, {180}, false, 50},
+      {"the last column against a wall of the pair colour", {{160, 180}}, {180}, true, 100},
+  };
+  for (const PairCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.screen.fillBox(50, 0, 169, 189, 0);
+    machine.screen.fillBox(170, 0, 179, 199, c.wallIsPairColour ? 40 : kFloorColour);
+    state.score = 0;
+    state.meterY = 180;
+    fillRow(170, 114, {50});
+    for (int y : c.fullRows) fillRow(y, 114);
+    for (const auto& [x, y] : c.pairCells) putBlock(x, y, 40);
+    resolveLanding(game);
+    EXPECT_EQ(state.score, c.points);
+  }
+}
+
+TEST_F(ResolveLandingTest, ThePairEffectOutlinesTheRightmostPairOfTheRow) {
+  fillRow(180, 114);
+  for (int x : {60, 70, 80}) putBlock(x, 180, 40);
+  FrameRecorder recorder(machine);
+  resolveLanding(game);
+  // The last frame before the row flashes holds the three outlines over x 70 to 89.
+  const Frame* outlined = nullptr;
+  for (const Frame& f : recorder.frames())
+    if (frameAt(f, 100, 185) == 114 && frameAt(f, 70, 184) == 14) outlined = &f;
+  ASSERT_NE(outlined, nullptr);
+  for (int k : {0, 2, 4}) {
+    EXPECT_EQ(frameAt(*outlined, 70, 180 + k), 14);
+    EXPECT_EQ(frameAt(*outlined, 89, 189 - k), 14);
+    EXPECT_EQ(frameAt(*outlined, 80, 180 + k), 14) << "across the top of both cells";
+  }
+  EXPECT_EQ(frameAt(*outlined, 69, 184), 40) << "nothing over the left cell of the three";
+  EXPECT_EQ(frameAt(*outlined, 75, 181), 40) << "the gaps between outlines keep the cell";
+}
+
+TEST_F(ResolveLandingTest, TheSoundSettingChangesNoEffectsTiming) {
+  std::int64_t lengths[2] = {0, 0};
+  for (const int sound : {1, 0}) {
+    TestMachine run;
+    run.game.sprites = game.sprites;
+    run.game.state = state;
+    run.game.state.soundOn = sound;
+    run.screen.fillBox(50, 180, 169, 189, 114);
+    run.screen.fillBox(80, 180, 99, 189, 40);
+    run.screen.playTune("MBt255l63");  // as at every shape start
+    run.device.captureAudio(true);
+    const auto start = run.device.now();
+    resolveLanding(run.game);
+    lengths[sound] = run.device.now() - start;
+    bool heard = false;
+    for (auto sample : run.device.audioSamples()) heard = heard || sample != 0;
+    EXPECT_EQ(heard, sound == 1);
+  }
+  EXPECT_EQ(lengths[0], lengths[1]);
+}
+
+}  // namespace
