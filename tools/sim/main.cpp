@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
   device->captureAudio(!wavFile.empty());
   auto screen = std::make_unique<ScreenServices>(*device);
   auto game = std::make_unique<Game>(*screen);
-  ScriptRunner runner(script, std::cout, *device, *game);
+  const char stackBase = 0;
+  ScriptRunner runner(script, std::cout, *device, *game, &stackBase);
 
   int status = 0;
   try {

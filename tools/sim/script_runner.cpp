@@ -1,7 +1,11 @@
 #include "script_runner.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -61,8 +65,8 @@ int parseInt(const std::string& text) {
 }  // namespace
 
 ScriptRunner::ScriptRunner(std::istream& script, std::ostream& out, HeadlessDevice& device,
-                           Game& game)
-    : script_(script), out_(out), device_(device), game_(game) {}
+                           Game& game, const void* stackBase)
+    : script_(script), out_(out), device_(device), game_(game), stackBase_(stackBase) {}
 
 void ScriptRunner::runUntilWait() {
   std::string line;
@@ -135,6 +139,8 @@ bool ScriptRunner::runLine(const std::string& raw) {
     printScores();
   } else if (command == "text") {
     printText();
+  } else if (command == "stats") {
+    printStats();
   } else {
     throw std::invalid_argument("unknown command: " + command);
   }
@@ -191,6 +197,22 @@ void ScriptRunner::printScores() {
     const HighScoreRow& r = game_.scores.rows[static_cast<std::size_t>(row)];
     out_ << row + 1 << ": " << r.name << '|' << r.score << '\n';
   }
+}
+
+void ScriptRunner::printStats() {
+  // How deep the program's calls stand below the runner's entry at this moment, and the memory
+  // the process holds: a long run shows whether either grows.
+  const char here = 0;
+  const auto depth =
+      reinterpret_cast<std::uintptr_t>(stackBase_) - reinterpret_cast<std::uintptr_t>(&here);
+  long residentPages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    long sizePages = 0;
+    if (std::fscanf(statm, "%ld %ld", &sizePages, &residentPages) != 2) residentPages = 0;
+    std::fclose(statm);
+  }
+  out_ << "stack: " << depth << '\n'
+       << "resident: " << residentPages * (sysconf(_SC_PAGESIZE) / 1024) << " kB\n";
 }
 
 void ScriptRunner::printText() {

@@ -11,7 +11,10 @@
 // moment of virtual time; the wait lets the program run on until the device reaches its end.
 class ScriptRunner {
  public:
-  ScriptRunner(std::istream& script, std::ostream& out, HeadlessDevice& device, Game& game);
+  // stackBase is an address in the runner's entry frame, from which the `stats` line measures
+  // the program's call depth.
+  ScriptRunner(std::istream& script, std::ostream& out, HeadlessDevice& device, Game& game,
+               const void* stackBase);
 
   // Runs lines until the next wait (arming the device's wake-up) or the end of the script
   // (throws ScriptEnded).
@@ -30,10 +33,12 @@ class ScriptRunner {
   void printState();
   void printWell();
   void printScores();
+  void printStats();
 
   std::istream& script_;
   std::ostream& out_;
   HeadlessDevice& device_;
   Game& game_;
+  const void* stackBase_;
   int lineNumber_ = 0;
 };
