@@ -1,0 +1,116 @@
+#include "play/play_loop.h"
+
+#include "play/pass.h"
+#include "play_fixture.h"
+
+namespace {
+
+class PlayLoopTest : public PlayTest {
+ protected:
+  PlayLoopTest() {
+    game.font.glyphs.fill("d7");
+    machine.screen.playTune("mbt255l63");
+    state.nextPiece = 3;
+  }
+  // The next shape start brings in this shape, without a special cell.
+  void nextShapeIs(int shape) {
+    state.pieceType = shape;
+    state.specialKind = state.specialCell = 0;
+    state.pieceX = state.prevX = 100;
+    state.pieceY = state.prevY = 0;
+    state.rotation = state.prevRotation = 1;
+  }
+};
+
+TEST_F(PlayLoopTest, AGameStartsWithTheFirstShapeAtTheSpawnPointAndNoPoints) {
+  TestMachine twin;
+  machine.screen.seedRandom(-99.0f);
+  twin.screen.seedRandom(-99.0f);
+  state.dropBonus = 3.4f;  // left over from a game ended with a modifier held
+  state.nextSpecialKind = 1;
+  state.nextSpecialCell = 2;
+  const Frame before = machine.screen.frame();
+  EXPECT_EQ(playGame(game), Screen::ShapeStart);
+  const int first = static_cast<int>(twin.screen.randomUnit() * 7.0f) + 1;
+  const int second = static_cast<int>(twin.screen.randomUnit() * 7.0f) + 1;
+  EXPECT_EQ(state.pieceType, first);
+  EXPECT_EQ(state.nextPiece, second);
+  EXPECT_EQ(state.specialKind, 1) << "the special cell rolled at the end of the last game";
+  EXPECT_EQ(state.specialCell, 2);
+  EXPECT_EQ(state.score, 0);
+  EXPECT_EQ(state.dropBonus, 0.0f);
+  EXPECT_EQ(state.pieceX, 100);
+  EXPECT_EQ(state.pieceY, 0);
+  EXPECT_EQ(state.rotation, 1);
+  EXPECT_EQ(machine.screen.frame(), before);
+}
+
+TEST_F(PlayLoopTest, AShapeStartShowsThePreviewAndScoreThenTheShapeFallsUntilItSettles) {
+  state.level = 10;
+  state.score = 50;
+  state.nextPiece = 7;
+  nextShapeIs(2);
+  machine.device.hold(2);  // held across the shape start: counts as released
+  const auto start = machine.device.now();
+  EXPECT_EQ(shapeStart(game), Screen::ShapeStart);
+  const auto length = machine.device.now() - start;
+  EXPECT_TRUE(cellIs(100, 170, shapeColour(2)) && cellIs(110, 180, shapeColour(2)));
+  EXPECT_EQ(pixel(100, 190), 111) << "settled on the floor";
+  EXPECT_EQ(state.dropBonus, 0.0f);
+  // At level 10 a step every 2 passes: 34 steps to the floor, tested in the pass before each.
+  EXPECT_GE(length, 67 * kPassMicros);
+  EXPECT_LT(length, 69 * kPassMicros);
+  EXPECT_EQ(pixel(222, 106), 44) << "the score drawn";
+  EXPECT_EQ(pixel(230, 106), 44);
+  EXPECT_EQ(state.pieceType, 7) << "the next shape is in";
+  machine.device.release(2);
+}
+
+TEST_F(PlayLoopTest, APressedModifierDropsAndScoresTheBonus) {
+  state.level = 1;
+  nextShapeIs(2);
+  machine.device.setWakeup(machine.device.now() + 1, [this] { machine.device.hold(8); });
+  EXPECT_EQ(shapeStart(game), Screen::ShapeStart);
+  machine.device.release(8);
+  // 34 fast-drop passes gather 6.8: 6 points at level 1.
+  EXPECT_EQ(state.score, 6);
+}
+
+TEST_F(PlayLoopTest, EscEndsTheGameWithTheShapeWhereItWasDrawn) {
+  nextShapeIs(3);
+  pushKey("\x1b");
+  EXPECT_EQ(shapeStart(game), Screen::GameOverWipe);
+  EXPECT_TRUE(cellIs(100, 0, shapeColour(3)) && cellIs(120, 10, shapeColour(3)));
+}
+
+TEST_F(PlayLoopTest, AShapeThatSettlesAtTheTopEndsTheGame) {
+  fillRow(20, 114, {50});
+  nextShapeIs(2);
+  EXPECT_EQ(shapeStart(game), Screen::GameOverWipe);
+  EXPECT_TRUE(cellIs(100, 0, shapeColour(2)) && cellIs(110, 10, shapeColour(2)));
+}
+
+TEST_F(PlayLoopTest, WithThePreviewOffTheScoreIsNotRefreshed) {
+  state.previewOn = 0;
+  state.level = 12;
+  state.score = 50;
+  machine.screen.fillBox(4, 16, 44, 36, 7);
+  nextShapeIs(2);
+  shapeStart(game);
+  EXPECT_EQ(countColour(222, 106, 302, 114, 44), 0);
+  EXPECT_EQ(countColour(4, 16, 44, 36, 7), 41 * 21);
+}
+
+TEST_F(PlayLoopTest, TheNextShapeStartsFallingWithoutAPause) {
+  state.level = 12;  // a step and a landing test in every pass
+  nextShapeIs(2);
+  shapeStart(game);
+  nextShapeIs(2);
+  const auto start = machine.device.now();
+  EXPECT_EQ(shapeStart(game), Screen::ShapeStart);
+  // 30 passes to rest on the first square; the landing pass ends at once.
+  EXPECT_LT(machine.device.now() - start, 30 * kPassMicros);
+  EXPECT_GE(machine.device.now() - start, 29 * kPassMicros);
+}
+
+}  // namespace
