@@ -17,7 +17,13 @@ SdlAudio::SdlAudio() {
     SDL_AudioSpec have{};
     // The voice renders at any rate, so take the device's own rather than have SDL convert.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device_ != 0) rate_ = have.freq;
+    if (device_ != 0) {
+      rate_ = have.freq;
+    } else {
+      // Without a device the subsystem would keep a hot-plug thread waking ten times a second.
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      audioStarted_ = false;
+    }
   }
   // The device opens paused: the voice exists before the first callback can run.
   voice_.emplace(queue_, rate_);
