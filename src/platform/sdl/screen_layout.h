@@ -10,6 +10,7 @@ struct ScreenLayout {
   int factor = 1;
   int scaledWidth = 0, scaledHeight = 0;    // factor * 320, factor * 200
   int x = 0, y = 0, width = 0, height = 0;  // the 4:3 rectangle in the window
+  bool operator==(const ScreenLayout&) const = default;
 };
 
 // `maxFactor` bounds the whole-number step (the largest texture the renderer can hold).

@@ -12,7 +12,6 @@
 
 #include "platform/control_flow.h"
 #include "platform/sdl/pc_keys.h"
-#include "platform/sdl/screen_layout.h"
 
 namespace {
 
@@ -34,20 +33,25 @@ std::int64_t timeOfDayMicros() {
 
 }  // namespace
 
-SdlDevice::SdlDevice()
-    : pixels_(kScreenPixels, 0), terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
+SdlDevice::SdlDevice() : terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
   counterHz_ = std::max<std::uint64_t>(SDL_GetPerformanceFrequency(), 1);
   counterStart_ = SDL_GetPerformanceCounter();
   startOfDayMicros_ = timeOfDayMicros();
+  audio_ = std::make_unique<SdlAudio>();
 }
 
 SdlDevice::~SdlDevice() {
   closeGraphics();
+  audio_.reset();
   SDL_Quit();
 }
 
 bool SdlDevice::openGraphics() {
   if (window_) return true;
+  // Drawn in software straight into the window system's shared image: a 320x200 picture needs
+  // no graphics driver, and none is loaded (a GL driver alone takes many megabytes and tens of
+  // milliseconds to start).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
 
   int factor = kDefaultFactor;
@@ -55,23 +59,23 @@ bool SdlDevice::openGraphics() {
   if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) {
     while (factor > 1 && (factor * 320 > desktop.w || factor * 240 > desktop.h)) --factor;
   }
-  // Hidden until the renderer stands, so the window is mapped once and black from the start.
+  // Hidden until its image stands, so the window is mapped once and black from the start.
   window_ = SDL_CreateWindow("MolDrake", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              factor * 320, factor * 240, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 320, 240);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (!renderer_ || !createTextures()) {
+  if (!SDL_GetWindowSurface(window_)) {
     closeGraphics();
     return false;
   }
+  SDL_SetWindowMinimumSize(window_, 320, 240);
   SDL_DisplayMode mode;
   pacer_.setRefreshRate(SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0
                             ? mode.refresh_rate
                             : 0);
+  frame_.fill(0);
   SDL_ShowWindow(window_);
   redraw();
   return true;
@@ -79,10 +83,10 @@ bool SdlDevice::openGraphics() {
 
 void SdlDevice::closeGraphics() {
   if (!window_) return;
-  destroyTextures();
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (staging_) SDL_FreeSurface(staging_);
+  staging_ = nullptr;
+  scaler_.reset();
   SDL_DestroyWindow(window_);
-  renderer_ = nullptr;
   window_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The keyboard belonged to the window.
@@ -90,79 +94,57 @@ void SdlDevice::closeGraphics() {
   closeRequested_ = false;
 }
 
-bool SdlDevice::createTextures() {
-  SDL_RendererInfo info;
-  maxFactor_ = 64;
-  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 &&
-      info.max_texture_height > 0) {
-    maxFactor_ = std::clamp(
-        std::min(info.max_texture_width / kScreenWidth, info.max_texture_height / kScreenHeight), 1,
-        maxFactor_);
-  }
-  frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                    kScreenWidth, kScreenHeight);
-  if (!frameTexture_) return false;
-  SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
-  SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeNearest);
-  SDL_UpdateTexture(frameTexture_, nullptr, pixels_.data(), kScreenWidth * 4);
-  scaledFactor_ = 0;
-  scaledStale_ = true;
-  return true;
-}
-
-void SdlDevice::destroyTextures() {
-  if (scaledTexture_) SDL_DestroyTexture(scaledTexture_);
-  if (frameTexture_) SDL_DestroyTexture(frameTexture_);
-  scaledTexture_ = nullptr;
-  frameTexture_ = nullptr;
-  scaledFactor_ = 0;
-}
-
 void SdlDevice::redraw() {
-  if (!renderer_ || !frameTexture_) return;
-  int outputWidth = 0, outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  const ScreenLayout layout = layoutForWindow(outputWidth, outputHeight, maxFactor_);
+  if (!window_) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after every resize
+  if (!surface) return;
+  const ScreenLayout layout = layoutForWindow(surface->w, surface->h);
   if (layout.width <= 0 || layout.height <= 0) return;
+  if (!scaler_ || !(scaler_->layout() == layout)) scaler_.emplace(layout);
 
-  if (layout.factor != scaledFactor_) {
-    if (scaledTexture_) SDL_DestroyTexture(scaledTexture_);
-    scaledTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                       layout.scaledWidth, layout.scaledHeight);
-    if (scaledTexture_) {
-      SDL_SetTextureBlendMode(scaledTexture_, SDL_BLENDMODE_NONE);
-      SDL_SetTextureScaleMode(scaledTexture_, SDL_ScaleModeLinear);
+  // Any 32-bit format with a byte per channel is drawn into directly; others through a copy.
+  const bool direct =
+      surface->format->BytesPerPixel == 4 && surface->format->format != SDL_PIXELFORMAT_ARGB2101010;
+  SDL_Surface* target = surface;
+  if (!direct) {
+    if (!staging_ || staging_->w != surface->w || staging_->h != surface->h) {
+      if (staging_) SDL_FreeSurface(staging_);
+      staging_ =
+          SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+      if (!staging_) return;
     }
-    scaledFactor_ = layout.factor;
-    scaledStale_ = true;
+    target = staging_;
   }
-  if (scaledTexture_ && scaledStale_) {
-    SDL_SetRenderTarget(renderer_, scaledTexture_);
-    SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    scaledStale_ = false;
+
+  std::array<std::uint32_t, 256> colours;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const Rgb6 c = palette_[i];
+    colours[i] = SDL_MapRGB(target->format, widenLevel(c.r & 63), widenLevel(c.g & 63),
+                            widenLevel(c.b & 63));
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  const SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
-  // Without a texture to draw into, the frame goes straight to the window, enlarged unsmoothed.
-  SDL_RenderCopy(renderer_, scaledTexture_ ? scaledTexture_ : frameTexture_, nullptr, &target);
-  SDL_RenderPresent(renderer_);
+  // The bars beside the picture.
+  const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+  const SDL_Rect bars[] = {
+      {0, 0, surface->w, layout.y},
+      {0, layout.y + layout.height, surface->w, surface->h - layout.y - layout.height},
+      {0, layout.y, layout.x, layout.height},
+      {layout.x + layout.width, layout.y, surface->w - layout.x - layout.width, layout.height}};
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w > 0 && bar.h > 0) SDL_FillRect(target, &bar, black);
+  }
+  if (SDL_LockSurface(target) != 0) return;
+  scaler_->draw(frame_, colours, static_cast<std::uint32_t*>(target->pixels), target->pitch);
+  SDL_UnlockSurface(target);
+  if (!direct) SDL_BlitSurface(staging_, nullptr, surface, nullptr);
+  SDL_UpdateWindowSurface(window_);
 }
 
 bool SdlDevice::present(const Frame& frame, const Palette& palette) {
-  if (!renderer_) return true;
+  if (!window_) return true;
   const std::int64_t now = fineMicros();
   if (!pacer_.ready(now)) return false;
-  std::array<std::uint32_t, 256> colours;
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const Rgb6 c = palette[i];
-    colours[i] = (std::uint32_t{widenLevel(c.r & 63)} << 16) |
-                 (std::uint32_t{widenLevel(c.g & 63)} << 8) | widenLevel(c.b & 63);
-  }
-  for (int i = 0; i < kScreenPixels; ++i) pixels_[i] = colours[frame[i]];
-  SDL_UpdateTexture(frameTexture_, nullptr, pixels_.data(), kScreenWidth * 4);
-  scaledStale_ = true;
+  frame_ = frame;
+  palette_ = palette;
   redraw();
   pacer_.presented(now);
   return true;
@@ -202,17 +184,6 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
         default:
           return false;
       }
-    case SDL_RENDER_TARGETS_RESET:
-      scaledStale_ = true;
-      redraw();
-      return false;
-    case SDL_RENDER_DEVICE_RESET:
-      if (renderer_) {
-        destroyTextures();
-        createTextures();
-        redraw();
-      }
-      return false;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     case SDL_TEXTINPUT: {

@@ -1,20 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/device.h"
 #include "platform/key_buffer.h"
+#include "platform/sdl/frame_scaler.h"
 #include "platform/sdl/modifier_keys.h"
 #include "platform/sdl/present_pacer.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/text_terminal.h"
-#include "platform/tone_queue.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 // The game's machine on a desktop: a resizable window showing the 320x200 screen at 4:3, the
@@ -41,7 +42,8 @@ class SdlDevice : public Device {
   std::int64_t startOfDayMicros() const override { return startOfDayMicros_; }
   void sleepUntil(std::int64_t fineDeadline) override;
 
-  ToneQueue& tones() override { return tones_; }
+  ToneQueue& tones() override { return audio_->queue(); }
+  void tonesQueued() override { audio_->queued(); }
 
   void textClear() override;
   void textPrint(int row, std::string_view text) override;
@@ -53,8 +55,6 @@ class SdlDevice : public Device {
   SDL_Window* window() const { return window_; }
 
  private:
-  bool createTextures();
-  void destroyTextures();
   void redraw();
   void toggleFullScreen();
   bool pumpEvents();
@@ -65,13 +65,11 @@ class SdlDevice : public Device {
   std::int64_t startOfDayMicros_ = 0;
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* frameTexture_ = nullptr;   // 320x200, enlarged without smoothing
-  SDL_Texture* scaledTexture_ = nullptr;  // factor x the frame, stretched smoothly
-  int scaledFactor_ = 0;
-  int maxFactor_ = 1;
-  bool scaledStale_ = true;
-  std::vector<std::uint32_t> pixels_;  // the last frame shown, as colours
+  // The last frame offered, kept to draw the window again after a resize or an exposure.
+  Frame frame_{};
+  Palette palette_{};
+  std::optional<FrameScaler> scaler_;
+  SDL_Surface* staging_ = nullptr;  // for a window whose pixels are not 32 bits
   PresentPacer pacer_;
 
   KeyBuffer keys_;
@@ -79,5 +77,5 @@ class SdlDevice : public Device {
   bool closeRequested_ = false;
 
   TextTerminal terminal_;
-  ToneQueue tones_;
+  std::unique_ptr<SdlAudio> audio_;  // closed before SDL itself shuts down
 };

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -143,8 +144,8 @@ TEST_F(SdlDeviceTest, FineClockIsMonotonicFromZeroAndStartsAtTheTimeOfDay) {
   EXPECT_TRUE(apart < 2000000 || apart > day - 2000000) << apart;
 }
 
-// With the display-less driver the window and its software renderer exist, so what present()
-// draws can be read back.
+// With the display-less driver the window and its image exist, so what present() draws can be
+// read back.
 class SdlWindowTest : public SdlDeviceTest {
  protected:
   void SetUp() override {
@@ -152,8 +153,6 @@ class SdlWindowTest : public SdlDeviceTest {
     ASSERT_TRUE(device.openGraphics()) << SDL_GetError();
     window = device.window();
     ASSERT_NE(window, nullptr);
-    renderer = SDL_GetRenderer(window);
-    ASSERT_NE(renderer, nullptr);
   }
 
   // Presents, waiting out the refresh pacing.
@@ -162,16 +161,31 @@ class SdlWindowTest : public SdlDeviceTest {
     ASSERT_TRUE(device.present(frame, palette));
   }
 
+  // The window's pixel as 0xRRGGBB.
   Uint32 pixelAt(int x, int y) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) {
+      ADD_FAILURE() << "no pixel " << x << "," << y;
+      return 0xDEAD;
+    }
     Uint32 pixel = 0;
-    const SDL_Rect r{x, y, 1, 1};
-    EXPECT_EQ(SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_RGB888, &pixel, 4), 0)
-        << SDL_GetError();
-    return pixel & 0xFFFFFF;
+    std::memcpy(&pixel,
+                static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
+                    x * surface->format->BytesPerPixel,
+                surface->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+    return Uint32{r} << 16 | Uint32{g} << 8 | b;
+  }
+
+  void windowSize(int& w, int& h) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_NE(surface, nullptr);
+    w = surface->w;
+    h = surface->h;
   }
 
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
 };
 
 TEST_F(SdlWindowTest, OpensTheTitledWindowAtFourByThree) {
@@ -198,7 +212,7 @@ TEST_F(SdlWindowTest, ShowsThePaletteColoursWidenedToEightBits) {
   }
   presentNow(frame, palette);
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer, &w, &h);
+  windowSize(w, h);
   EXPECT_EQ(pixelAt(w / 4, h / 2), 0xFF0082u);
   EXPECT_EQ(pixelAt(3 * w / 4, h / 2), 0x04FB41u);
   EXPECT_EQ(pixelAt(0, 0), 0xFF0082u);
@@ -219,7 +233,7 @@ TEST_F(SdlWindowTest, WideWindowIsLetterboxedLeftAndRight) {
   palette[1] = {63, 63, 63};
   presentNow(frame, palette);
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer, &w, &h);
+  windowSize(w, h);
   ASSERT_EQ(w, 1280);
   ASSERT_EQ(h, 720);
   // 960x720 in the middle, black bars of 160 on either side.
