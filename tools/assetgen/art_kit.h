@@ -46,3 +46,24 @@ inline int textWidth(std::string_view words) {
 void paintBlocksPicture(Game& game);
 void paintScreenPicture(Game& game);
 void paintInstructionsPicture(Game& game);
+
+// Text in the game's font drawn `scale` times larger with strokes `scale` pixels thick, by the
+// drawing macros' own scale command; rows are then recoloured top to bottom with `ramp`.
+// Returns the x after it.
+int bigText(Game& game, int x, int y, int scale, const std::vector<int>& ramp, int shadow,
+            std::string_view words);
+
+// A raised (or, with `sunken`, an inset) rectangle: light top-left and dark bottom-right edges.
+void bevel(ScreenServices& screen, int x1, int y1, int x2, int y2, int light, int dark,
+           bool sunken = false);
+
+// A key cap with its label in the game's font, `width` pixels wide and 11 high; returns its
+// right edge.
+int keyCap(Game& game, int x, int y, int width, std::string_view label);
+
+// A wall of dim stone blocks over the whole rectangle.
+void stoneWall(ScreenServices& screen, int x1, int y1, int x2, int y2);
+
+// The cell images of BLOCKS.PIC, to show them on the other pictures: shapes 1..7, then the gem
+// (8) and the bomb (9).
+void paintCellImage(ScreenServices& screen, int image, int x, int y);

@@ -17,7 +17,7 @@ struct ShapeColours {
 };
 
 const char* const kShapeCell[10] = {
-    "eeeeeneeeq",  //
+    "eeeenneeeq",  //
     "essssssssd",  //
     "esggffffsd",  //
     "esgfffffsd",  //
@@ -37,63 +37,61 @@ PixelArt shapeCell(const ShapeColours& c) {
   return art;
 }
 
-// Shapes 1..7: green, lavender, orange, coral, ice, magenta, blue.
+// Shapes 1..7: green, purple, orange, coral, ice, rose, blue.
 const ShapeColours kShapes[7] = {
-    {72, 144, 47, 96, 120, 192, colour::kBlastAqua},    // 1 green
-    {81, 129, 57, 84, 130, 201, colour::kBlastEmber},   // 2 lavender
-    {43, 114, 42, 67, 113, 186, colour::kBlastEmber},   // 3 orange
-    {88, 133, 64, 89, 136, 205, colour::kBlastEmber},   // 4 coral
-    {100, 152, 77, 101, 150, 224, colour::kBlastAqua},  // 5 ice
-    {60, 109, 36, 84, 108, 181, colour::kBlastEmber},   // 6 magenta
-    {79, 105, 32, 55, 104, 176, colour::kBlastAqua},    // 7 blue
+    {72, 144, 47, 96, 120, 192, colour::kBlastEmber},    // 1 green
+    {58, 129, 35, 83, 107, 202, colour::kBlastEmber},    // 2 purple
+    {43, 114, 42, 67, 113, 186, colour::kBlastEmber},    // 3 orange
+    {88, 133, 64, 89, 136, 205, colour::kBlastEmber},    // 4 coral
+    {100, 152, 77, 101, 150, 224, colour::kBlastEmber},  // 5 ice
+    {62, 109, 37, 86, 110, 181, colour::kBlastEmber},    // 6 rose
+    {79, 105, 32, 55, 104, 176, colour::kBlastEmber},    // 7 blue
 };
 
-// Special cell of kind 1, the gem: a cut ruby in a dark setting. Colour 40 at (0,0) makes it a
-// pair cell; 112 at (5,1) and (5,8) is its signature.
+// Special cell of kind 1, the gem: a cut ruby held in a dark setting by four bright prongs.
+// Colour 40 at (0,0) makes it a pair cell; 112 at (5,1) and (5,8) is its signature.
 const PixelArt kGem = {
     {
-        "RkkkkKkkkk",  //
-        "kkrlSSllkk",  //
-        "krlwllSSmk",  //
-        "klwlllSSmk",  //
-        "kllllSSmmk",  //
-        "klllSSSmmk",  //
-        "kSSSSSmmmk",  //
-        "kkSSSmmmkk",  //
-        "kkkmmSmkkk",  //
-        "kkkkkkkkkk",
+        "RkkkKKkkkR",  //
+        "kkkSSSSkkk",  //
+        "kkSllwlSkk",  //
+        "kSlwwwllSk",  //
+        "kSllwllmSk",  //
+        "kSlllmmmSk",  //
+        "kSlmmmmmSk",  //
+        "kkSmmmmSkk",  //
+        "kkkSSSSkkk",  //
+        "RkkkkkkkkR",
     },
     {{'R', colour::kGem},
      {'K', colour::kBlastEmber},
      {'k', 184},
-     {'r', 40},
-     {'l', 12},
+     {'l', 40},
      {'w', colour::kWhite},
      {'S', 112},
      {'m', 4}},
 };
 
-// Special cell of kind 2, the bomb: a round teal shell with a burning fuse. Its signature 123 is
-// a blast colour, and so is the spark at (5,0).
+// Special cell of kind 2, the bomb: a round teal shell, its neck at the top and a burning fuse.
+// Its signature 123 is a blast colour, and so is its neck at (5,0).
 const PixelArt kBomb = {
     {
-        "....yAy...",  //
-        "...y.t....",  //
-        "...dtttd..",  //
-        "..dwatttd.",  //
-        "..dattttd.",  //
-        "..dtttttd.",  //
-        "..dttttdd.",  //
-        "...ddddd..",  //
-        "....dtd...",  //
-        "..........",
+        "ggggttywyg",  //
+        "gggdttdygg",  //
+        "ggdttttdgg",  //
+        "gdtaatttdg",  //
+        "gdawttttdg",  //
+        "gdttttttdg",  //
+        "gdtttttddg",  //
+        "ggdtttddgg",  //
+        "gggdttddgg",  //
+        "ggggddgggg",
     },
-    {{'.', 20},
+    {{'g', 20},
      {'y', colour::kYellow},
-     {'A', colour::kBlastAqua},
+     {'w', colour::kWhite},
      {'t', colour::kBlastTeal},
      {'a', 52},
-     {'w', colour::kWhite},
      {'d', 195}},
 };
 
@@ -109,11 +107,17 @@ void paintMeterStep(ScreenServices& screen, int x, int y) {
 
 }  // namespace
 
+void paintCellImage(ScreenServices& screen, int image, int x, int y) {
+  if (image >= 1 && image <= 7) stamp(screen, x, y, shapeCell(kShapes[image - 1]));
+  if (image == 8) stamp(screen, x, y, kGem);
+  if (image == 9) stamp(screen, x, y, kBomb);
+}
+
 void paintBlocksPicture(Game& game) {
   ScreenServices& screen = game.screen;
-  for (int shape = 0; shape < 7; ++shape) stamp(screen, 10 * shape, 0, shapeCell(kShapes[shape]));
-  stamp(screen, 80, 0, kGem);
-  stamp(screen, 90, 0, kBomb);
+  for (int shape = 1; shape <= 7; ++shape) paintCellImage(screen, shape, 10 * (shape - 1), 0);
+  paintCellImage(screen, 8, 80, 0);
+  paintCellImage(screen, 9, 90, 0);
   paintMeterStep(screen, 100, 0);
   // The empty cell at (100,100)-(109,109) stays colour 0.
 }
