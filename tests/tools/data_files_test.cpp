@@ -213,7 +213,11 @@ class FontFile : public ::testing::Test {
         if (c != 9 || x < 100 || x > 107 || y < 100 || y > 107) ++outside;
         lit.insert({x - 100, y - 100});
       }
-    if (stray) *stray = outside + (m.screen.pen().colour != 9);
+    // A glyph leaves the colour, the scale and the turn as it found them.
+    const DrawPen& pen = m.screen.pen();
+    const bool penChanged =
+        pen.colour != 9 || pen.scale != 4 || pen.quarterTurns != 0 || pen.angle != 0;
+    if (stray) *stray = outside + penChanged;
     return lit;
   }
 
