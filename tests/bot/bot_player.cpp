@@ -101,8 +101,9 @@ std::pair<int, int> BotPlayer::choosePlace(const WellModel& well, const State& s
     for (int x = 50; x <= 160 - rightExtent(type, rotation); x += 10) {
       const int rest = restingY(well, type, rotation, x, y);
       if (rest < 0) continue;
-      const LandingOutcome out =
-          land(well, {type, rotation, x, rest}, 0, 0, [](int, int) { return false; });
+      const LandingOutcome out = land(
+          well, {type, rotation, x, rest}, 0, 0, [](int, int) { return false; },
+          [](int, int) { return false; });
       int eroded = 0, lowest = 0;
       for (int n = 1; n <= 4; ++n) {
         const int row = (rest + cellOffsets(type, rotation, n).y) / 10;
@@ -166,8 +167,12 @@ void BotPlayer::playShape(State s) {
     pairCells[{row, column}] = pair;
     return pair;
   };
+  const auto showsBlastColour = [&](int row, int column) {
+    const int colour = sim_.pixel(55 + 10 * column, 10 * row);
+    return colour == 51 || colour == 123 || colour == 184;
+  };
   LandingOutcome expected;
-  if (restY > 0) expected = land(well, landed, specialKind, specialCell, isPair);
+  if (restY > 0) expected = land(well, landed, specialKind, specialCell, isPair, showsBlastColour);
 
   const int scoreBefore = field(s, "score"), level = field(s, "level");
   const int rowsTotalBefore = field(s, "rowsTotal");

@@ -45,10 +45,11 @@ struct LandingOutcome {
 };
 
 // `pairCell(row, column)` tells whether a settled cell (or the landed shape's cell) is a pair
-// cell. The shape lands at `place` (on the grid) with its special cell `specialCell` of
+// cell, `blastUnder(row, column)` whether a settled cell shows a blast colour where a blast
+// reads it. The shape lands at `place` (on the grid) with its special cell `specialCell` of
 // `specialKind`.
-template <typename PairCell>
+template <typename PairCell, typename BlastUnder>
 LandingOutcome land(const WellModel& well, const ShapePlace& place, int specialKind,
-                    int specialCell, PairCell pairCell);
+                    int specialCell, PairCell pairCell, BlastUnder blastUnder);
 
 #include "well_model_land.h"

@@ -2,9 +2,9 @@
 
 #include "play/piece_tables.h"
 
-template <typename PairCell>
+template <typename PairCell, typename BlastUnder>
 LandingOutcome land(const WellModel& well, const ShapePlace& place, int specialKind,
-                    int specialCell, PairCell pairCell) {
+                    int specialCell, PairCell pairCell, BlastUnder blastUnder) {
   LandingOutcome out;
   out.after = well;
   auto& cells = out.after.cells;
@@ -14,9 +14,8 @@ LandingOutcome land(const WellModel& well, const ShapePlace& place, int specialK
     cells[static_cast<std::size_t>(baseRow + c.y / 10)]
          [static_cast<std::size_t>(baseColumn + c.x / 10)] = true;
   }
-  // Column blasts: a kind-2 special cell lowest in its column, resting on a cell (not the floor),
-  // empties the column from itself down. Every cell image shows a blast colour where the blast
-  // reads the cell under.
+  // Column blasts: a kind-2 special cell lowest in its column, resting on a cell that shows a
+  // blast colour at its pixel (5,0), empties the column from itself down.
   for (int n = 1; n <= 4; ++n) {
     const Offset p = downProbe(place.type, place.rotation, n);
     const int column = baseColumn + (p.x - 5) / 10;
@@ -30,7 +29,8 @@ LandingOutcome land(const WellModel& well, const ShapePlace& place, int specialK
     const bool specialInside = specialKind == 2 && specialCell == lowestCell;
     const bool cellUnder =
         underRow < WellModel::kRows &&
-        cells[static_cast<std::size_t>(underRow)][static_cast<std::size_t>(column)];
+        cells[static_cast<std::size_t>(underRow)][static_cast<std::size_t>(column)] &&
+        blastUnder(underRow, column);
     const bool stillThere =
         cells[static_cast<std::size_t>(lowestRow)][static_cast<std::size_t>(column)];
     if (specialInside && cellUnder && stillThere) {
