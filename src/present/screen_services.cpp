@@ -56,6 +56,7 @@ ScreenServices::ScreenServices(Device& device) : device_(device) {
 void ScreenServices::setGraphicsMode() {
   if (!device_.openGraphics()) throw ScreenError("no 320x200 256-colour screen available");
   graphics_ = true;
+  shownValid_ = false;
   frame_.fill(0);
   palette_ = defaultVgaPalette();
   pen_ = DrawPen{};
@@ -265,7 +266,18 @@ void ScreenServices::loadPicture(std::string_view fileName) {
 // --- keyboard --------------------------------------------------------------------------------
 
 void ScreenServices::presentIfChanged() {
-  if (dirty_ && graphics_ && device_.present(frame_, palette_)) dirty_ = false;
+  if (!dirty_ || !graphics_) return;
+  // A pass redraws the falling shape in place; what reaches the screen is what differs.
+  if (shownValid_ && frame_ == shownFrame_ && palette_ == shownPalette_) {
+    dirty_ = false;
+    return;
+  }
+  if (device_.present(frame_, palette_)) {
+    dirty_ = false;
+    shownFrame_ = frame_;
+    shownPalette_ = palette_;
+    shownValid_ = true;
+  }
 }
 
 void ScreenServices::sleepDevice(std::int64_t deadline) {

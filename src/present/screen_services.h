@@ -90,6 +90,9 @@ class ScreenServices {
   Device& device_;
   Frame frame_{};
   Palette palette_{};
+  Frame shownFrame_{};  // what the device last showed
+  Palette shownPalette_{};
+  bool shownValid_ = false;
   bool graphics_ = false;
   bool dirty_ = true;
   int emptyPolls_ = 0;

@@ -285,3 +285,34 @@ TEST(ScreenServicesRandom, SameSeedSameSequenceInUnitInterval) {
 }
 
 }  // namespace
+
+namespace {
+
+class CountingDevice : public HeadlessDevice {
+ public:
+  CountingDevice() : HeadlessDevice(TestMachine::options()) {}
+  bool present(const Frame& frame, const Palette& palette) override {
+    ++presents;
+    return HeadlessDevice::present(frame, palette);
+  }
+  int presents = 0;
+};
+
+TEST(ScreenServicesPresent, OnlyAChangedFrameOrPaletteIsShown) {
+  CountingDevice device;
+  ScreenServices screen(device);
+  screen.setGraphicsMode();
+  const int afterModeSwitch = device.presents;
+  screen.fillBox(10, 10, 19, 19, 4);
+  screen.pollKey();
+  EXPECT_EQ(device.presents, afterModeSwitch + 1);
+  screen.fillBox(10, 10, 19, 19, 4);  // redrawn in place: nothing to show
+  screen.pollKey();
+  screen.waitFor(0.02f);
+  EXPECT_EQ(device.presents, afterModeSwitch + 1);
+  screen.setPaletteEntry(0, 14);  // a palette flash is shown
+  screen.pollKey();
+  EXPECT_EQ(device.presents, afterModeSwitch + 2);
+}
+
+}  // namespace
