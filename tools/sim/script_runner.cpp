@@ -1,6 +1,11 @@
 #include "script_runner.h"
 
+#include <malloc.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <charconv>
 #include <cmath>
@@ -199,6 +204,15 @@ void ScriptRunner::printScores() {
   }
 }
 
+// Bytes the program holds on the heap now (freed memory does not count).
+static std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
 void ScriptRunner::printStats() {
   // How deep the program's calls stand below the runner's entry at this moment, and the memory
   // the process holds: a long run shows whether either grows.
@@ -212,6 +226,7 @@ void ScriptRunner::printStats() {
     std::fclose(statm);
   }
   out_ << "stack: " << depth << '\n'
+       << "heap: " << heapInUse() << '\n'
        << "resident: " << residentPages * (sysconf(_SC_PAGESIZE) / 1024) << " kB\n";
 }
 
