@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/control_flow.h"
@@ -31,13 +34,34 @@ std::int64_t timeOfDayMicros() {
   return daySeconds * 1000000 + sinceEpoch.count() % 1000000;
 }
 
+// Sets an environment variable for the object's lifetime.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (previous_) {
+      setenv(name_, previous_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
 }  // namespace
 
 SdlDevice::SdlDevice() : terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
   counterHz_ = std::max<std::uint64_t>(SDL_GetPerformanceFrequency(), 1);
   counterStart_ = SDL_GetPerformanceCounter();
   startOfDayMicros_ = timeOfDayMicros();
-  audio_ = std::make_unique<SdlAudio>();
 }
 
 SdlDevice::~SdlDevice() {
@@ -52,7 +76,12 @@ bool SdlDevice::openGraphics() {
   // no graphics driver, and none is loaded (a GL driver alone takes many megabytes and tens of
   // milliseconds to start).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  {
+    // The window system's keyboard tables for a UTF-8 locale take most of the window's start-up
+    // (well over 5 ms); the game types only ASCII, which the C locale's small tables cover.
+    const ScopedEnvironment asciiKeyboard("LC_ALL", "C");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  }
 
   int factor = kDefaultFactor;
   SDL_Rect desktop;
@@ -78,6 +107,7 @@ bool SdlDevice::openGraphics() {
   frame_.fill(0);
   SDL_ShowWindow(window_);
   redraw();
+  tones();
   return true;
 }
 
@@ -153,7 +183,10 @@ bool SdlDevice::present(const Frame& frame, const Palette& palette) {
 void SdlDevice::toggleFullScreen() {
   if (!window_) return;
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!full) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Without a window manager nothing else gives the window its old size back.
+  if (full && windowedWidth_ > 0) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }
 
@@ -255,6 +288,15 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
     }
     throwIfClosed();
   }
+}
+
+ToneQueue& SdlDevice::tones() {
+  if (!audio_) audio_ = std::make_unique<SdlAudio>();
+  return audio_->queue();
+}
+
+void SdlDevice::tonesQueued() {
+  if (audio_) audio_->queued();
 }
 
 void SdlDevice::textClear() {

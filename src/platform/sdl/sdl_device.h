@@ -42,8 +42,8 @@ class SdlDevice : public Device {
   std::int64_t startOfDayMicros() const override { return startOfDayMicros_; }
   void sleepUntil(std::int64_t fineDeadline) override;
 
-  ToneQueue& tones() override { return audio_->queue(); }
-  void tonesQueued() override { audio_->queued(); }
+  ToneQueue& tones() override;
+  void tonesQueued() override;
 
   void textClear() override;
   void textPrint(int row, std::string_view text) override;
@@ -69,7 +69,8 @@ class SdlDevice : public Device {
   Frame frame_{};
   Palette palette_{};
   std::optional<FrameScaler> scaler_;
-  SDL_Surface* staging_ = nullptr;  // for a window whose pixels are not 32 bits
+  SDL_Surface* staging_ = nullptr;              // for a window whose pixels are not 32 bits
+  int windowedWidth_ = 0, windowedHeight_ = 0;  // the size to go back to from full screen
   PresentPacer pacer_;
 
   KeyBuffer keys_;
@@ -77,5 +78,7 @@ class SdlDevice : public Device {
   bool closeRequested_ = false;
 
   TextTerminal terminal_;
-  std::unique_ptr<SdlAudio> audio_;  // closed before SDL itself shuts down
+  // Opened once the window is up (or by the first tune), since opening a sound server can take a
+  // tenth of a second; closed before SDL itself shuts down.
+  std::unique_ptr<SdlAudio> audio_;
 };
