@@ -1,0 +1,102 @@
+// Any bytes as FONT.DAT: the item reader either gives 36 well-formed items or fails, and every
+// item run as a drawing string, alone and through drawText at the screen's edges, either draws
+// (inside the frame: AddressSanitizer guards the rest) or fails with ScreenError, and soon.
+// drawText's glyphs go in the screen's last cell, so that most of each falls off it.
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "fuzz_support.h"
+#include "platform/headless/headless_device.h"
+#include "present/screen_services.h"
+#include "present/text_items.h"
+#include "present/vector_font.h"
+#include "shell/game.h"
+
+namespace {
+
+// Far past what a string of the longest input costs when each command does a bounded amount of
+// work (a line is at most the screen's size inside it), even under the sanitizers.
+constexpr double kSlowSeconds = 1.0;
+
+void checkItems(std::string_view text, const std::vector<std::string>& items) {
+  if (items.size() != 36) propertyFailed("the reader did not give 36 items");
+  const bool anyQuote = text.find('"') != std::string_view::npos;
+  for (const std::string& item : items) {
+    if (!anyQuote && (item.find(',') != std::string::npos || item.find('\r') != std::string::npos ||
+                      item.find('\n') != std::string::npos)) {
+      propertyFailed("an unquoted item holds a comma or a line break");
+    }
+    if (!anyQuote && !item.empty() && item.back() == ' ') {
+      propertyFailed("an unquoted item keeps a trailing blank");
+    }
+  }
+}
+
+template <typename Action>
+void timed(const std::string& what, Action action) {
+  const auto start = std::chrono::steady_clock::now();
+  action();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (took.count() > kSlowSeconds)
+    propertyFailed(what + " took " + std::to_string(took.count()) + " s");
+}
+
+void drawEach(ScreenServices& screen, const std::vector<std::string>& items) {
+  for (const std::string& item : items) {
+    try {
+      timed("a drawing string", [&] { screen.runDrawString(item); });
+    } catch (const ScreenError&) {
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  enterScratchFolder(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = asText(data, size);
+  std::vector<std::string> items;
+  try {
+    items = readTextItems(text, 36);
+  } catch (const std::runtime_error&) {
+    return 0;
+  }
+  checkItems(text, items);
+
+  HeadlessDevice device;
+  ScreenServices screen(device);
+  Game game(screen);
+  screen.setGraphicsMode();
+  drawEach(screen, items);  // one after the other: the pen carries from string to string
+
+  // The game's own path: the file read by loadFont, each glyph drawn by drawText.
+  writeScratchFile("FONT.DAT", text);
+  try {
+    loadFont(game);
+  } catch (const std::runtime_error&) {
+    propertyFailed("loadFont failed on a file the item reader read");
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (game.font.glyphs[i] != items[i]) propertyFailed("loadFont read other items");
+  }
+  static const char kAll[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  {
+    const int x0 = 312, y0 = 192;  // the last cell of the screen: most of a glyph falls off it
+    for (const char c : std::string_view(kAll)) {
+      int x = x0;
+      try {
+        timed("a glyph", [&] { drawText(game, x, y0, 15, std::string(1, c)); });
+      } catch (const ScreenError&) {
+        continue;
+      }
+      if (x != x0 + 8) propertyFailed("drawText did not advance by 8");
+    }
+  }
+  return 0;
+}
