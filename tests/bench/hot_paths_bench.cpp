@@ -1,0 +1,154 @@
+// The hot paths: one pass of the play loop, a landing that clears four rows, the conversion of
+// the frame to the window's 32-bit pixels, and the runner's speed over real time on whole games.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/control_flow.h"
+#include "platform/default_palette.h"
+#include "play/pass.h"
+#include "play/play_fixture.h"
+#include "play/resolve_landing.h"
+#include "support/sim_run.h"
+#include "support/test_support.h"
+
+#ifdef MOLDRAKE_BENCH_FRAME_SCALER
+#include "platform/sdl/frame_scaler.h"
+#include "platform/sdl/screen_layout.h"
+#endif
+
+namespace {
+
+// The play fixture of the tests (a bare well, solid cell images) outside a test.
+class Well : public PlayTest {
+ public:
+  void TestBody() override {}
+  using PlayTest::fillRow;
+  using PlayTest::game;
+  using PlayTest::machine;
+  using PlayTest::placeShape;
+  using PlayTest::state;
+};
+
+void BM_PlayPass(benchmark::State& bench) {
+  auto well = std::make_unique<Well>();
+  PassCounters counters;
+  auto fresh = [&] {
+    well->machine.screen.fillBox(50, 0, 169, 189, 0);
+    well->placeShape(3, 100, 0, 1);
+    counters = PassCounters{gravityPeriod(well->game)};
+  };
+  fresh();
+  for (auto _ : bench) {
+    try {
+      if (runPass(well->game, counters) == PassResult::Falling) continue;
+    } catch (const ScriptEnded&) {
+      // The test machine's virtual hour is over: a new machine for the next passes.
+      bench.PauseTiming();
+      well = std::make_unique<Well>();
+      bench.ResumeTiming();
+    }
+    bench.PauseTiming();
+    fresh();
+    bench.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PlayPass);
+
+void BM_ResolveLandingFourRows(benchmark::State& bench) {
+  auto well = std::make_unique<Well>();
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    well->machine.screen.fillBox(50, 0, 169, 189, 0);
+    for (int r = 0; r < 4; ++r) well->fillRow(180 - 10 * r, 114);
+    well->state.meterY = 180;  // an empty meter: no level-up in the middle
+    well->state.rowsTotal = 0;
+    well->state.rowsCleared = 0;
+    well->state.level = 1;
+    bench.ResumeTiming();
+    try {
+      resolveLanding(well->game);
+    } catch (const ScriptEnded&) {
+      bench.PauseTiming();
+      well = std::make_unique<Well>();
+      bench.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_ResolveLandingFourRows)->Unit(benchmark::kMicrosecond);
+
+std::array<std::uint32_t, 256> colours32() {
+  std::array<std::uint32_t, 256> colours{};
+  const Palette palette = defaultVgaPalette();
+  for (std::size_t i = 0; i < 256; ++i) {
+    auto eight = [](std::uint8_t level) { return static_cast<std::uint32_t>(level * 255 / 63); };
+    colours[i] =
+        0xFF000000u | eight(palette[i].r) << 16 | eight(palette[i].g) << 8 | eight(palette[i].b);
+  }
+  return colours;
+}
+
+Frame sampleFrame() {
+  Frame frame{};
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 37 % 251);
+  return frame;
+}
+
+// Palette indexes to 32-bit pixels, one lookup a pixel, at the screen's own size.
+void BM_FrameToPixelsLookup(benchmark::State& bench) {
+  const Frame frame = sampleFrame();
+  const auto colours = colours32();
+  std::vector<std::uint32_t> pixels(frame.size());
+  for (auto _ : bench) {
+    for (std::size_t i = 0; i < frame.size(); ++i) pixels[i] = colours[frame[i]];
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+  bench.SetItemsProcessed(bench.iterations() * static_cast<std::int64_t>(frame.size()));
+}
+BENCHMARK(BM_FrameToPixelsLookup);
+
+#ifdef MOLDRAKE_BENCH_FRAME_SCALER
+// The window device's own conversion and scaling, into windows of common sizes.
+void BM_FrameScalerDraw(benchmark::State& bench) {
+  const int width = static_cast<int>(bench.range(0)), height = static_cast<int>(bench.range(1));
+  FrameScaler scaler(layoutForWindow(width, height));
+  const Frame frame = sampleFrame();
+  const auto colours = colours32();
+  std::vector<std::uint32_t> image(static_cast<std::size_t>(width * height));
+  for (auto _ : bench) {
+    scaler.draw(frame, colours, image.data(), width * 4);
+    benchmark::DoNotOptimize(image.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FrameScalerDraw)->Args({640, 480})->Args({1280, 960})->Args({1920, 1080});
+#endif
+
+// A whole game on the runner: start at level 1, let every shape fall where it spawns until the
+// well is full (about 40 s), the game-over wipe and banner, and on to the menu. Reports virtual
+// seconds per wall second.
+void BM_RunnerWholeGame(benchmark::State& bench) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  const double virtualSeconds = 3 + 60;
+  const std::string script = "wait 3\nkey Enter\nwait 60\n";
+  double wallSeconds = 0;
+  for (auto _ : bench) {
+    const auto start = std::chrono::steady_clock::now();
+    const SimResult run = runSim(dir.path(), script, {"--seed", "5"});
+    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (run.status != 0) bench.SkipWithError(("moldrake-sim failed: " + run.err).c_str());
+  }
+  bench.counters["speedup"] =
+      benchmark::Counter(virtualSeconds * static_cast<double>(bench.iterations()) / wallSeconds);
+}
+BENCHMARK(BM_RunnerWholeGame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
