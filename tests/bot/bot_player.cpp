@@ -129,7 +129,8 @@ void BotPlayer::steer(State& s, int rotation, int x) {
   for (; atX > x; atX -= 10, ++keys) sim_.send("key Left");
   for (; atX < x; atX += 10, ++keys) sim_.send("key Right");
   if (keys == 0) return;
-  sim_.wait((keys + 1.5) * kPass);
+  // One key is taken per pass, and the delay setting lengthens every pass by 2 ms a unit.
+  sim_.wait((keys + 1.5) * (kPass + 0.002 * field(s, "dropDelay")));
   s = sim_.state();
 }
 
