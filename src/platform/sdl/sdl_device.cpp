@@ -56,6 +56,16 @@ class ScopedEnvironment {
   std::optional<std::string> previous_;
 };
 
+// SDL falls back on drivers that draw into memory when there is no display; the game would then
+// run unseen. They count only when asked for by name (SDL_VIDEODRIVER), as the tests do.
+bool showsOnScreen(const char* driver) {
+  if (driver == nullptr) return false;
+  const std::string name = driver;
+  if (name != "offscreen" && name != "dummy") return true;
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  return requested != nullptr && SDL_strcasestr(requested, driver) != nullptr;
+}
+
 }  // namespace
 
 SdlDevice::SdlDevice() : terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
@@ -81,6 +91,10 @@ bool SdlDevice::openGraphics() {
     // (well over 5 ms); the game types only ASCII, which the C locale's small tables cover.
     const ScopedEnvironment asciiKeyboard("LC_ALL", "C");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  }
+  if (!showsOnScreen(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
   }
 
   int factor = kDefaultFactor;

@@ -4,8 +4,12 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -142,6 +146,40 @@ TEST_F(SdlDeviceTest, FineClockIsMonotonicFromZeroAndStartsAtTheTimeOfDay) {
   std::int64_t apart = (nowOfDay - device.startOfDayMicros() - device.fineMicros()) % day;
   if (apart < 0) apart += day;
   EXPECT_TRUE(apart < 2000000 || apart > day - 2000000) << apart;
+}
+
+// Restores an environment variable when the test ends.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) value_ = value;
+  }
+  ~SavedVariable() {
+    if (value_) {
+      setenv(name_, value_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
+TEST_F(SdlDeviceTest, WithoutADisplayNoWindowOpens) {
+  if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "a console display may be present";
+  const SavedVariable display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  // SDL would fall back on a driver that draws into memory; the game must hear "no screen".
+  EXPECT_FALSE(device.openGraphics());
+  EXPECT_FALSE(device.graphicsOpen());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  // Text, keys and the clock go on without one.
+  EXPECT_EQ(device.takeKey(), "");
+  EXPECT_NO_THROW(device.sleepUntil(device.fineMicros() + 1000));
 }
 
 // With the display-less driver the window and its image exist, so what present() draws can be
