@@ -1,10 +1,12 @@
 #include "script_runner.h"
 
 #include <malloc.h>
+#include <stddef.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime's allocator interface (g++ does not ship that header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <charconv>
