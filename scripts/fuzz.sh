@@ -59,7 +59,8 @@ for entry in $pids; do
   wait "$pid" || ok=0
   [ -z "$(find "$build/findings/$t" -type f)" ] || ok=0
   if [ $ok -eq 1 ]; then
-    runs=$(grep -o '^#[0-9]*' "$build/$t.log" | tail -n 1 | tr -d '#')
+    runs=$(grep -o 'number_of_executed_units: *[0-9]*' "$build/$t.log" | grep -o '[0-9]*$' || true)
+    [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$build/$t.log" | tail -n 1 | tr -d '#')
     echo "fuzz $t: ok, ${runs:-?} inputs"
   else
     echo "fuzz $t: FAILED, see $build/$t.log and $build/findings/$t/" >&2
