@@ -129,32 +129,30 @@ void ScreenServices::drawBox(int x1, int y1, int x2, int y2, int colour) {
 
 void ScreenServices::drawLine(int x1, int y1, int x2, int y2, int colour) {
   checkColour(colour);
-  // Bresenham, both ends included; points off the screen are skipped. Coordinates are widened so
-  // that hand-written drawing strings with huge numbers cannot overflow.
-  long long x = x1, y = y1;
-  const long long dx = std::llabs(static_cast<long long>(x2) - x1);
-  const long long dy = -std::llabs(static_cast<long long>(y2) - y1);
+  // Bresenham's line, both ends included, in closed form: after k steps along the major axis the
+  // minor axis has stepped floor((2k*minor + major) / (2*major)) times. Only the steps whose
+  // major coordinate lies on the screen are walked, so a line from far off the screen costs no
+  // more than one across it.
+  const std::int64_t ax = std::llabs(static_cast<std::int64_t>(x2) - x1);
+  const std::int64_t ay = std::llabs(static_cast<std::int64_t>(y2) - y1);
   const int sx = x1 < x2 ? 1 : -1;
   const int sy = y1 < y2 ? 1 : -1;
-  long long err = dx + dy;
-  for (;;) {
+  const bool xMajor = ax >= ay;
+  const std::int64_t major = xMajor ? ax : ay, minor = xMajor ? ay : ax;
+  const std::int64_t start = xMajor ? x1 : y1;
+  const int step = xMajor ? sx : sy;
+  const std::int64_t limit = (xMajor ? kScreenWidth : kScreenHeight) - 1;
+  // The steps k in [0, major] whose major coordinate start + step*k lies in [0, limit].
+  std::int64_t kFirst = step > 0 ? -start : start - limit;
+  std::int64_t kLast = step > 0 ? limit - start : start;
+  kFirst = std::max<std::int64_t>(kFirst, 0);
+  kLast = std::min(kLast, major);
+  for (std::int64_t k = kFirst; k <= kLast; ++k) {
+    const std::int64_t minorSteps = major == 0 ? 0 : (2 * k * minor + major) / (2 * major);
+    const std::int64_t x = xMajor ? x1 + sx * k : x1 + sx * minorSteps;
+    const std::int64_t y = xMajor ? y1 + sy * minorSteps : y1 + sy * k;
     if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
       frame_[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>(colour);
-    }
-    if (x == x2 && y == y2) break;
-    // Once the line has left the screen for good, the rest draws nothing.
-    if ((x < 0 && sx < 0) || (x >= kScreenWidth && sx > 0) || (y < 0 && sy < 0) ||
-        (y >= kScreenHeight && sy > 0)) {
-      break;
-    }
-    const long long e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y += sy;
     }
   }
   touch();

@@ -316,3 +316,51 @@ TEST(ScreenServicesPresent, OnlyAChangedFrameOrPaletteIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bresenham's line walked a step at a time, as the reference for the clipped closed form.
+std::vector<std::pair<int, int>> referenceLine(int x1, int y1, int x2, int y2) {
+  std::vector<std::pair<int, int>> points;
+  int x = x1, y = y1;
+  const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+  const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    points.emplace_back(x, y);
+    if (x == x2 && y == y2) return points;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+TEST(ScreenServicesDrawing, LinesFromFarOffTheScreenSetTheSamePixelsAsAStepByStepWalk) {
+  std::uint64_t state = 12345;
+  auto next = [&state](int range) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(2 * range + 1)) - range;
+  };
+  for (int i = 0; i < 400; ++i) {
+    const int range = i < 200 ? 400 : 3000;
+    const int x1 = next(range) + 160, y1 = next(range) + 100, x2 = next(range) + 160,
+              y2 = next(range) + 100;
+    TestMachine m;
+    m.screen.drawLine(x1, y1, x2, y2, 9);
+    Frame expected{};
+    for (auto [x, y] : referenceLine(x1, y1, x2, y2)) {
+      if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+        expected[static_cast<std::size_t>(y * kScreenWidth + x)] = 9;
+      }
+    }
+    ASSERT_EQ(m.screen.frame(), expected) << x1 << "," << y1 << " - " << x2 << "," << y2;
+  }
+}
+
+}  // namespace
