@@ -1,5 +1,8 @@
 #include "scores/score_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,9 +78,23 @@ std::string recordsOf(const HighScoreTable& table) {
 void replaceRecords(const std::filesystem::path& file, const std::string& bytes) {
   std::filesystem::path fresh = file;
   fresh += ".new";
+  // A stale new file (or a link left in its name) is removed, and the new one is created afresh,
+  // never through a link: whatever lies in the folder cannot redirect the write elsewhere.
+  std::error_code stale;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(fresh, stale))) {
+    failFromErrno(file, EISDIR);
+  }
+  std::filesystem::remove(fresh, stale);
   errno = 0;
-  std::FILE* out = std::fopen(fresh.c_str(), "wb");
-  if (!out) failFromErrno(file, errno);
+  const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+  if (fd < 0) failFromErrno(file, errno);
+  std::FILE* out = ::fdopen(fd, "wb");
+  if (!out) {
+    const int error = errno;
+    ::close(fd);
+    std::filesystem::remove(fresh, stale);
+    failFromErrno(file, error);
+  }
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
   int error = ok ? 0 : errno;
   if (ok && std::fflush(out) != 0) ok = false, error = errno;
@@ -88,8 +105,8 @@ void replaceRecords(const std::filesystem::path& file, const std::string& bytes)
     failFromErrno(file, error != 0 ? error : EIO);
   }
   std::error_code ec;
-  const auto old = std::filesystem::status(file, ec);
-  if (!ec && std::filesystem::exists(old)) {
+  const auto old = std::filesystem::symlink_status(file, ec);
+  if (!ec && std::filesystem::is_regular_file(old)) {
     std::filesystem::permissions(fresh, old.permissions(), ec);  // keep the old file's mode
   }
   std::filesystem::rename(fresh, file, ec);

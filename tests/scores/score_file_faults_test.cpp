@@ -2,11 +2,13 @@
 // directory in its place, a full disk, a file cut short or filled with noise. Each case is run
 // through the real merge and save, and end to end through the runner, for what the player sees,
 // what stays on disk and the exit status.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,16 +166,37 @@ TEST(ScoreFileFaults, ADirectoryNamedScoresDatIsRefusedAndLeftAlone) {
   EXPECT_EQ(readFileBytes(f.file() / "inside"), "kept");
 }
 
+// While it lives, the process may write no byte of a regular file: every write fails as on a
+// full disk (the system's reason is "File too large" rather than "No space left on device").
+class NoRoomToWrite {
+ public:
+  NoRoomToWrite() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~NoRoomToWrite() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, SIG_DFL);
+  }
+
+ private:
+  rlimit saved_{};
+};
+
 TEST(ScoreFileFaults, AFullDiskKeepsTheOldFileWhole) {
-  // The new table is written beside the old one first; here that write lands on a full device.
   Folder f;
   writeBytes(f.file(), storedSample());
-  fs::create_symlink("/dev/full", f.fresh());
-  try {
-    mergeScoreFile(f.m.game);
-    ADD_FAILURE() << "the merge did not fail";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "scores.dat: No space left on device");
+  {
+    NoRoomToWrite full;
+    try {
+      mergeScoreFile(f.m.game);
+      ADD_FAILURE() << "the merge did not fail";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "scores.dat: File too large");
+    }
   }
   EXPECT_EQ(readFileBytes(f.file()), storedSample());
   // The failed write leaves nothing behind, so the next merge succeeds.
@@ -287,13 +310,6 @@ TEST(ScoreFileFaultsEndToEnd, WhatThePlayerSeesAndWhatStaysOnDisk) {
       {"directory named scores.dat",
        [](const fs::path& d, Locks&) { return fs::create_directory(d / "scores.dat"); }, 1,
        "scores.dat: Is a directory", false, false},
-      {"full disk",
-       [](const fs::path& d, Locks&) {
-         writeBytes(d / "scores.dat", storedSample());
-         fs::create_symlink("/dev/full", d / "scores.dat.new");
-         return true;
-       },
-       1, "scores.dat: No space left on device", false, true},
       {"file cut to 30 bytes",
        [](const fs::path& d, Locks&) {
          writeBytes(d / "scores.dat", storedSample().substr(0, 30));
@@ -338,6 +354,25 @@ TEST(ScoreFileFaultsEndToEnd, WhatThePlayerSeesAndWhatStaysOnDisk) {
       EXPECT_EQ(readFileBytes(file), storedSample());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A link left where the new table is written must not carry the write to its target.
+TEST(ScoreFileFaults, AStaleLinkBesideTheFileIsNotFollowed) {
+  TempDir dir;
+  ScopedWorkingDir cwd(dir.path());
+  std::ofstream(dir.path() / "victim.txt") << "keep me";
+  std::filesystem::create_symlink(dir.path() / "victim.txt", dir.path() / "scores.dat.new");
+  TestMachine m;
+  loadDefaultScoreTable(m.game);
+  mergeScoreFile(m.game);
+  EXPECT_EQ(readFileBytes(dir.path() / "victim.txt"), "keep me");
+  EXPECT_EQ(readFileBytes(dir.path() / "scores.dat").size(), 200u);
+  EXPECT_FALSE(
+      std::filesystem::exists(std::filesystem::symlink_status(dir.path() / "scores.dat.new")));
 }
 
 }  // namespace
