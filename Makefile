@@ -1,5 +1,6 @@
 # The two commands: `make play` builds and starts the game, `make test` builds and runs every test
-# (a normal build, then one under AddressSanitizer and UndefinedBehaviorSanitizer).
+# (a normal build, then one under AddressSanitizer and UndefinedBehaviorSanitizer, then a short
+# run of every fuzz target).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
@@ -24,6 +25,7 @@ test: build format-check
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMOLDRAKE_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	sh scripts/fuzz.sh 2000
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
