@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "present/number_text.h"
 #include "present/vector_font.h"
 #include "shell/game.h"
 
@@ -102,7 +103,7 @@ Screen startNewGame(Game& game) {
   screen.fillBox(6, 44, 46, 190, kPanelColour);
   screen.fillBox(222, 116, 242, 124, kPanelColour);
   state.level = state.startLevel;
-  drawTextAt(game, 214, 116, 46, " " + std::to_string(state.level));
+  drawTextAt(game, 214, 116, 46, blankedNumber(state.level));
   screen.fillBox(52, 0, 168, 179, 0);
   return Screen::PlayGame;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "present/number_text.h"
 #include "present/vector_font.h"
 #include "shell/game.h"
 
@@ -16,6 +17,6 @@ void drawPlayScreen(Game& game) {
   x = 298;
   drawText(game, x, 116, 38, std::to_string(game.state.dropDelay));
   x = 214;
-  drawText(game, x, 116, 46, " " + std::to_string(game.state.level));
+  drawText(game, x, 116, 46, blankedNumber(game.state.level));
   screen.restoreDefaultPalette();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "present/number_text.h"
 #include "present/text_entry.h"
 #include "present/vector_font.h"
 #include "scores/numeric_value.h"
@@ -47,7 +48,7 @@ Screen setLevel(Game& game) {
   state.level = std::clamp(numericValue(state.entryText), 1, 11);
   state.startLevel = state.level;
   screen.fillBox(222, 116, 242, 124, kPanelColour);
-  drawTextAt(game, 214, 116, 46, " " + std::to_string(state.level));
+  drawTextAt(game, 214, 116, 46, blankedNumber(state.level));
   screen.flushKeys();
   state.menuCursor = 2;
   return Screen::RunMainMenu;

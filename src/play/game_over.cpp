@@ -1,6 +1,6 @@
 #include "play/game_over.h"
 
-#include "play/number_text.h"
+#include "present/number_text.h"
 #include "present/vector_font.h"
 #include "shell/game.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "play/number_text.h"
+#include "present/number_text.h"
 #include "present/vector_font.h"
 #include "shell/game.h"
 
@@ -23,7 +23,12 @@ void levelUp(Game& game) {
   game.screen.waitFor(0.1f);
   for (int y = 50; y <= 180; y += 10) {
     const int octave = 6 - (y - 50) / 20;
-    if (s.soundOn == 1) game.screen.playTune("o" + std::to_string(octave) + "cegb");
+    if (s.soundOn == 1) {
+      std::string tune = "o";  // the octave is one digit, 6 down to 0
+      tune += static_cast<char>('0' + octave);
+      tune += "cegb";
+      game.screen.playTune(tune);
+    }
     game.screen.fillBox(6, y, 45, y + 9, 183);
     game.screen.waitFor(0.03f);
   }

@@ -290,7 +290,11 @@ TEST(DataFiles, CommittedPicturesAreWhatTheGeneratorPaints) {
       std::filesystem::path(MOLDRAKE_BINARY_DIR) / "bin" / "moldrake-assetgen";
   ASSERT_TRUE(std::filesystem::exists(generator)) << generator;
   TempDir out;
-  const std::string command = "'" + generator.string() + "' '" + out.path().string() + "'";
+  std::string command = "'";
+  command += generator.string();
+  command += "' '";
+  command += out.path().string();
+  command += "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   for (const char* name : {"BLOCKS.PIC", "SCREEN.PIC", "INSTRUCT.PIC"}) {
     EXPECT_TRUE(readFileBytes(out.path() / name) == readFileBytes(sourceDir() / "data" / name))
