@@ -5,16 +5,19 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
 
-.PHONY: play test build deps format-check clean
+.PHONY: play test build configure deps format-check clean
 
 deps:
 	@sh scripts/ensure-packages.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+play: configure
+	cmake --build $(BUILD) -j $(JOBS) --target moldrake
 	cd $(BUILD)/run && ../bin/moldrake
 
 format-check: deps
