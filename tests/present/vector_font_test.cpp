@@ -13,8 +13,11 @@ namespace {
 // A font in which glyph k draws a horizontal line k pixels long from the pen, so the glyph that a
 // character chose can be read off the screen.
 void useLineFont(Game& game) {
-  for (int k = 1; k <= 36; ++k)
-    game.font.glyphs[static_cast<std::size_t>(k - 1)] = "R" + std::to_string(k);
+  for (int k = 1; k <= 36; ++k) {
+    std::string& glyph = game.font.glyphs[static_cast<std::size_t>(k - 1)];
+    glyph = "R";
+    glyph += std::to_string(k);
+  }
 }
 
 // A font in which every glyph is one dot at the pen: the dots show where each glyph began.
