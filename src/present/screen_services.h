@@ -32,7 +32,6 @@ class ScreenServices {
   void locateRow(int row);
   void printLine(std::string_view text);
   void reportError(std::string_view line);  // one line on the error stream
-  bool inGraphicsMode() const { return graphics_; }
 
   // Drawing; rectangles by two corners, both included. Off-screen parts are cut away.
   void fillBox(int x1, int y1, int x2, int y2, int colour);
