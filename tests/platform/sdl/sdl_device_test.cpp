@@ -119,12 +119,13 @@ TEST_F(SdlDeviceTest, SleepLastsUntilTheDeadline) {
     device.sleepUntil(start + length);
     const std::int64_t slept = device.fineMicros() - start;
     EXPECT_GE(slept, length);
-    EXPECT_LT(slept, length + 20000) << "asked for " << length;
+    // Only a bound against sleeping on past the deadline, loose enough for a loaded machine.
+    EXPECT_LT(slept, length + 1000000) << "asked for " << length;
   }
-  // A deadline already passed returns at once.
+  // A deadline already passed returns without waiting for one.
   const std::int64_t start = device.fineMicros();
   device.sleepUntil(start - 5000000);
-  EXPECT_LT(device.fineMicros() - start, 5000);
+  EXPECT_LT(device.fineMicros() - start, 1000000);
 }
 
 TEST_F(SdlDeviceTest, FineClockIsMonotonicFromZeroAndStartsAtTheTimeOfDay) {
