@@ -66,6 +66,17 @@ bool showsOnScreen(const char* driver) {
   return requested != nullptr && SDL_strcasestr(requested, driver) != nullptr;
 }
 
+// Without a session bus to connect to, the window system's start would launch a bus daemon of its
+// own (through dbus-launch, a few milliseconds and a process left behind). The game uses none of
+// what the bus offers, so it asks for none there.
+void avoidLaunchingABus() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    if (access((std::string(runtime) + "/bus").c_str(), F_OK) == 0) return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
 }  // namespace
 
 SdlDevice::SdlDevice() : terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
@@ -86,6 +97,7 @@ bool SdlDevice::openGraphics() {
   // no graphics driver, and none is loaded (a GL driver alone takes many megabytes and tens of
   // milliseconds to start).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  avoidLaunchingABus();
   {
     // The window system's keyboard tables for a UTF-8 locale take most of the window's start-up
     // (well over 5 ms); the game types only ASCII, which the C locale's small tables cover.
