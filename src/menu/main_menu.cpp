@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/key_buffer.h"
 #include "present/number_text.h"
 #include "present/vector_font.h"
 #include "shell/game.h"
@@ -12,8 +13,6 @@ constexpr int kEntryColour = 122;
 constexpr int kHighlightColour = 136;
 constexpr int kTitleColour = 72;
 constexpr int kPanelColour = 183;
-constexpr char kEsc = 27;
-constexpr char kEnter = 13;
 
 struct MenuEntry {
   const char* text;
@@ -80,7 +79,7 @@ Screen runMainMenu(Game& game) {
     drawHighlight(game, cursor, kHighlightColour);
     for (;;) {
       const std::string key = game.screen.waitKey();
-      if (key.size() == 1 && key[0] == kEsc) return Screen::ExitGame;
+      if (key.size() == 1 && key[0] == keycode::kEsc) return Screen::ExitGame;
       // Arrows come as NUL and a scan code; the menu judges the last character only.
       const char last = key.empty() ? '\0' : key.back();
       if (last == 'H' || last == 'P') {
@@ -88,7 +87,7 @@ Screen runMainMenu(Game& game) {
         cursor += last == 'H' ? -1 : 1;
         break;
       }
-      if (last == kEnter) return chooseEntry(game);
+      if (last == keycode::kEnter) return chooseEntry(game);
     }
   }
 }

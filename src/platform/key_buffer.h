@@ -34,6 +34,11 @@ class KeyBuffer {
   std::deque<std::string> keys_;
 };
 
+// Codes of the plain keys the game knows.
+namespace keycode {
+inline constexpr char kBackspace = 8, kEnter = 13, kEsc = 27;
+}
+
 // Scan codes of the extended keys the game knows.
 namespace scan {
 inline constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kDelete = 83, kF1 = 59,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/key_buffer.h"
 #include "play/piece_tables.h"
 #include "play/shape_drawing.h"
 #include "play/toggles.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr char kEsc = 27;
 constexpr int kModifierBits = 0x0F;  // both Shifts, Ctrl, Alt
 
 PassAction actionOf(char key) {
@@ -63,7 +63,7 @@ PassResult runPass(Game& game, PassCounters& counters) {
   bool moved = false;
 
   std::string key = game.screen.pollKey();
-  if (key.size() == 1 && key[0] == kEsc) return PassResult::Escaped;
+  if (key.size() == 1 && key[0] == keycode::kEsc) return PassResult::Escaped;
   // An extended key counts by its scan code, so a capital K moves left like the arrow.
   const char used = key.empty() ? '\0' : key.back();
   if (used == '<') togglePreview(game);

@@ -1,15 +1,10 @@
 #include "present/text_entry.h"
 
+#include "platform/key_buffer.h"
 #include "present/vector_font.h"
 #include "shell/game.h"
 
 namespace {
-
-constexpr char kEsc = 27;
-constexpr int kBackspace = 8;
-constexpr int kEnter = 13;
-constexpr int kDeleteScan = 83;
-constexpr int kLeftScan = 75;
 
 bool isAccepted(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
@@ -33,7 +28,7 @@ std::string TextEntryField(Game& game, int x, int y, int colour, int maxLength) 
   std::string result;
   for (;;) {
     std::string key = screen.pollKey();
-    if (key.size() == 1 && key[0] == kEsc) {
+    if (key.size() == 1 && key[0] == keycode::kEsc) {
       result = "NO NAME";
       break;
     }
@@ -49,14 +44,14 @@ std::string TextEntryField(Game& game, int x, int y, int colour, int maxLength) 
     }
     const int code = static_cast<unsigned char>(key.back());
     const bool extended = key.size() == 2 && key[0] == '\0';
-    if (!text.empty() &&
-        (code == kBackspace || (extended && (code == kDeleteScan || code == kLeftScan)))) {
+    if (!text.empty() && (code == keycode::kBackspace ||
+                          (extended && (code == scan::kDelete || code == scan::kLeft)))) {
       screen.fillBox(cursorX, y, cursorX + 7, y + 7, 0);
       cursorX -= 8;
       text.pop_back();
       continue;
     }
-    if (code == kEnter) {
+    if (code == keycode::kEnter) {
       result = text;
       break;
     }

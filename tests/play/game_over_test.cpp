@@ -53,14 +53,9 @@ TEST_F(GameOverTest, TheWipeIsSilentWithTheSoundOffAndTakesAsLong) {
   for (const int sound : {1, 0}) {
     TestMachine run;
     run.game.state.soundOn = sound;
-    run.screen.playTune("mbt255l63");
-    run.device.captureAudio(true);
-    const auto start = run.device.now();
-    gameOverWipe(run.game);
-    lengths[sound] = run.device.now() - start;
-    bool heard = false;
-    for (auto sample : run.device.audioSamples()) heard = heard || sample != 0;
-    EXPECT_EQ(heard, sound == 1);
+    const HeardRun heard = runHearing(run, [&run] { gameOverWipe(run.game); });
+    lengths[sound] = heard.micros;
+    EXPECT_EQ(heard.heard, sound == 1);
   }
   EXPECT_EQ(lengths[0], lengths[1]);
 }

@@ -112,14 +112,9 @@ TEST_F(LevelMeterTest, TheScaleIsSilentWithTheSoundOffAndTakesAsLong) {
     run.game.state.rowsTotal = 13;
     run.game.state.meterY = 50;
     run.game.state.rowsCleared = 1;
-    run.screen.playTune("MBt255l63");
-    run.device.captureAudio(true);
-    const auto start = run.device.now();
-    advanceMeter(run.game);
-    lengths[sound] = run.device.now() - start;
-    bool heard = false;
-    for (auto sample : run.device.audioSamples()) heard = heard || sample != 0;
-    EXPECT_EQ(heard, sound == 1);
+    const HeardRun heard = runHearing(run, [&run] { advanceMeter(run.game); });
+    lengths[sound] = heard.micros;
+    EXPECT_EQ(heard.heard, sound == 1);
     EXPECT_EQ(run.game.state.level, 2);
   }
   EXPECT_EQ(lengths[0], lengths[1]);

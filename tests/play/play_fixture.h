@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,24 @@ class FrameRecorder {
   std::int64_t period_;
   std::vector<Frame> frames_;
 };
+
+// One run of an effect with the speaker recording: how long it took on the virtual clock and
+// whether anything was heard.
+struct HeardRun {
+  std::int64_t micros = 0;
+  bool heard = false;
+};
+
+inline HeardRun runHearing(TestMachine& run, const std::function<void()>& effect) {
+  run.screen.playTune("MBt255l63");  // as at every shape start
+  run.device.captureAudio(true);
+  const auto start = run.device.now();
+  effect();
+  HeardRun result;
+  result.micros = run.device.now() - start;
+  for (auto sample : run.device.audioSamples()) result.heard = result.heard || sample != 0;
+  return result;
+}
 
 inline int frameAt(const Frame& frame, int x, int y) {
   return frame[static_cast<std::size_t>(y * 320 + x)];

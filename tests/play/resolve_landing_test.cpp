@@ -231,14 +231,9 @@ TEST_F(ResolveLandingTest, TheSoundSettingChangesNoEffectsTiming) {
     run.game.state.soundOn = sound;
     run.screen.fillBox(50, 180, 169, 189, 114);
     run.screen.fillBox(80, 180, 99, 189, 40);
-    run.screen.playTune("MBt255l63");  // as at every shape start
-    run.device.captureAudio(true);
-    const auto start = run.device.now();
-    resolveLanding(run.game);
-    lengths[sound] = run.device.now() - start;
-    bool heard = false;
-    for (auto sample : run.device.audioSamples()) heard = heard || sample != 0;
-    EXPECT_EQ(heard, sound == 1);
+    const HeardRun heard = runHearing(run, [&run] { resolveLanding(run.game); });
+    lengths[sound] = heard.micros;
+    EXPECT_EQ(heard.heard, sound == 1);
   }
   EXPECT_EQ(lengths[0], lengths[1]);
 }

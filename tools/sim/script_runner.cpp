@@ -30,9 +30,9 @@ std::string trimRight(std::string text) {
 
 std::string keyFromName(const std::string& name) {
   static const std::map<std::string, std::string> kNamed = {
-      {"Enter", "\r"},
-      {"Esc", "\x1b"},
-      {"Backspace", "\b"},
+      {"Enter", std::string(1, keycode::kEnter)},
+      {"Esc", std::string(1, keycode::kEsc)},
+      {"Backspace", std::string(1, keycode::kBackspace)},
       {"Space", " "},
       {"Up", KeyBuffer::extended(scan::kUp)},
       {"Down", KeyBuffer::extended(scan::kDown)},
