@@ -12,4 +12,10 @@ else
 fi
 cmake --build "$build" -j "${JOBS:-6}" --target demos_tests moldrake-sim
 MOLDRAKE_UPDATE_DEMOS=1 "$build/bin/demos_tests" --gtest_brief=1
+# Shots no script takes any more.
+for stored in tests/demos/shots/*.png; do
+  [ -e "$stored" ] || continue
+  name=$(basename "$stored")
+  grep -qs "^shot $name" tests/demos/*.sim || rm -v "$stored"
+done
 git status --short -- tests/demos docs/images
