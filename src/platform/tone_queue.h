@@ -7,8 +7,8 @@
 
 // One entry of the speaker's queue: a square wave of the given frequency, or silence at 0 Hz,
 // for durationMicros, then silence for restMicros. A note and the silence that ends it make one
-// entry, so the queue holds as many of the game's notes as the PC's did, whose timer was too
-// coarse for those silences to need an entry of their own.
+// entry, so the queue counts notes as the PC's did, whose timer was too coarse for those silences
+// to need an entry of their own.
 struct Tone {
   double frequencyHz = 0.0;
   std::int64_t durationMicros = 0;
