@@ -255,7 +255,9 @@ const std::vector<SpecialCase>& specialFiles() {
          return true;
        }},
       {"a device node",
-       [](const fs::path& file) { return mknod(file.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0; }},
+       [](const fs::path& file) {
+         return mknod(file.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+       }},
   };
   return cases;
 }
@@ -316,8 +318,8 @@ TEST(ScoreFileFaults, ALinkStaysALinkAndItsTargetTakesTheNewTable) {
     if (c.targetExists) writeBytes(target, storedSample());
     const fs::path linkText = fs::read_symlink(f.file());
     mergeScoreFile(f.m.game);
-    EXPECT_EQ(f.m.game.scores.rows[0].name, c.targetExists ? "ANNA" + std::string(16, ' ')
-                                                           : std::string("corwin"));
+    EXPECT_EQ(f.m.game.scores.rows[0].name,
+              c.targetExists ? "ANNA" + std::string(16, ' ') : std::string("corwin"));
     f.m.game.scores.rows[4].name = "NEW";
     ASSERT_TRUE(saveScoreFile(f.m.game));
     ASSERT_TRUE(fs::is_symlink(f.file()));
@@ -481,9 +483,9 @@ struct EndToEndCase {
   // Prepares the run folder; false when the case cannot be made here.
   std::function<bool(const fs::path& folder, Locks& locks)> setup;
   int status;
-  bool errorScreen;        // the start stops on the program-error screen
-  const char* errorLine;   // a line the error stream holds ("" for none at all)
-  bool reachesMenu;        // the closing text of "exit game" is shown
+  bool errorScreen;       // the start stops on the program-error screen
+  const char* errorLine;  // a line the error stream holds ("" for none at all)
+  bool reachesMenu;       // the closing text of "exit game" is shown
   // What stays on disk, checked after the run and the locks are undone.
   std::function<void(const fs::path& folder)> onDisk;
   // Done in the folder once the start has reached the menu (the save after the table then
@@ -579,12 +581,13 @@ TEST(ScoreFileFaultsEndToEnd, WhatThePlayerSeesAndWhatStaysOnDisk) {
          return true;
        },
        1, true, "scores.dat: not a regular file", false,
-       [](const fs::path& d) { EXPECT_EQ(fs::read_symlink(d / "scores.dat"), "/dev/zero"); }},
+       [](const fs::path& d) {
+         ASSERT_TRUE(fs::is_symlink(d / "scores.dat"));
+         EXPECT_EQ(fs::read_symlink(d / "scores.dat"), "/dev/zero");
+       }},
       {"a FIFO",
-       [](const fs::path& d, Locks&) {
-         return mkfifo((d / "scores.dat").c_str(), 0644) == 0;
-       },
-       1, true, "scores.dat: not a regular file", false,
+       [](const fs::path& d, Locks&) { return mkfifo((d / "scores.dat").c_str(), 0644) == 0; }, 1,
+       true, "scores.dat: not a regular file", false,
        [](const fs::path& d) {
          EXPECT_EQ(fs::symlink_status(d / "scores.dat").type(), fs::file_type::fifo);
        }},
