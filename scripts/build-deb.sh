@@ -11,7 +11,7 @@ version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 src="$out/moldrake-$version"
 rm -rf "$src" "$out"/moldrake_* "$out"/moldrake-dbgsym_*
 mkdir -p "$src"
-(cd "$root" && tar --exclude=./.git --exclude='./build*' --exclude='*.swp' -cf - .) | tar -xf - -C "$src"
+(cd "$root" && tar --exclude=./.git --exclude-tag-all=CMakeCache.txt --exclude='./build*' --exclude='*.swp' -cf - .) | tar -xf - -C "$src"
 cd "$src"
 DEB_BUILD_OPTIONS="parallel=${JOBS:-$(nproc)} ${DEB_BUILD_OPTIONS:-}" \
   dpkg-buildpackage -b -us -uc
