@@ -32,7 +32,14 @@ fail() {
   exit 1
 }
 
-dpkg -i "$deb"
+# Another package tool at work holds dpkg's lock for a while: wait for it, a minute at most.
+tries=0
+until dpkg -i "$deb" >"$work/dpkg.log" 2>&1; do
+  tries=$((tries + 1))
+  grep -q "lock" "$work/dpkg.log" && [ $tries -le 30 ] || fail "dpkg -i: $(cat "$work/dpkg.log")"
+  sleep 2
+done
+cat "$work/dpkg.log"
 entry=/usr/share/applications/io.github.moldrake.MolDrake.desktop
 [ -f "$entry" ] || fail "no installed desktop entry $entry"
 [ -x /usr/games/moldrake ] || fail "no /usr/games/moldrake"
