@@ -4,6 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
+PREFIX ?= /usr/local
 
 .PHONY: play test build configure deps format-check clean
 
@@ -19,6 +20,17 @@ build: configure
 play: configure
 	cmake --build $(BUILD) -j $(JOBS) --target moldrake
 	cd $(BUILD)/run && ../bin/moldrake
+
+# The game and the runner, their data, desktop entry, icons and man pages under $(DESTDIR)$(PREFIX).
+.PHONY: install deb
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target moldrake moldrake-sim
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, built in build-deb/ and checked with lintian.
+deb: deps
+	JOBS=$(JOBS) sh scripts/build-deb.sh build-deb
+	lintian --fail-on error,warning build-deb/moldrake_*.changes
 
 format-check: deps
 	sh scripts/check-format.sh

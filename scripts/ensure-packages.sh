@@ -3,6 +3,8 @@
 # otherwise it prints the one command to run and fails.
 set -eu
 packages="cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libpng-dev libbenchmark-dev clang-format clang libclang-rt-14-dev"
+# The install and package tests: validators, the package tools, and a virtual X server.
+packages="$packages lintian desktop-file-utils appstream debhelper dpkg-dev man-db xvfb xdotool"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

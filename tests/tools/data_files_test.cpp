@@ -20,6 +20,8 @@ namespace {
 
 const std::set<int> kSignatures = {144, 129, 114, 133, 152, 109, 105, 112, 123};
 const std::set<int> kBlastColours = {51, 123, 184};
+// The sizes the desktop icon is installed at, in the hicolor theme.
+const int kIconSizes[] = {16, 32, 48, 64, 128, 256};
 
 // A picture file of data/, checked for its header and returned as a frame.
 Frame loadDataPicture(const std::string& name) {
@@ -300,6 +302,38 @@ TEST(DataFiles, CommittedPicturesAreWhatTheGeneratorPaints) {
     EXPECT_TRUE(readFileBytes(out.path() / name) == readFileBytes(sourceDir() / "data" / name))
         << name << " differs from the generator's: run moldrake-assetgen data";
   }
+  for (const int size : kIconSizes) {
+    const std::string name = "icons/" + std::to_string(size) + "x" + std::to_string(size) + ".png";
+    EXPECT_TRUE(readFileBytes(out.path() / name) == readFileBytes(sourceDir() / "data" / name))
+        << name << " differs from the generator's: run moldrake-assetgen data";
+  }
+}
+
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+// The desktop's icon theme looks each size up by its folder name: every icon is a square PNG of
+// its size with an alpha channel, and no other file lies beside them.
+TEST(DataFiles, IconsAreSquareRgbaPngsOfTheThemeSizes) {
+  std::set<std::string> expected, found;
+  for (const int size : kIconSizes) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size) + ".png";
+    expected.insert(name);
+    const std::string bytes = readFileBytes(sourceDir() / "data" / "icons" / name);
+    ASSERT_GE(bytes.size(), 33u) << name;
+    EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR") << name;
+    EXPECT_EQ(bigEndian32(bytes, 16), static_cast<std::uint32_t>(size)) << name;
+    EXPECT_EQ(bigEndian32(bytes, 20), static_cast<std::uint32_t>(size)) << name;
+    EXPECT_EQ(bytes[24], 8) << name << ": bit depth";
+    EXPECT_EQ(bytes[25], 6) << name << ": colour type RGBA";
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(sourceDir() / "data" / "icons"))
+    found.insert(entry.path().filename().string());
+  EXPECT_EQ(found, expected);
 }
 
 // A font file one glyph short ends the whole program through the program-error screen.

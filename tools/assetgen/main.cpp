@@ -1,5 +1,6 @@
 // moldrake-assetgen: paints the game's three pictures with the game's own drawing code and writes
-// them as picture files (and, with --png, as PNG files to look at).
+// them as picture files (and, with --png, as PNG files to look at), and the desktop icon at every
+// size into icons/ beside them.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "art_kit.h"
+#include "icons.h"
 #include "menu/play_screen.h"
 #include "picture_file.h"
 #include "platform/default_palette.h"
@@ -76,6 +78,17 @@ int main(int argc, char** argv) {
           writePngPreview(outDir / "CELLS.png", screen.frame(), defaultVgaPalette(), 0, 0, 139, 9,
                           8);
         }
+      }
+    }
+    {
+      HeadlessDevice device;
+      ScreenServices screen(device);
+      screen.setGraphicsMode();
+      paintIconArt(screen, 0, 0);
+      std::filesystem::create_directories(outDir / "icons");
+      for (const int size : kIconSizes) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size) + ".png";
+        writeIconPng(outDir / "icons" / name, screen.frame(), 0, 0, size);
       }
     }
     if (png) {

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "platform/frame.h"
 
 // Writes a rectangle of the frame as an RGB PNG, each pixel `scale` times larger, to look at.
 void writePngPreview(const std::filesystem::path& file, const Frame& frame, const Palette& palette,
                      int x1, int y1, int x2, int y2, int scale);
+
+// Writes width x height pixels of 8-bit red, green, blue and alpha, row by row, as a PNG.
+void writePngRgba(const std::filesystem::path& file, int width, int height,
+                  const std::vector<std::uint8_t>& rgba);
