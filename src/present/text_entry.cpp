@@ -11,10 +11,14 @@ bool isAccepted(char c) {
 }
 
 // The cursor flickers: drawn and blanked again on every poll, so its cell is black whenever a
-// character goes into it.
-void flickerCursor(ScreenServices& screen, int cursorX, int y) {
+// character goes into it. A frame reaches the window only when offered, and every poll offers it
+// with the cell black again; so while no key waits, the frame is offered with the cursor up too,
+// which makes it flicker on the window as it did on the PC's screen. With a key waiting it is not:
+// the first frame after a key shows what the key did.
+void flickerCursor(ScreenServices& screen, int cursorX, int y, bool keyWaiting) {
   screen.fillBox(cursorX + 2, y + 2, cursorX + 5, y + 5, 14);
   screen.drawBox(cursorX + 1, y + 1, cursorX + 6, y + 6, 4);
+  if (!keyWaiting) screen.showFrame();
   screen.fillBox(cursorX, y, cursorX + 7, y + 7, 0);
 }
 
@@ -32,7 +36,7 @@ std::string TextEntryField(Game& game, int x, int y, int colour, int maxLength) 
       result = "NO NAME";
       break;
     }
-    flickerCursor(screen, cursorX, y);
+    flickerCursor(screen, cursorX, y, !key.empty());
     if (key.empty()) continue;
     if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
     if (key.size() == 1 && isAccepted(key[0])) {
