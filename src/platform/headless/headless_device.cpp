@@ -30,7 +30,8 @@ bool HeadlessDevice::present(const Frame& frame, const Palette& palette) {
 }
 
 void HeadlessDevice::throwIfClosed() {
-  if (!closeRequested_) return;
+  // Keys typed before the window was closed are delivered first.
+  if (!closeRequested_ || keys_.size() != 0) return;
   closeRequested_ = false;
   throw WindowClosed{};
 }

@@ -267,7 +267,8 @@ bool SdlDevice::pumpEvents() {
 }
 
 void SdlDevice::throwIfClosed() {
-  if (!closeRequested_) return;
+  // Keys typed before the window was closed are delivered first.
+  if (!closeRequested_ || keys_.size() != 0) return;
   closeRequested_ = false;
   throw WindowClosed{};
 }
