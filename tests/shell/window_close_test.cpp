@@ -101,8 +101,9 @@ TEST(WindowClose, ElsewhereLeavesAtOnceWithNothingSaved) {
     std::string script;
   } cases[] = {
       {"in the main menu", "wait 3\nclose\n"},
-      {"at the set speed prompt", "wait 3\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n"
-                                  "wait 0.5\ntype 4\nclose\n"},
+      {"at the set speed prompt",
+       "wait 3\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n"
+       "wait 0.5\ntype 4\nclose\n"},
       {"in a game", "wait 3\nkey Enter\nwait 5\nclose\n"},
   };
   for (const auto& c : cases) {
@@ -132,8 +133,8 @@ TEST(WindowClose, ExitGameFromTheMenuKeepsItsPause) {
 TEST(WindowClose, DuringTheClosingPauseEndsIt) {
   TempDir dir;
   copyDataFiles(dir.path());
-  const SimResult run = runSim(dir.path(), "wait 3\nkey Up\nkey Enter\nwait 0.5\nclose\n" +
-                                               std::string(kStillRunning));
+  const SimResult run = runSim(
+      dir.path(), "wait 3\nkey Up\nkey Enter\nwait 0.5\nclose\n" + std::string(kStillRunning));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.find("time:"), std::string::npos);
   EXPECT_EQ(closingRow14(run.out), "Thanks for playing MolDrake!");
