@@ -17,6 +17,8 @@ class Device {
 
   // Video. openGraphics is false when no 320x200 screen can be shown at all.
   virtual bool openGraphics() = 0;
+  // Why the last openGraphics failed, in the platform's words ("" when it does not say).
+  virtual std::string graphicsError() const { return {}; }
   virtual void closeGraphics() = 0;
   // Offers the frame; false when it is too soon after the last one (the caller offers it again).
   virtual bool present(const Frame& frame, const Palette& palette) = 0;

@@ -53,7 +53,11 @@ ScreenServices::ScreenServices(Device& device) : device_(device) {
 // --- modes and the text screen ---------------------------------------------------------------
 
 void ScreenServices::setGraphicsMode() {
-  if (!device_.openGraphics()) throw ScreenError("no 320x200 256-colour screen available");
+  if (!device_.openGraphics()) {
+    const std::string reason = device_.graphicsError();
+    throw ScreenError("no 320x200 256-colour screen available" +
+                      (reason.empty() ? std::string() : ": " + reason));
+  }
   graphics_ = true;
   shownValid_ = false;
   frame_.fill(0);

@@ -50,6 +50,10 @@ class ScreenServices {
   // A picture file (7-byte header, then the frame buffer) replaces the frame.
   void loadPicture(std::string_view fileName);
 
+  // Offers the frame to the device now, when it has changed; the device takes it at most once per
+  // display refresh, and a frame it refuses goes out at the next poll or wait.
+  void showFrame() { presentIfChanged(); }
+
   void runDrawString(std::string_view commands);
   void playTune(std::string_view tune);
 

@@ -1,5 +1,6 @@
 #include "present/text_entry.h"
 
+#include "platform/control_flow.h"
 #include "platform/key_buffer.h"
 #include "present/vector_font.h"
 #include "shell/game.h"
@@ -11,28 +12,25 @@ bool isAccepted(char c) {
 }
 
 // The cursor flickers: drawn and blanked again on every poll, so its cell is black whenever a
-// character goes into it.
-void flickerCursor(ScreenServices& screen, int cursorX, int y) {
+// character goes into it. A frame reaches the window only when offered, and every poll offers it
+// with the cell black again; so while no key waits, the frame is offered with the cursor up too,
+// which makes it flicker on the window as it did on the PC's screen. With a key waiting it is not:
+// the first frame after a key shows what the key did.
+void flickerCursor(ScreenServices& screen, int cursorX, int y, bool keyWaiting) {
   screen.fillBox(cursorX + 2, y + 2, cursorX + 5, y + 5, 14);
   screen.drawBox(cursorX + 1, y + 1, cursorX + 6, y + 6, 4);
+  if (!keyWaiting) screen.showFrame();
   screen.fillBox(cursorX, y, cursorX + 7, y + 7, 0);
 }
 
-}  // namespace
-
-std::string TextEntryField(Game& game, int x, int y, int colour, int maxLength) {
+// The keys of one entry, up to Enter or Esc; the text accepted so far stands in `text`.
+std::string readEntry(Game& game, int x, int y, int colour, int maxLength, std::string& text) {
   ScreenServices& screen = game.screen;
   int cursorX = x;
-  screen.flushKeys();
-  std::string text;
-  std::string result;
   for (;;) {
     std::string key = screen.pollKey();
-    if (key.size() == 1 && key[0] == keycode::kEsc) {
-      result = "NO NAME";
-      break;
-    }
-    flickerCursor(screen, cursorX, y);
+    if (key.size() == 1 && key[0] == keycode::kEsc) return "NO NAME";
+    flickerCursor(screen, cursorX, y, !key.empty());
     if (key.empty()) continue;
     if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
     if (key.size() == 1 && isAccepted(key[0])) {
@@ -51,10 +49,23 @@ std::string TextEntryField(Game& game, int x, int y, int colour, int maxLength) 
       text.pop_back();
       continue;
     }
-    if (code == keycode::kEnter) {
-      result = text;
-      break;
-    }
+    if (code == keycode::kEnter) return text;
+  }
+}
+
+}  // namespace
+
+std::string TextEntryField(Game& game, int x, int y, int colour, int maxLength) {
+  game.screen.flushKeys();
+  std::string text;
+  std::string result;
+  try {
+    result = readEntry(game, x, y, colour, maxLength, text);
+  } catch (const WindowClosed&) {
+    // Closing the window ends the entry as Enter would ("NO NAME" when nothing was typed), so
+    // that the caller can keep what was typed before it leaves.
+    game.state.entryText = text.empty() ? "NO NAME" : text;
+    throw;
   }
   game.state.entryText = result;
   return result;

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/control_flow.h"
 #include "present/text_entry.h"
 #include "present/vector_font.h"
 #include "scores/numeric_value.h"
@@ -84,16 +85,25 @@ Screen showScoreTable(Game& game) {
   }
 
   const int newRank = game.scores.newRank;
-  if (newRank != 0) {
-    game.scores.rows[static_cast<std::size_t>(newRank - 1)].name =
-        TextEntryField(game, 56, 24 * newRank + 26, 32 - 2 * newRank, kNameMaxLength);
+  try {
+    if (newRank != 0) {
+      game.scores.rows[static_cast<std::size_t>(newRank - 1)].name =
+          TextEntryField(game, 56, 24 * newRank + 26, 32 - 2 * newRank, kNameMaxLength);
+    }
+    screen.drawBox(56, 172, 164, 182, 88);
+    screen.floodFill(57, 173, kPanelColour, 88);
+    drawTextAt(game, 60, 174, 88, "press any key");
+    screen.flushKeys();
+    screen.waitKey();
+  } catch (const WindowClosed&) {
+    // A player who closes the window keeps the score: the entry ends as Enter would (the field
+    // leaves its text, typed or ended, in entryText), the table is saved, and the program leaves.
+    if (newRank != 0) {
+      game.scores.rows[static_cast<std::size_t>(newRank - 1)].name = game.state.entryText;
+    }
+    saveScoreFile(game);
+    throw;
   }
-
-  screen.drawBox(56, 172, 164, 182, 88);
-  screen.floodFill(57, 173, kPanelColour, 88);
-  drawTextAt(game, 60, 174, 88, "press any key");
-  screen.flushKeys();
-  screen.waitKey();
   screen.fillBox(51, 25, 169, 189, 0);
 
   // A failed save goes straight to the menu: the table in memory keeps the new row, and the

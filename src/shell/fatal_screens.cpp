@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/control_flow.h"
 #include "shell/game.h"
 
 namespace {
@@ -13,7 +14,12 @@ constexpr const char* kProgramError = "Unknown program error code encountered.";
 
 // Ends a fatal screen: the screen is cleared, so the reason goes to the error stream as well.
 Screen endFatal(Game& game, const std::string& message) {
-  game.screen.waitFor(3.0f);
+  try {
+    game.screen.waitFor(3.0f);
+  } catch (const WindowClosed&) {
+    // Asked to stop (SIGINT or SIGTERM): the message and its status still go out, at once.
+    game.windowClosed = true;
+  }
   game.screen.clearText();
   std::string line = "moldrake: " + message;
   if (!game.lastError.empty()) line += " (" + game.lastError + ")";
@@ -58,7 +64,13 @@ Screen exitGame(Game& game) {
   game.screen.locateRow(14);
   game.screen.printLine("Thanks for playing MolDrake!");
   game.screen.printLine("");
-  for (int i = 0; i < 45; ++i) game.screen.waitFor(0.02f);
+  // A player who closed the window wants the program gone: no pause then, and none left once a
+  // stop is asked for during it.
+  try {
+    for (int i = 0; i < 45 && !game.windowClosed; ++i) game.screen.waitFor(0.02f);
+  } catch (const WindowClosed&) {
+    game.windowClosed = true;
+  }
   game.exitStatus = 0;
   return Screen::End;
 }

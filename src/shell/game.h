@@ -26,5 +26,8 @@ struct Game {
   Screen current = Screen::Startup;  // the screen that is running
   Guard guard = Guard::None;
   int exitStatus = 0;
+  // The player closed the window (or the terminal asked the program to stop): what is left to do
+  // is done at once, with no waits.
+  bool windowClosed = false;
   std::string lastError;  // the underlying reason of a program error, for the error stream
 };

@@ -91,6 +91,7 @@ int runScreens(Game& game) {
       next = runScreen(game, next);
     } catch (const WindowClosed&) {
       // Closing the window leaves by the normal exit; once that runs, there is no window left.
+      game.windowClosed = true;
       next = isClosingScreen(next) ? Screen::End : Screen::ExitGame;
     } catch (const std::exception& error) {
       const Screen guarded = guardScreen(game.guard);

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "menu/menu_test_support.h"
+#include "menu/settings.h"
+#include "scores/scoreboard.h"
+#include "shell/startup.h"
 #include "support/test_support.h"
 
 namespace {
@@ -76,16 +81,46 @@ TEST(TextEntryField, EchoesAtItsPlaceAndErasesTheLastCell) {
   TestMachine m;
   useLineFont(m.game);
   m.screen.fillBox(40, 40, 200, 70, 9);  // whatever stood there before
+  // The frames the window was given since the last check: the cursor cell as it was shown.
+  Frame lastShown{};
+  int cursorShown = 0, blackShown = 0;
+  int cursorX = 80;
+  m.device.onPresent([&](const Frame& frame, const Palette&) {
+    lastShown = frame;
+    const auto cell = [&](int x, int y) { return frame[static_cast<std::size_t>(y * 320 + x)]; };
+    if (cell(cursorX + 2, 52) == 14 && cell(cursorX + 1, 51) == 4) ++cursorShown;
+    bool black = true;
+    for (int y = 50; y <= 57; ++y) {
+      for (int x = cursorX; x <= cursorX + 7; ++x) black = black && cell(x, y) == 0;
+    }
+    if (black) ++blackShown;
+  });
+  const auto shownPixel = [&](int x, int y) {
+    return lastShown[static_cast<std::size_t>(y * 320 + x)];
+  };
   KeyScript script;
   script.type({"a", "b", "c"})
       .then([&] {
-        // Three cells echoed in the field's colour; the cursor cell after them flickers to black.
-        for (int x : {56, 63, 64, 71, 72, 79}) EXPECT_EQ(m.screen.readPixel(x, 50), 30) << x;
+        // Three cells echoed in the field's colour; the cursor cell after them flickers: shown
+        // with the cursor and black, and black in the frame after each poll.
+        for (int x : {56, 63, 64, 71, 72, 79}) EXPECT_EQ(shownPixel(x, 50), 30) << x;
+        EXPECT_GT(cursorShown, 0);
+        EXPECT_GT(blackShown, 0);
         EXPECT_TRUE(allOfColour(m.screen, 80, 50, 87, 57, 0));
+        cursorShown = blackShown = 0;
+        cursorX = 72;
       })
       .type(kBs)
       .then([&] {
-        // The third cell is blanked; the cell after it keeps whatever the cursor left (black).
+        // The third cell is blanked; the cursor flickers there now, and the cell after it keeps
+        // whatever the cursor left (black).
+        EXPECT_EQ(shownPixel(72, 50), 0);
+        EXPECT_EQ(shownPixel(71, 50), 30);
+        EXPECT_GT(cursorShown, 0);
+        EXPECT_GT(blackShown, 0);
+        for (int y = 50; y <= 57; ++y) {
+          for (int x = 80; x <= 87; ++x) EXPECT_EQ(shownPixel(x, y), 0) << x << "," << y;
+        }
         EXPECT_TRUE(allOfColour(m.screen, 72, 50, 79, 57, 0));
         EXPECT_EQ(m.screen.readPixel(71, 50), 30);
       })
@@ -110,6 +145,81 @@ TEST(TextEntryField, EscLeavesTheTypedCharactersVisible) {
   EXPECT_EQ(m.screen.readPixel(122, 170), 74);
   EXPECT_EQ(m.screen.readPixel(137, 170), 74);
   EXPECT_TRUE(allOfColour(m.screen, 138, 170, 145, 177, 0));
+}
+
+// What the window showed: each frame the device took while an entry field ran, seen at the
+// field's cursor cell.
+struct ShownFrame {
+  std::int64_t at;
+  bool cursor;  // the cursor's colours 14 or 4 in the cell
+  bool glyph;   // the line font's first typed character in the cell
+};
+
+struct FieldCaller {
+  const char* what;
+  std::function<void(Game&)> run;
+  int x, y, colour;
+};
+
+void nameEntryOfRowOne(Game& game) {
+  loadDefaultScoreTable(game);
+  game.state.score = 100000;
+  insertNewScore(game);
+  showScoreTable(game);
+}
+
+const FieldCaller kCallers[] = {
+    {"name entry", nameEntryOfRowOne, 56, 50, 30},
+    {"set speed", [](Game& game) { setSpeed(game); }, 140, 178, 74},
+    {"set level", [](Game& game) { setLevel(game); }, 122, 170, 74},
+};
+
+TEST(TextEntryFieldShown, TheCursorReachesTheWindowAndATypedCharacterAtOnce) {
+  constexpr std::int64_t kWaitMicros = 2000000;
+  // Every frame taken, and a window refreshed 60 times a second.
+  for (const std::int64_t refresh : {std::int64_t{0}, std::int64_t{16667}}) {
+    for (const FieldCaller& caller : kCallers) {
+      SCOPED_TRACE(std::string(caller.what) + ", refresh " + std::to_string(refresh));
+      TempDir dir;  // the name entry's table is saved
+      ScopedWorkingDir cwd(dir.path());
+      HeadlessDevice::Options options = TestMachine::options();
+      options.refreshMicros = refresh;
+      HeadlessDevice device(options);
+      ScreenServices screen(device);
+      Game game(screen);
+      screen.setGraphicsMode();
+      useLineFont(game);
+
+      std::vector<ShownFrame> shown;
+      device.onPresent([&](const Frame& frame, const Palette&) {
+        auto at = [&](int x, int y) { return frame[static_cast<std::size_t>(y * 320 + x)]; };
+        const int x = caller.x, y = caller.y;
+        shown.push_back(ShownFrame{device.now(), at(x + 2, y + 2) == 14 || at(x + 1, y + 1) == 4,
+                                   at(x, y) == caller.colour && at(x + 7, y) == caller.colour});
+      });
+      std::size_t framesWaiting = 0;
+      KeyScript()
+          .then([&] {
+            framesWaiting = shown.size();
+            device.pushKey("a");
+          })
+          .type({kEnter, "x"})
+          .start(device, kWaitMicros);
+      caller.run(game);
+
+      ASSERT_GT(framesWaiting, 0u);
+      // A field that spun would offer a frame at every poll, thousands of them.
+      EXPECT_LE(framesWaiting, 40u);
+      std::size_t withCursor = 0;
+      for (std::size_t i = 0; i < framesWaiting; ++i) withCursor += shown[i].cursor ? 1 : 0;
+      EXPECT_GE(3 * withCursor, framesWaiting) << withCursor << " of " << framesWaiting;
+      ASSERT_GT(shown.size(), framesWaiting);
+      EXPECT_TRUE(shown[framesWaiting].glyph) << "the first frame after the key";
+      for (std::size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_GE(shown[i].at - shown[i - 1].at, refresh) << "frame " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

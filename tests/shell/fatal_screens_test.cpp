@@ -85,6 +85,34 @@ TEST(VgaRequiredScreen, ShowsOnRowTenWhenNoScreenCanBeShown) {
   EXPECT_EQ(run.device.errorLines()[0].rfind("moldrake: MolDrake Requires a VGA", 0), 0u);
 }
 
+// A machine with no display that says why, as the window device gives SDL's reason.
+class NoDisplayDevice : public HeadlessDevice {
+ public:
+  NoDisplayDevice() : HeadlessDevice(options()) {}
+  std::string graphicsError() const override { return "SDL: x11 not available"; }
+
+ private:
+  static Options options() {
+    Options o = TestMachine::options();
+    o.graphicsAvailable = false;
+    return o;
+  }
+};
+
+TEST(VgaRequiredScreen, TheErrorLineNamesThePlatformsReason) {
+  TempDir dir;
+  ScopedWorkingDir cwd(dir.path());
+  touchFiles(kDataFiles);
+  NoDisplayDevice device;
+  ScreenServices screen(device);
+  Game game(screen);
+  EXPECT_EQ(runScreens(game), 1);
+  ASSERT_EQ(device.errorLines().size(), 1u);
+  EXPECT_EQ(device.errorLines()[0],
+            "moldrake: MolDrake Requires a VGA (256-color) graphics card to run... sorry. (no "
+            "320x200 256-colour screen available: SDL: x11 not available)");
+}
+
 TEST(ProgramErrorScreen, AnErrorAfterTheModeSwitchShowsRowFourteen) {
   TestMachine m;
   m.game.guard = Guard::General;

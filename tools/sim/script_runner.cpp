@@ -128,6 +128,8 @@ bool ScriptRunner::runLine(const std::string& raw) {
     std::string name;
     in >> name;
     command == "hold" ? device_.hold(modifierBit(name)) : device_.release(modifierBit(name));
+  } else if (command == "close") {
+    device_.requestClose();
   } else if (command == "shot") {
     std::string file;
     in >> file;

@@ -27,6 +27,8 @@ class HeadlessDevice : public Device {
     bool graphicsAvailable = true;
     // Past this virtual time the run stops with ScriptEnded (a test that would wait forever).
     std::optional<std::int64_t> stopAtMicros;
+    // A display refresh to pace the frames by, as a window does (0: every frame offered is taken).
+    std::int64_t refreshMicros = 0;
   };
 
   HeadlessDevice();
@@ -35,7 +37,8 @@ class HeadlessDevice : public Device {
   // Device.
   bool openGraphics() override;
   void closeGraphics() override;
-  bool present(const Frame&, const Palette&) override { return true; }
+  bool present(const Frame& frame, const Palette& palette) override;
+  std::int64_t nextPresentMicros() const override { return nextPresent_; }
   std::string takeKey() override;
   int shiftState() override;
   void clearShiftState() override;
@@ -55,10 +58,18 @@ class HeadlessDevice : public Device {
   // Calls `hook` as soon as the virtual clock reaches `at`; the hook may set the next wake-up.
   void setWakeup(std::int64_t at, std::function<void()> hook);
   void setWakeupTime(std::int64_t at) { wakeAt_ = at; }
+  // The player closes the window (or the terminal sends SIGINT or SIGTERM): the next key poll or
+  // sleep throws WindowClosed, as on the window device.
+  void requestClose() { closeRequested_ = true; }
   void clearWakeup() { wakeAt_.reset(); }
   std::int64_t now() const { return now_; }
 
   bool graphicsOpen() const { return graphicsOpen_; }
+  // Every frame the device took, as it took it.
+  void onPresent(std::function<void(const Frame&, const Palette&)> watcher) {
+    presentWatcher_ = std::move(watcher);
+  }
+  int framesPresented() const { return framesPresented_; }
   const std::array<std::string, 25>& textScreen() const { return text_; }
   const std::vector<std::string>& errorLines() const { return errors_; }
 
@@ -69,7 +80,7 @@ class HeadlessDevice : public Device {
  private:
   void advanceTo(std::int64_t t);
   void runAudioTo(std::int64_t t);
-  void checkStop();
+  void throwIfClosed();
 
   Options options_;
   std::int64_t now_ = 0;
@@ -77,6 +88,10 @@ class HeadlessDevice : public Device {
   int held_ = 0;
   int masked_ = 0;
   bool graphicsOpen_ = false;
+  bool closeRequested_ = false;
+  std::int64_t nextPresent_ = 0;
+  int framesPresented_ = 0;
+  std::function<void(const Frame&, const Palette&)> presentWatcher_;
   std::array<std::string, 25> text_;
   std::vector<std::string> errors_;
   std::optional<std::int64_t> wakeAt_;

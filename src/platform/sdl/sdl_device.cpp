@@ -69,6 +69,39 @@ bool showsOnScreen(const char* driver) {
 // Without a session bus to connect to, the window system's start would launch a bus daemon of its
 // own (through dbus-launch, a few milliseconds and a process left behind). The game uses none of
 // what the bus offers, so it asks for none there.
+// SDL starts an off-screen driver when no display answers and then says no more; each of the
+// drivers that would show a window is asked again, for what SDL says of it.
+std::string whyNoDisplay(const std::string& firstError) {
+  std::string reasons;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* driver = SDL_GetVideoDriver(i);
+    if (driver == nullptr || !showsOnScreen(driver)) continue;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (SDL_strcasecmp(driver, "wayland") == 0 && (runtime == nullptr || *runtime == '\0')) {
+      // Asked again, the Wayland library would print its own complaint about this once more.
+      reasons += std::string(reasons.empty() ? "" : ", ") +
+                 "wayland not available (XDG_RUNTIME_DIR is not set)";
+      continue;
+    }
+    SDL_ClearError();
+    if (SDL_VideoInit(driver) == 0) {
+      SDL_VideoQuit();
+      continue;
+    }
+    std::string reason = SDL_GetError();
+    if (reason.empty()) reason = std::string(driver) + " not available";
+    if (SDL_strcasecmp(driver, "x11") == 0) {
+      const char* display = std::getenv("DISPLAY");
+      reason += display == nullptr || *display == '\0'
+                    ? " (DISPLAY is not set)"
+                    : " (no X display could be opened at DISPLAY=" + std::string(display) + ")";
+    }
+    reasons += (reasons.empty() ? "" : ", ") + reason;
+  }
+  if (!reasons.empty()) return "SDL: " + reasons;
+  return firstError.empty() ? "SDL found no display" : "SDL: " + firstError;
+}
+
 void avoidLaunchingABus() {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
@@ -80,6 +113,9 @@ void avoidLaunchingABus() {
 }  // namespace
 
 SdlDevice::SdlDevice() : terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
+  // For the whole run, so that SIGINT and SIGTERM become a close request (SDL's own handlers),
+  // on the text screens as well as in the window.
+  SDL_Init(SDL_INIT_EVENTS);
   counterHz_ = std::max<std::uint64_t>(SDL_GetPerformanceFrequency(), 1);
   counterStart_ = SDL_GetPerformanceCounter();
   startOfDayMicros_ = timeOfDayMicros();
@@ -87,6 +123,7 @@ SdlDevice::SdlDevice() : terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
 
 SdlDevice::~SdlDevice() {
   closeGraphics();
+  terminal_.finish();
   audio_.reset();
   SDL_Quit();
 }
@@ -102,10 +139,15 @@ bool SdlDevice::openGraphics() {
     // The window system's keyboard tables for a UTF-8 locale take most of the window's start-up
     // (well over 5 ms); the game types only ASCII, which the C locale's small tables cover.
     const ScopedEnvironment asciiKeyboard("LC_ALL", "C");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      const std::string error = SDL_GetError();
+      graphicsError_ = whyNoDisplay(error);
+      return false;
+    }
   }
   if (!showsOnScreen(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    graphicsError_ = whyNoDisplay("");
     return false;
   }
 
@@ -118,10 +160,12 @@ bool SdlDevice::openGraphics() {
   window_ = SDL_CreateWindow("MolDrake", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              factor * 320, factor * 240, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window_) {
+    graphicsError_ = std::string("SDL: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   if (!SDL_GetWindowSurface(window_)) {
+    graphicsError_ = std::string("SDL: ") + SDL_GetError();
     closeGraphics();
     return false;
   }
@@ -267,7 +311,8 @@ bool SdlDevice::pumpEvents() {
 }
 
 void SdlDevice::throwIfClosed() {
-  if (!closeRequested_) return;
+  // Keys typed before the window was closed are delivered first.
+  if (!closeRequested_ || keys_.size() != 0) return;
   closeRequested_ = false;
   throw WindowClosed{};
 }
@@ -295,6 +340,9 @@ std::int64_t SdlDevice::fineMicros() {
 }
 
 void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
+  // The text screen is put on the terminal when the program waits with it: a closing text the
+  // program does not wait on is written only once, as it ends.
+  if (!window_) terminal_.show();
   bool input = pumpEvents();
   throwIfClosed();
   while (!input) {
@@ -334,5 +382,8 @@ void SdlDevice::textPrint(int row, std::string_view text) {
 }
 
 void SdlDevice::errorLine(std::string_view line) {
+  // The fatal screens end with this line: below the text they showed, outside the alternate
+  // screen.
+  terminal_.finish();
   std::cerr << line << std::endl;
 }

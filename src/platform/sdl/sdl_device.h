@@ -30,6 +30,7 @@ class SdlDevice : public Device {
   SdlDevice& operator=(const SdlDevice&) = delete;
 
   bool openGraphics() override;
+  std::string graphicsError() const override { return graphicsError_; }
   void closeGraphics() override;
   bool present(const Frame& frame, const Palette& palette) override;
   std::int64_t nextPresentMicros() const override { return pacer_.nextMicros(); }
@@ -65,6 +66,7 @@ class SdlDevice : public Device {
   std::int64_t startOfDayMicros_ = 0;
 
   SDL_Window* window_ = nullptr;
+  std::string graphicsError_;
   // The last frame offered, kept to draw the window again after a resize or an exposure.
   Frame frame_{};
   Palette palette_{};

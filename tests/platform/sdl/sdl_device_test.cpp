@@ -94,15 +94,18 @@ TEST_F(SdlDeviceTest, ShiftStateFollowsTheKeysAndClearMasksThoseHeld) {
   EXPECT_EQ(device.shiftState(), 0);
 }
 
-TEST_F(SdlDeviceTest, ClosingTheWindowEndsTheNextKeyReadOnce) {
+TEST_F(SdlDeviceTest, ClosingTheWindowEndsTheKeyReadsOnceTheKeysTypedBeforeAreTaken) {
   push(textInput("a"));
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   push(quit);
+  // A name typed just before the close is not lost.
+  EXPECT_NO_THROW(device.sleepUntil(device.fineMicros() + 1000));
+  EXPECT_EQ(device.takeKey(), "a");
   EXPECT_THROW(device.takeKey(), WindowClosed);
   // The program leaves by its exit path, which still reads the clock and sleeps.
   EXPECT_NO_THROW(device.sleepUntil(device.fineMicros() + 1000));
-  EXPECT_EQ(device.takeKey(), "a");
+  EXPECT_EQ(device.takeKey(), "");
 }
 
 TEST_F(SdlDeviceTest, ClosingTheWindowEndsASleep) {
