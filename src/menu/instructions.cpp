@@ -1,8 +1,8 @@
 #include "menu/instructions.h"
 
-#include "menu/play_screen.h"
+#include "core/game.h"
+#include "panel/play_screen.h"
 #include "play/game_over.h"
-#include "shell/game.h"
 
 Screen showInstructions(Game& game) {
   ScreenServices& screen = game.screen;

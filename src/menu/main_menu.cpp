@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "core/game.h"
 #include "platform/key_buffer.h"
 #include "present/number_text.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 namespace {
 

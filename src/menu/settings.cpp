@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "core/game.h"
+#include "core/numeric_value.h"
 #include "present/number_text.h"
 #include "present/text_entry.h"
 #include "present/vector_font.h"
-#include "scores/numeric_value.h"
-#include "shell/game.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "play/game_over.h"
 
+#include "core/game.h"
 #include "present/number_text.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 Screen gameOverWipe(Game& game) {
   // Column pairs close in from both walls and meet in the middle.

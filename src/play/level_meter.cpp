@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "core/game.h"
 #include "present/number_text.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 void advanceMeter(Game& game) {
   GameState& s = game.state;

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "core/game.h"
 #include "platform/key_buffer.h"
 #include "play/piece_tables.h"
 #include "play/shape_drawing.h"
 #include "play/toggles.h"
 #include "play/turn_shape.h"
-#include "shell/game.h"
 
 namespace {
 

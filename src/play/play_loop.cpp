@@ -1,5 +1,6 @@
 #include "play/play_loop.h"
 
+#include "core/game.h"
 #include "play/game_over.h"
 #include "play/pass.h"
 #include "play/preview.h"
@@ -7,7 +8,6 @@
 #include "play/resolve_landing.h"
 #include "play/settle_shape.h"
 #include "play/shape_drawing.h"
-#include "shell/game.h"
 
 Screen playGame(Game& game) {
   game.state.dropBonus = 0.0f;

@@ -1,8 +1,8 @@
 #include "play/preview.h"
 
+#include "core/game.h"
 #include "play/piece_tables.h"
 #include "present/block_sprites.h"
-#include "shell/game.h"
 
 void drawPreview(Game& game) {
   GameState& s = game.state;

@@ -1,9 +1,9 @@
 #include "play/settle_shape.h"
 
+#include "core/game.h"
 #include "play/piece_tables.h"
 #include "play/resolve_landing.h"
 #include "play/shape_drawing.h"
-#include "shell/game.h"
 
 CellClass cellClassOf(int colour) {
   switch (colour) {

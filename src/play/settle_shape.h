@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/screen_id.h"
 #include "present/block_sprites.h"
-#include "shell/screen.h"
 
 struct Game;
 

@@ -1,8 +1,8 @@
 #include "play/shape_drawing.h"
 
+#include "core/game.h"
 #include "play/piece_tables.h"
 #include "present/block_sprites.h"
-#include "shell/game.h"
 
 void drawShape(Game& game, int x, int y, int rotation) {
   const int shape = game.state.pieceType;

@@ -1,7 +1,7 @@
 #include "play/toggles.h"
 
+#include "core/game.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 namespace {
 

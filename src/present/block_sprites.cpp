@@ -1,6 +1,6 @@
 #include "present/block_sprites.h"
 
-#include "shell/game.h"
+#include "core/game.h"
 
 namespace {
 

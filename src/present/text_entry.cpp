@@ -1,8 +1,8 @@
 #include "present/text_entry.h"
 
+#include "core/game.h"
 #include "platform/key_buffer.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/game.h"
 #include "platform/data_file.h"
 #include "present/text_items.h"
-#include "shell/game.h"
 
 namespace {
 

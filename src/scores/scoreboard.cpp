@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "core/game.h"
+#include "core/numeric_value.h"
 #include "present/text_entry.h"
 #include "present/vector_font.h"
-#include "scores/numeric_value.h"
 #include "scores/score_file.h"
-#include "shell/game.h"
 
 namespace {
 

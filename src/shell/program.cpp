@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/game.h"
 #include "menu/instructions.h"
 #include "menu/main_menu.h"
 #include "menu/settings.h"
@@ -13,7 +14,6 @@
 #include "play/play_loop.h"
 #include "scores/scoreboard.h"
 #include "shell/fatal_screens.h"
-#include "shell/game.h"
 #include "shell/startup.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "menu/play_screen.h"
+#include "core/game.h"
+#include "panel/play_screen.h"
 #include "platform/data_file.h"
 #include "present/block_sprites.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 void checkDataFiles(Game& game) {
   const GameState& s = game.state;

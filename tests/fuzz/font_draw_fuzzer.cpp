@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/game.h"
 #include "fuzz_support.h"
 #include "platform/headless/headless_device.h"
 #include "present/screen_services.h"
 #include "present/text_items.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "core/game.h"
+#include "core/numeric_value.h"
 #include "fuzz_support.h"
 #include "platform/control_flow.h"
 #include "platform/headless/headless_device.h"
 #include "present/screen_services.h"
 #include "present/vector_font.h"
-#include "scores/numeric_value.h"
 #include "scores/score_file.h"
 #include "scores/scoreboard.h"
-#include "shell/game.h"
 #include "shell/startup.h"
 
 namespace {

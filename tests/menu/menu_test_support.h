@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "platform/control_flow.h"
 #include "platform/headless/headless_device.h"
 #include "platform/key_buffer.h"
-#include "shell/game.h"
 
 inline const std::string kEnterKey = "\r";
 inline const std::string kEscKey = "\x1b";

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "art_kit.h"
-#include "menu/play_screen.h"
+#include "panel/play_screen.h"
 #include "picture_file.h"
 #include "platform/default_palette.h"
 #include "platform/headless/headless_device.h"

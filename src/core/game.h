@@ -1,12 +1,12 @@
 #pragma once
 
-#include "play/game_state.h"
+#include "core/game_state.h"
+#include "core/high_score_table.h"
+#include "core/screen_id.h"
 #include "present/block_sprites.h"
 #include "present/image.h"
 #include "present/screen_services.h"
 #include "present/vector_font.h"
-#include "scores/high_score_table.h"
-#include "shell/screen.h"
 
 // Which guard catches a run-time error at this point of the run.
 enum class Guard { None, MissingFiles, VgaRequired, General };

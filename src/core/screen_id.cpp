@@ -1,4 +1,4 @@
-#include "shell/screen.h"
+#include "core/screen_id.h"
 
 const char* screenName(Screen screen) {
   switch (screen) {

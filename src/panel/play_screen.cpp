@@ -1,10 +1,10 @@
-#include "menu/play_screen.h"
+#include "panel/play_screen.h"
 
 #include <string>
 
+#include "core/game.h"
 #include "present/number_text.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 void drawPlayScreen(Game& game) {
   ScreenServices& screen = game.screen;
