@@ -32,7 +32,7 @@ void drawHighlight(Game& game, int entry, int colour) {
 }
 
 void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
-  drawText(game, x, y, colour, text);
+  drawText(game.screen, game.font, x, y, colour, text);
 }
 
 Screen chooseEntry(Game& game) {

@@ -16,7 +16,7 @@ constexpr int kEntryColour = 74;
 constexpr int kPanelColour = 183;
 
 void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
-  drawText(game, x, y, colour, text);
+  drawText(game.screen, game.font, x, y, colour, text);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ Screen setSpeed(Game& game) {
   drawTextAt(game, 60, 158, kPromptColour, "is 0 which is");
   drawTextAt(game, 60, 166, kPromptColour, "maximum speed");
   drawTextAt(game, 60, 178, kEntryColour, "new delay");
-  TextEntryField(game, 140, 178, kEntryColour, 2);
+  state.entryText = TextEntryField(screen, game.font, 140, 178, kEntryColour, 2);
   state.dropDelay = std::clamp(numericValue(state.entryText), 0, 50);
   screen.fillBox(298, 116, 314, 126, kPanelColour);
   drawTextAt(game, 298, 116, 38, std::to_string(state.dropDelay));
@@ -43,7 +43,7 @@ Screen setLevel(Game& game) {
   drawTextAt(game, 56, 150, kPromptColour, "new level can");
   drawTextAt(game, 66, 158, kPromptColour, "be 1 to 11");
   drawTextAt(game, 74, 170, kEntryColour, "level ");
-  TextEntryField(game, 122, 170, kEntryColour, 2);
+  state.entryText = TextEntryField(screen, game.font, 122, 170, kEntryColour, 2);
   screen.fillBox(51, 149, 159, 180, 0);
   state.level = std::clamp(numericValue(state.entryText), 1, 11);
   state.startLevel = state.level;

@@ -12,11 +12,11 @@ void drawPlayScreen(Game& game) {
   for (int index = 1; index <= 255; ++index) screen.setPaletteEntry(index, 0);
   screen.loadPicture(game.state.screenFile);
   int x = 250;
-  drawText(game, x, 116, 38, "Delay");
+  drawText(game.screen, game.font, x, 116, 38, "Delay");
   screen.fillBox(298, 116, 314, 126, 183);
   x = 298;
-  drawText(game, x, 116, 38, std::to_string(game.state.dropDelay));
+  drawText(game.screen, game.font, x, 116, 38, std::to_string(game.state.dropDelay));
   x = 214;
-  drawText(game, x, 116, 46, blankedNumber(game.state.level));
+  drawText(game.screen, game.font, x, 116, 46, blankedNumber(game.state.level));
   screen.restoreDefaultPalette();
 }

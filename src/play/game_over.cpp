@@ -20,5 +20,5 @@ Screen gameOverWipe(Game& game) {
 void drawScoreBox(Game& game) {
   game.screen.fillBox(222, 106, 302, 114, 183);
   int x = 214;
-  drawText(game, x, 106, 44, blankedNumber(game.state.score));
+  drawText(game.screen, game.font, x, 106, 44, blankedNumber(game.state.score));
 }

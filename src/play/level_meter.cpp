@@ -38,6 +38,6 @@ void levelUp(Game& game) {
     s.level += 1;
     game.screen.fillBox(214, 116, 240, 124, 183);
     int x = 214;
-    drawText(game, x, 116, 46, blankedNumber(s.level));
+    drawText(game.screen, game.font, x, 116, 46, blankedNumber(s.level));
   }
 }

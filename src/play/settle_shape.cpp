@@ -47,7 +47,7 @@ void repairCellsUnder(Game& game) {
     const bool onGrid = y % 10 == 0;
     const CellClass cellClass = cellClassOf(game.screen.readPixel(x, onGrid ? y + 1 : y + 3));
     if (!onGrid) y -= 5;
-    paintClassCell(game, cellClass, x - 5, y);
+    paintClassCell(game.screen, game.sprites, cellClass, x - 5, y);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "present/text_entry.h"
 
-#include "core/game.h"
 #include "platform/key_buffer.h"
+#include "present/screen_services.h"
 #include "present/vector_font.h"
 
 namespace {
@@ -20,8 +20,8 @@ void flickerCursor(ScreenServices& screen, int cursorX, int y) {
 
 }  // namespace
 
-std::string TextEntryField(Game& game, int x, int y, int colour, int maxLength) {
-  ScreenServices& screen = game.screen;
+std::string TextEntryField(ScreenServices& screen, const VectorFont& font, int x, int y, int colour,
+                           int maxLength) {
   int cursorX = x;
   screen.flushKeys();
   std::string text;
@@ -37,7 +37,7 @@ std::string TextEntryField(Game& game, int x, int y, int colour, int maxLength) 
     if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
     if (key.size() == 1 && isAccepted(key[0])) {
       if (static_cast<int>(text.size()) < maxLength) {
-        drawText(game, cursorX, y, colour, key);
+        drawText(screen, font, cursorX, y, colour, key);
         text += key;
         continue;
       }
@@ -56,6 +56,5 @@ std::string TextEntryField(Game& game, int x, int y, int colour, int maxLength) 
       break;
     }
   }
-  game.state.entryText = result;
   return result;
 }

@@ -2,10 +2,11 @@
 
 #include <string>
 
-struct Game;
+class ScreenServices;
+struct VectorFont;
 
 // Reads a short text at (x, y): capitals (small letters become capitals), digits and blanks,
 // echoed in `colour`, at most maxLength of them; Backspace, Del and the left arrow take the last
-// one back. Ends on Enter with the text (which may be empty) or on Esc with "NO NAME". The result
-// is also left in game.state.entryText.
-std::string TextEntryField(Game& game, int x, int y, int colour, int maxLength);
+// one back. Ends on Enter with the text (which may be empty) or on Esc with "NO NAME".
+std::string TextEntryField(ScreenServices& screen, const VectorFont& font, int x, int y, int colour,
+                           int maxLength);

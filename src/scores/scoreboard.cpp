@@ -15,7 +15,7 @@ constexpr int kPanelColour = 183;
 constexpr int kNameMaxLength = 13;
 
 void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
-  drawText(game, x, y, colour, text);
+  drawText(game.screen, game.font, x, y, colour, text);
 }
 
 int rowScoreValue(const Game& game, int row) {
@@ -85,8 +85,9 @@ Screen showScoreTable(Game& game) {
 
   const int newRank = game.scores.newRank;
   if (newRank != 0) {
-    game.scores.rows[static_cast<std::size_t>(newRank - 1)].name =
-        TextEntryField(game, 56, 24 * newRank + 26, 32 - 2 * newRank, kNameMaxLength);
+    state.entryText = TextEntryField(game.screen, game.font, 56, 24 * newRank + 26,
+                                     32 - 2 * newRank, kNameMaxLength);
+    game.scores.rows[static_cast<std::size_t>(newRank - 1)].name = state.entryText;
   }
 
   screen.drawBox(56, 172, 164, 182, 88);

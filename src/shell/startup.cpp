@@ -58,9 +58,9 @@ Screen startup(Game& game) {
   screen.setGraphicsMode();
 
   game.guard = Guard::General;
-  loadFont(game);
+  loadFont(game.font);
   // The piece tables are constants.
-  captureBlockSprites(game);
+  captureBlockSprites(game.screen, game.state.blocksFile, game.sprites);
   drawPlayScreen(game);
   return Screen::GameOverWipe;
 }

@@ -26,8 +26,7 @@ TEST_P(TextEntryKeys, GiveTheirText) {
   KeyScript script;
   for (const std::string& key : c.keys) script.type(key);
   script.start(m.device);
-  EXPECT_EQ(TextEntryField(m.game, 56, 50, 30, c.maxLength), c.result);
-  EXPECT_EQ(m.game.state.entryText, c.result);
+  EXPECT_EQ(TextEntryField(m.screen, m.game.font, 56, 50, 30, c.maxLength), c.result);
 }
 
 const std::string kEnter = kEnterKey;
@@ -69,7 +68,7 @@ TEST(TextEntryField, DiscardsKeysTypedBeforeItStarts) {
   TestMachine m;
   for (const char* key : {"X", "Y", "\r"}) m.device.pushKey(key);
   KeyScript().type({"z", kEnter}).start(m.device);
-  EXPECT_EQ(TextEntryField(m.game, 140, 178, 74, 2), "Z");
+  EXPECT_EQ(TextEntryField(m.screen, m.game.font, 140, 178, 74, 2), "Z");
 }
 
 TEST(TextEntryField, EchoesAtItsPlaceAndErasesTheLastCell) {
@@ -91,7 +90,7 @@ TEST(TextEntryField, EchoesAtItsPlaceAndErasesTheLastCell) {
       })
       .type(kEnter);
   script.start(m.device);
-  EXPECT_EQ(TextEntryField(m.game, 56, 50, 30, 13), "AB");
+  EXPECT_EQ(TextEntryField(m.screen, m.game.font, 56, 50, 30, 13), "AB");
   // Nothing is drawn at the end: the echo stays, the cursor cell is black, the rest untouched.
   EXPECT_EQ(m.screen.readPixel(56, 50), 30);
   EXPECT_EQ(m.screen.readPixel(64, 50), 30);
@@ -106,7 +105,7 @@ TEST(TextEntryField, EscLeavesTheTypedCharactersVisible) {
   TestMachine m;
   useLineFont(m.game);
   KeyScript().type({"a", "b", kEsc}).start(m.device);
-  EXPECT_EQ(TextEntryField(m.game, 122, 170, 74, 2), "NO NAME");
+  EXPECT_EQ(TextEntryField(m.screen, m.game.font, 122, 170, 74, 2), "NO NAME");
   EXPECT_EQ(m.screen.readPixel(122, 170), 74);
   EXPECT_EQ(m.screen.readPixel(137, 170), 74);
   EXPECT_TRUE(allOfColour(m.screen, 138, 170, 145, 177, 0));
