@@ -2,7 +2,6 @@
 
 #include "core/game.h"
 #include "panel/play_screen.h"
-#include "play/game_over.h"
 
 Screen showInstructions(Game& game) {
   ScreenServices& screen = game.screen;

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/game.h"
+#include "panel/play_screen.h"
 #include "platform/key_buffer.h"
-#include "present/number_text.h"
 #include "present/vector_font.h"
 
 namespace {
@@ -100,9 +100,8 @@ Screen startNewGame(Game& game) {
   state.rowsTotal = 0;
   state.meterY = 180;
   screen.fillBox(6, 44, 46, 190, kPanelColour);
-  screen.fillBox(222, 116, 242, 124, kPanelColour);
   state.level = state.startLevel;
-  drawTextAt(game, 214, 116, 46, blankedNumber(state.level));
+  drawLevelBox(game);
   screen.fillBox(52, 0, 168, 179, 0);
   return Screen::PlayGame;
 }

@@ -5,7 +5,7 @@
 
 #include "core/game.h"
 #include "core/numeric_value.h"
-#include "present/number_text.h"
+#include "panel/play_screen.h"
 #include "present/text_entry.h"
 #include "present/vector_font.h"
 
@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kPromptColour = 64;
 constexpr int kEntryColour = 74;
-constexpr int kPanelColour = 183;
 
 void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
   drawText(game.screen, game.font, x, y, colour, text);
@@ -30,8 +29,7 @@ Screen setSpeed(Game& game) {
   drawTextAt(game, 60, 178, kEntryColour, "new delay");
   state.entryText = TextEntryField(screen, game.font, 140, 178, kEntryColour, 2);
   state.dropDelay = std::clamp(numericValue(state.entryText), 0, 50);
-  screen.fillBox(298, 116, 314, 126, kPanelColour);
-  drawTextAt(game, 298, 116, 38, std::to_string(state.dropDelay));
+  drawDelayBox(game);
   screen.fillBox(51, 149, 164, 188, 0);
   // The highlight is still on "set speed"; keys typed meanwhile go to the menu.
   return Screen::RunMainMenu;
@@ -47,8 +45,7 @@ Screen setLevel(Game& game) {
   screen.fillBox(51, 149, 159, 180, 0);
   state.level = std::clamp(numericValue(state.entryText), 1, 11);
   state.startLevel = state.level;
-  screen.fillBox(222, 116, 242, 124, kPanelColour);
-  drawTextAt(game, 214, 116, 46, blankedNumber(state.level));
+  drawLevelBox(game);
   screen.flushKeys();
   state.menuCursor = 2;
   return Screen::RunMainMenu;

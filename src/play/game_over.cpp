@@ -1,8 +1,6 @@
 #include "play/game_over.h"
 
 #include "core/game.h"
-#include "present/number_text.h"
-#include "present/vector_font.h"
 
 Screen gameOverWipe(Game& game) {
   // Column pairs close in from both walls and meet in the middle.
@@ -15,10 +13,4 @@ Screen gameOverWipe(Game& game) {
     }
   }
   return Screen::ShowGameOver;
-}
-
-void drawScoreBox(Game& game) {
-  game.screen.fillBox(222, 106, 302, 114, 183);
-  int x = 214;
-  drawText(game.screen, game.font, x, 106, 44, blankedNumber(game.state.score));
 }

@@ -6,4 +6,3 @@ struct Game;
 
 // Closes the well from both walls; continues into the game-over banner.
 Screen gameOverWipe(Game& game);
-void drawScoreBox(Game& game);

@@ -1,6 +1,7 @@
 #include "play/play_loop.h"
 
 #include "core/game.h"
+#include "panel/play_screen.h"
 #include "play/game_over.h"
 #include "play/pass.h"
 #include "play/preview.h"

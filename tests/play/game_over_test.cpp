@@ -1,5 +1,6 @@
 #include "play/game_over.h"
 
+#include "panel/play_screen.h"
 #include "play_fixture.h"
 
 namespace {
