@@ -23,7 +23,7 @@ struct Game {
   HighScoreTable scores;
   Image bandBuffer;  // the band of rows moved down when a row is cleared
 
-  Screen current = Screen::Startup;  // the screen that is running
+  ScreenId current = ScreenId::Startup;  // the screen that is running
   Guard guard = Guard::None;
   int exitStatus = 0;
   std::string lastError;  // the underlying reason of a program error, for the error stream

@@ -3,7 +3,7 @@
 #include "core/game.h"
 #include "panel/play_screen.h"
 
-Screen showInstructions(Game& game) {
+ScreenId showInstructions(Game& game) {
   ScreenServices& screen = game.screen;
   GameState& state = game.state;
   // The picture is built while everything but colour 0 is black, then shown at once.
@@ -17,5 +17,5 @@ Screen showInstructions(Game& game) {
   state.score = state.lastScore;
   drawScoreBox(game);
   state.score = 0;
-  return Screen::ShowGameOver;
+  return ScreenId::ShowGameOver;
 }

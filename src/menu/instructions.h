@@ -4,4 +4,4 @@
 
 struct Game;
 
-Screen showInstructions(Game& game);
+ScreenId showInstructions(Game& game);

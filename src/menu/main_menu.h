@@ -4,6 +4,6 @@
 
 struct Game;
 
-Screen drawMainMenu(Game& game);
-Screen runMainMenu(Game& game);
-Screen startNewGame(Game& game);
+ScreenId drawMainMenu(Game& game);
+ScreenId runMainMenu(Game& game);
+ScreenId startNewGame(Game& game);

@@ -20,7 +20,7 @@ void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
 
 }  // namespace
 
-Screen setSpeed(Game& game) {
+ScreenId setSpeed(Game& game) {
   ScreenServices& screen = game.screen;
   GameState& state = game.state;
   drawTextAt(game, 60, 150, kPromptColour, "default delay");
@@ -32,10 +32,10 @@ Screen setSpeed(Game& game) {
   drawDelayBox(game);
   screen.fillBox(51, 149, 164, 188, 0);
   // The highlight is still on "set speed"; keys typed meanwhile go to the menu.
-  return Screen::RunMainMenu;
+  return ScreenId::RunMainMenu;
 }
 
-Screen setLevel(Game& game) {
+ScreenId setLevel(Game& game) {
   ScreenServices& screen = game.screen;
   GameState& state = game.state;
   drawTextAt(game, 56, 150, kPromptColour, "new level can");
@@ -48,5 +48,5 @@ Screen setLevel(Game& game) {
   drawLevelBox(game);
   screen.flushKeys();
   state.menuCursor = 2;
-  return Screen::RunMainMenu;
+  return ScreenId::RunMainMenu;
 }

@@ -4,5 +4,5 @@
 
 struct Game;
 
-Screen setSpeed(Game& game);
-Screen setLevel(Game& game);
+ScreenId setSpeed(Game& game);
+ScreenId setLevel(Game& game);

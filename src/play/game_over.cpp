@@ -2,7 +2,7 @@
 
 #include "core/game.h"
 
-Screen gameOverWipe(Game& game) {
+ScreenId gameOverWipe(Game& game) {
   // Column pairs close in from both walls and meet in the middle.
   for (int x = 50; x <= 100; x += 10) {
     if (game.state.soundOn == 1) game.screen.playTune("t205l43o2gap63ep63ft255l63");
@@ -12,5 +12,5 @@ Screen gameOverWipe(Game& game) {
       game.screen.waitFor(0.01f);
     }
   }
-  return Screen::ShowGameOver;
+  return ScreenId::ShowGameOver;
 }

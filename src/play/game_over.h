@@ -5,4 +5,4 @@
 struct Game;
 
 // Closes the well from both walls; continues into the game-over banner.
-Screen gameOverWipe(Game& game);
+ScreenId gameOverWipe(Game& game);

@@ -10,15 +10,15 @@
 #include "play/settle_shape.h"
 #include "play/shape_drawing.h"
 
-Screen playGame(Game& game) {
+ScreenId playGame(Game& game) {
   game.state.dropBonus = 0.0f;
   game.state.nextPiece = randomShape(game);
   // In the emptied well this clears nothing and scores nothing: it brings in the first shape.
   resolveLanding(game);
-  return Screen::ShapeStart;
+  return ScreenId::ShapeStart;
 }
 
-Screen shapeStart(Game& game) {
+ScreenId shapeStart(Game& game) {
   GameState& s = game.state;
   if (s.previewOn >= 1) {
     drawPreview(game);
@@ -42,7 +42,7 @@ Screen shapeStart(Game& game) {
       case PassResult::Landed:
         return settleShape(game);
       case PassResult::Escaped:
-        return Screen::GameOverWipe;
+        return ScreenId::GameOverWipe;
     }
   }
 }

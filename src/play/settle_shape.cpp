@@ -71,15 +71,15 @@ void blastColumns(Game& game) {
 
 }  // namespace
 
-Screen settleShape(Game& game) {
+ScreenId settleShape(Game& game) {
   GameState& s = game.state;
   if (s.soundOn != 0) game.screen.playTune("o0co5co1c");
   eraseShape(game, s.prevX, s.prevY, s.prevRotation);
   drawShape(game, s.pieceX, s.pieceY, s.rotation);
-  if (s.pieceY <= 0) return Screen::GameOverWipe;
+  if (s.pieceY <= 0) return ScreenId::GameOverWipe;
   repairCellsUnder(game);
   blastColumns(game);
   resolveLanding(game);
   if (s.previewOn >= 1) game.screen.fillBox(4, 16, 44, 36, 183);
-  return Screen::ShapeStart;
+  return ScreenId::ShapeStart;
 }

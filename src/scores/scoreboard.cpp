@@ -29,7 +29,7 @@ bool scoreEntersTable(const Game& game) {
 
 }  // namespace
 
-Screen showGameOver(Game& game) {
+ScreenId showGameOver(Game& game) {
   ScreenServices& screen = game.screen;
   screen.drawBox(70, 8, 147, 18, 14);
   screen.floodFill(71, 9, kPanelColour, 14);
@@ -38,15 +38,15 @@ Screen showGameOver(Game& game) {
   game.scores.newRank = 0;
   if (scoreEntersTable(game)) {
     insertNewScore(game);
-    return Screen::ShowScoreTable;
+    return ScreenId::ShowScoreTable;
   }
-  return Screen::DrawMainMenu;
+  return ScreenId::DrawMainMenu;
 }
 
-Screen showScoreboard(Game& game) {
+ScreenId showScoreboard(Game& game) {
   game.scores.newRank = 0;
   if (scoreEntersTable(game)) insertNewScore(game);
-  return Screen::ShowScoreTable;
+  return ScreenId::ShowScoreTable;
 }
 
 void insertNewScore(Game& game) {
@@ -70,7 +70,7 @@ void insertNewScore(Game& game) {
   }
 }
 
-Screen showScoreTable(Game& game) {
+ScreenId showScoreTable(Game& game) {
   ScreenServices& screen = game.screen;
   GameState& state = game.state;
 
@@ -99,8 +99,8 @@ Screen showScoreTable(Game& game) {
 
   // A failed save goes straight to the menu: the table in memory keeps the new row, and the
   // score stays set.
-  if (!saveScoreFile(game)) return Screen::DrawMainMenu;
+  if (!saveScoreFile(game)) return ScreenId::DrawMainMenu;
   state.lastScore = state.score;
   state.score = 0;
-  return Screen::DrawMainMenu;
+  return ScreenId::DrawMainMenu;
 }

@@ -12,26 +12,26 @@ constexpr const char* kMissingFiles = "the default directory MUST contain the fo
 constexpr const char* kProgramError = "Unknown program error code encountered.";
 
 // Ends a fatal screen: the screen is cleared, so the reason goes to the error stream as well.
-Screen endFatal(Game& game, const std::string& message) {
+ScreenId endFatal(Game& game, const std::string& message) {
   game.screen.waitFor(3.0f);
   game.screen.clearText();
   std::string line = "moldrake: " + message;
   if (!game.lastError.empty()) line += " (" + game.lastError + ")";
   game.screen.reportError(line);
   game.exitStatus = 1;
-  return Screen::End;
+  return ScreenId::End;
 }
 
 }  // namespace
 
-Screen showVgaRequired(Game& game) {
+ScreenId showVgaRequired(Game& game) {
   game.screen.clearText();
   game.screen.locateRow(10);
   game.screen.printLine(kVgaRequired);
   return endFatal(game, kVgaRequired);
 }
 
-Screen showMissingFiles(Game& game) {
+ScreenId showMissingFiles(Game& game) {
   const GameState& s = game.state;
   game.screen.clearText();
   game.screen.locateRow(12);
@@ -43,7 +43,7 @@ Screen showMissingFiles(Game& game) {
                             ", " + s.fontFile + ", " + s.instructFile);
 }
 
-Screen showProgramError(Game& game) {
+ScreenId showProgramError(Game& game) {
   game.screen.setTextMode();
   game.screen.clearText();
   game.screen.locateRow(14);
@@ -52,7 +52,7 @@ Screen showProgramError(Game& game) {
   return endFatal(game, kProgramError);
 }
 
-Screen exitGame(Game& game) {
+ScreenId exitGame(Game& game) {
   game.screen.setTextMode();
   game.screen.clearText();
   game.screen.locateRow(14);
@@ -60,5 +60,5 @@ Screen exitGame(Game& game) {
   game.screen.printLine("");
   for (int i = 0; i < 45; ++i) game.screen.waitFor(0.02f);
   game.exitStatus = 0;
-  return Screen::End;
+  return ScreenId::End;
 }

@@ -27,7 +27,7 @@ void loadDefaultScoreTable(Game& game) {
     game.scores.rows[static_cast<std::size_t>(row)] = kDefaults[row];
 }
 
-Screen startup(Game& game) {
+ScreenId startup(Game& game) {
   GameState& s = game.state;
   ScreenServices& screen = game.screen;
 
@@ -62,5 +62,5 @@ Screen startup(Game& game) {
   // The piece tables are constants.
   captureBlockSprites(game.screen, game.state.blocksFile, game.sprites);
   drawPlayScreen(game);
-  return Screen::GameOverWipe;
+  return ScreenId::GameOverWipe;
 }

@@ -257,7 +257,7 @@ TEST(ScoreFileFaults, NoiseIsTakenAsTextAndTheBoardStillDrawsIt) {
     EXPECT_EQ(fs::file_size(f.file()), 200u);
     // The board draws the odd texts, waits for its key and saves them: no error on the way.
     f.m.device.setWakeup(f.m.device.now() + 2000000, [&] { f.m.device.pushKey(" "); });
-    EXPECT_EQ(showScoreTable(f.m.game), Screen::DrawMainMenu);
+    EXPECT_EQ(showScoreTable(f.m.game), ScreenId::DrawMainMenu);
     EXPECT_EQ(fs::file_size(f.file()), 200u);
   }
 }
