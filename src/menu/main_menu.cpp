@@ -82,9 +82,9 @@ ScreenId runMainMenu(Game& game) {
       if (key.size() == 1 && key[0] == keycode::kEsc) return ScreenId::ExitGame;
       // Arrows come as NUL and a scan code; the menu judges the last character only.
       const char last = key.empty() ? '\0' : key.back();
-      if (last == 'H' || last == 'P') {
+      if (last == scan::kUp || last == scan::kDown) {
         drawHighlight(game, cursor, 0);
-        cursor += last == 'H' ? -1 : 1;
+        cursor += last == scan::kUp ? -1 : 1;
         break;
       }
       if (last == keycode::kEnter) return chooseEntry(game);

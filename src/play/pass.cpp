@@ -15,13 +15,13 @@ constexpr int kModifierBits = 0x0F;  // both Shifts, Ctrl, Alt
 
 PassAction actionOf(char key) {
   switch (key) {
-    case 'H':
+    case scan::kUp:
       return PassAction::Turn;
-    case 'P':
+    case scan::kDown:
       return PassAction::Down;
-    case 'M':
+    case scan::kRight:
       return PassAction::Right;
-    case 'K':
+    case scan::kLeft:
       return PassAction::Left;
     default:
       return PassAction::None;

@@ -77,7 +77,9 @@ TEST(RunMainMenu, MovesTheCursorAndActsOnEnter) {
       {{"h", "p", arrowLeft(), arrowRight(), "x", " ", KeyBuffer::extended(28), kEnterKey},
        1,
        ScreenId::StartNewGame},
-      {{KeyBuffer::extended(27), "P", kEscKey}, 2, ScreenId::ExitGame},  // extended 27 is not Esc
+      {{KeyBuffer::extended(keycode::kEsc), "P", kEscKey},
+       2,
+       ScreenId::ExitGame},  // extended 27 is not Esc
   };
   for (const Case& c : cases) {
     TestMachine m;

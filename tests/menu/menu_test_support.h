@@ -11,9 +11,9 @@
 #include "platform/headless/headless_device.h"
 #include "platform/key_buffer.h"
 
-inline const std::string kEnterKey = "\r";
-inline const std::string kEscKey = "\x1b";
-inline const std::string kBackspaceKey = "\b";
+inline const std::string kEnterKey(1, keycode::kEnter);
+inline const std::string kEscKey(1, keycode::kEsc);
+inline const std::string kBackspaceKey(1, keycode::kBackspace);
 inline std::string arrowUp() {
   return KeyBuffer::extended(scan::kUp);
 }

@@ -78,7 +78,7 @@ TEST_F(PlayLoopTest, APressedModifierDropsAndScoresTheBonus) {
 
 TEST_F(PlayLoopTest, EscEndsTheGameWithTheShapeWhereItWasDrawn) {
   nextShapeIs(3);
-  pushKey("\x1b");
+  pushKey(std::string(1, keycode::kEsc));
   EXPECT_EQ(shapeStart(game), ScreenId::GameOverWipe);
   EXPECT_TRUE(cellIs(100, 0, shapeColour(3)) && cellIs(120, 10, shapeColour(3)));
 }

@@ -48,10 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"left arrow", 13, {"A", "B", arrowLeft(), arrowLeft(), "Z", kEnter}, "Z"},
         EntryCase{
             "erase on empty does nothing", 13, {kBs, deleteKey(), arrowLeft(), "Q", kEnter}, "Q"},
-        EntryCase{"other extended keys ignored",
-                  13,
-                  {"A", arrowRight(), arrowUp(), arrowDown(), KeyBuffer::extended(59), kEnter},
-                  "A"},
+        EntryCase{
+            "other extended keys ignored",
+            13,
+            {"A", arrowRight(), arrowUp(), arrowDown(), KeyBuffer::extended(scan::kF1), kEnter},
+            "A"},
         EntryCase{"S and K are letters, not erase keys", 13, {"A", "S", "K", kEnter}, "ASK"},
         EntryCase{"punctuation ignored", 13, {"-", ".", "A", "!", "\t", "\x7f", kEnter}, "A"},
         EntryCase{"thirteen characters",
