@@ -12,7 +12,7 @@
 enum class Guard { None, MissingFiles, VgaRequired, General };
 
 // Everything that lives for the whole run: the machine, the shared record and the four tables.
-// One instance; every Part reaches it by reference.
+// One instance; every screen reaches it by reference.
 struct Game {
   explicit Game(ScreenServices& services) : screen(services) {}
 
