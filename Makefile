@@ -36,6 +36,7 @@ format-check: deps
 	sh scripts/check-format.sh
 
 test: build format-check
+	sh scripts/check-layers.sh
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMOLDRAKE_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)

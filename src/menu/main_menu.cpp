@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "core/game.h"
+#include "panel/play_screen.h"
 #include "platform/key_buffer.h"
-#include "present/number_text.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 namespace {
 
@@ -32,30 +32,30 @@ void drawHighlight(Game& game, int entry, int colour) {
 }
 
 void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
-  drawText(game, x, y, colour, text);
+  drawText(game.screen, game.font, x, y, colour, text);
 }
 
-Screen chooseEntry(Game& game) {
+ScreenId chooseEntry(Game& game) {
   switch (game.state.menuCursor) {
     case 1:
-      return Screen::StartNewGame;
+      return ScreenId::StartNewGame;
     case 2:
-      return Screen::SetLevel;
+      return ScreenId::SetLevel;
     case 3:
-      return Screen::ShowInstructions;
+      return ScreenId::ShowInstructions;
     case 4:
       game.screen.fillBox(52, 25, 168, 179, 0);
-      return Screen::ShowScoreboard;
+      return ScreenId::ShowScoreboard;
     case 5:
-      return Screen::SetSpeed;
+      return ScreenId::SetSpeed;
     default:
-      return Screen::ExitGame;
+      return ScreenId::ExitGame;
   }
 }
 
 }  // namespace
 
-Screen drawMainMenu(Game& game) {
+ScreenId drawMainMenu(Game& game) {
   ScreenServices& screen = game.screen;
   screen.fillBox(52, 25, 168, 179, 0);
   screen.drawBox(70, 28, 147, 38, kTitleColour);
@@ -65,10 +65,10 @@ Screen drawMainMenu(Game& game) {
     drawTextAt(game, entry.textX, entry.textY, kEntryColour, entry.text);
   }
   game.state.menuCursor = 1;
-  return Screen::RunMainMenu;
+  return ScreenId::RunMainMenu;
 }
 
-Screen runMainMenu(Game& game) {
+ScreenId runMainMenu(Game& game) {
   int& cursor = game.state.menuCursor;
   for (;;) {
     if (cursor < 1) {
@@ -79,12 +79,12 @@ Screen runMainMenu(Game& game) {
     drawHighlight(game, cursor, kHighlightColour);
     for (;;) {
       const std::string key = game.screen.waitKey();
-      if (key.size() == 1 && key[0] == keycode::kEsc) return Screen::ExitGame;
+      if (key.size() == 1 && key[0] == keycode::kEsc) return ScreenId::ExitGame;
       // Arrows come as NUL and a scan code; the menu judges the last character only.
       const char last = key.empty() ? '\0' : key.back();
-      if (last == 'H' || last == 'P') {
+      if (last == scan::kUp || last == scan::kDown) {
         drawHighlight(game, cursor, 0);
-        cursor += last == 'H' ? -1 : 1;
+        cursor += last == scan::kUp ? -1 : 1;
         break;
       }
       if (last == keycode::kEnter) return chooseEntry(game);
@@ -92,7 +92,7 @@ Screen runMainMenu(Game& game) {
   }
 }
 
-Screen startNewGame(Game& game) {
+ScreenId startNewGame(Game& game) {
   ScreenServices& screen = game.screen;
   GameState& state = game.state;
   state.score = 0;
@@ -100,9 +100,8 @@ Screen startNewGame(Game& game) {
   state.rowsTotal = 0;
   state.meterY = 180;
   screen.fillBox(6, 44, 46, 190, kPanelColour);
-  screen.fillBox(222, 116, 242, 124, kPanelColour);
   state.level = state.startLevel;
-  drawTextAt(game, 214, 116, 46, blankedNumber(state.level));
+  drawLevelBox(game);
   screen.fillBox(52, 0, 168, 179, 0);
-  return Screen::PlayGame;
+  return ScreenId::PlayGame;
 }

@@ -1,10 +1,8 @@
 #include "play/game_over.h"
 
-#include "present/number_text.h"
-#include "present/vector_font.h"
-#include "shell/game.h"
+#include "core/game.h"
 
-Screen gameOverWipe(Game& game) {
+ScreenId gameOverWipe(Game& game) {
   // Column pairs close in from both walls and meet in the middle.
   for (int x = 50; x <= 100; x += 10) {
     if (game.state.soundOn == 1) game.screen.playTune("t205l43o2gap63ep63ft255l63");
@@ -14,11 +12,5 @@ Screen gameOverWipe(Game& game) {
       game.screen.waitFor(0.01f);
     }
   }
-  return Screen::ShowGameOver;
-}
-
-void drawScoreBox(Game& game) {
-  game.screen.fillBox(222, 106, 302, 114, 183);
-  int x = 214;
-  drawText(game, x, 106, 44, blankedNumber(game.state.score));
+  return ScreenId::ShowGameOver;
 }

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "core/game.h"
 #include "present/number_text.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 void advanceMeter(Game& game) {
   GameState& s = game.state;
@@ -38,6 +38,6 @@ void levelUp(Game& game) {
     s.level += 1;
     game.screen.fillBox(214, 116, 240, 124, 183);
     int x = 214;
-    drawText(game, x, 116, 46, blankedNumber(s.level));
+    drawText(game.screen, game.font, x, 116, 46, blankedNumber(s.level));
   }
 }

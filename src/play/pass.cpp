@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "core/game.h"
 #include "platform/key_buffer.h"
 #include "play/piece_tables.h"
 #include "play/shape_drawing.h"
 #include "play/toggles.h"
 #include "play/turn_shape.h"
-#include "shell/game.h"
 
 namespace {
 
@@ -15,13 +15,13 @@ constexpr int kModifierBits = 0x0F;  // both Shifts, Ctrl, Alt
 
 PassAction actionOf(char key) {
   switch (key) {
-    case 'H':
+    case scan::kUp:
       return PassAction::Turn;
-    case 'P':
+    case scan::kDown:
       return PassAction::Down;
-    case 'M':
+    case scan::kRight:
       return PassAction::Right;
-    case 'K':
+    case scan::kLeft:
       return PassAction::Left;
     default:
       return PassAction::None;

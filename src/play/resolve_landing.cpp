@@ -1,8 +1,8 @@
 #include "play/resolve_landing.h"
 
+#include "core/game.h"
 #include "play/level_meter.h"
 #include "play/random_shape.h"
-#include "shell/game.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "play/settle_shape.h"
 
+#include "core/game.h"
 #include "play/piece_tables.h"
 #include "play/resolve_landing.h"
 #include "play/shape_drawing.h"
-#include "shell/game.h"
 
 CellClass cellClassOf(int colour) {
   switch (colour) {
@@ -47,7 +47,7 @@ void repairCellsUnder(Game& game) {
     const bool onGrid = y % 10 == 0;
     const CellClass cellClass = cellClassOf(game.screen.readPixel(x, onGrid ? y + 1 : y + 3));
     if (!onGrid) y -= 5;
-    paintClassCell(game, cellClass, x - 5, y);
+    paintClassCell(game.screen, game.sprites, cellClass, x - 5, y);
   }
 }
 
@@ -71,15 +71,15 @@ void blastColumns(Game& game) {
 
 }  // namespace
 
-Screen settleShape(Game& game) {
+ScreenId settleShape(Game& game) {
   GameState& s = game.state;
   if (s.soundOn != 0) game.screen.playTune("o0co5co1c");
   eraseShape(game, s.prevX, s.prevY, s.prevRotation);
   drawShape(game, s.pieceX, s.pieceY, s.rotation);
-  if (s.pieceY <= 0) return Screen::GameOverWipe;
+  if (s.pieceY <= 0) return ScreenId::GameOverWipe;
   repairCellsUnder(game);
   blastColumns(game);
   resolveLanding(game);
   if (s.previewOn >= 1) game.screen.fillBox(4, 16, 44, 36, 183);
-  return Screen::ShapeStart;
+  return ScreenId::ShapeStart;
 }

@@ -1,7 +1,7 @@
 #include "play/toggles.h"
 
+#include "core/game.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void togglePreview(Game& game) {
   if (s.previewOn == 0) game.screen.fillBox(4, 16, 44, 36, 183);
   if (s.previewOn == 1) {
     int x = 10;
-    drawText(game, x, 18, 88, "wait");
+    drawText(game.screen, game.font, x, 18, 88, "wait");
   }
   flashBackground(game);
 }

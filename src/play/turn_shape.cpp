@@ -1,8 +1,8 @@
 #include "play/turn_shape.h"
 
+#include "core/game.h"
 #include "play/piece_tables.h"
 #include "play/shape_drawing.h"
-#include "shell/game.h"
 
 void turnShape(Game& game) {
   GameState& s = game.state;

@@ -2,8 +2,8 @@
 
 #include "platform/control_flow.h"
 #include "platform/key_buffer.h"
+#include "present/screen_services.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ void flickerCursor(ScreenServices& screen, int cursorX, int y, bool keyWaiting) 
 }
 
 // The keys of one entry, up to Enter or Esc; the text accepted so far stands in `text`.
-std::string readEntry(Game& game, int x, int y, int colour, int maxLength, std::string& text) {
-  ScreenServices& screen = game.screen;
+std::string readEntry(ScreenServices& screen, const VectorFont& font, int x, int y, int colour,
+                      int maxLength, std::string& text) {
   int cursorX = x;
   for (;;) {
     std::string key = screen.pollKey();
@@ -35,7 +35,7 @@ std::string readEntry(Game& game, int x, int y, int colour, int maxLength, std::
     if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
     if (key.size() == 1 && isAccepted(key[0])) {
       if (static_cast<int>(text.size()) < maxLength) {
-        drawText(game, cursorX, y, colour, key);
+        drawText(screen, font, cursorX, y, colour, key);
         text += key;
         continue;
       }
@@ -55,18 +55,17 @@ std::string readEntry(Game& game, int x, int y, int colour, int maxLength, std::
 
 }  // namespace
 
-std::string TextEntryField(Game& game, int x, int y, int colour, int maxLength) {
-  game.screen.flushKeys();
+std::string TextEntryField(ScreenServices& screen, const VectorFont& font, int x, int y, int colour,
+                           int maxLength) {
+  screen.flushKeys();
   std::string text;
-  std::string result;
   try {
-    result = readEntry(game, x, y, colour, maxLength, text);
+    return readEntry(screen, font, x, y, colour, maxLength, text);
   } catch (const WindowClosed&) {
-    // Closing the window ends the entry as Enter would ("NO NAME" when nothing was typed), so
-    // that the caller can keep what was typed before it leaves.
-    game.state.entryText = text.empty() ? "NO NAME" : text;
-    throw;
+    // Closing the window ends the entry as Enter would, so that the caller can keep what was
+    // typed before it leaves.
+    EntryClosed closed;
+    closed.text = text.empty() ? "NO NAME" : text;
+    throw closed;
   }
-  game.state.entryText = result;
-  return result;
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/game.h"
 #include "platform/data_file.h"
-#include "shell/game.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <utility>
 
+#include "core/game.h"
+#include "core/numeric_value.h"
 #include "platform/control_flow.h"
 #include "present/text_entry.h"
 #include "present/vector_font.h"
-#include "scores/numeric_value.h"
 #include "scores/score_file.h"
-#include "shell/game.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr int kPanelColour = 183;
 constexpr int kNameMaxLength = 13;
 
 void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
-  drawText(game, x, y, colour, text);
+  drawText(game.screen, game.font, x, y, colour, text);
 }
 
 int rowScoreValue(const Game& game, int row) {
@@ -30,7 +30,7 @@ bool scoreEntersTable(const Game& game) {
 
 }  // namespace
 
-Screen showGameOver(Game& game) {
+ScreenId showGameOver(Game& game) {
   ScreenServices& screen = game.screen;
   screen.drawBox(70, 8, 147, 18, 14);
   screen.floodFill(71, 9, kPanelColour, 14);
@@ -39,15 +39,15 @@ Screen showGameOver(Game& game) {
   game.scores.newRank = 0;
   if (scoreEntersTable(game)) {
     insertNewScore(game);
-    return Screen::ShowScoreTable;
+    return ScreenId::ShowScoreTable;
   }
-  return Screen::DrawMainMenu;
+  return ScreenId::DrawMainMenu;
 }
 
-Screen showScoreboard(Game& game) {
+ScreenId showScoreboard(Game& game) {
   game.scores.newRank = 0;
   if (scoreEntersTable(game)) insertNewScore(game);
-  return Screen::ShowScoreTable;
+  return ScreenId::ShowScoreTable;
 }
 
 void insertNewScore(Game& game) {
@@ -71,7 +71,7 @@ void insertNewScore(Game& game) {
   }
 }
 
-Screen showScoreTable(Game& game) {
+ScreenId showScoreTable(Game& game) {
   ScreenServices& screen = game.screen;
   GameState& state = game.state;
 
@@ -87,29 +87,32 @@ Screen showScoreTable(Game& game) {
   const int newRank = game.scores.newRank;
   try {
     if (newRank != 0) {
-      game.scores.rows[static_cast<std::size_t>(newRank - 1)].name =
-          TextEntryField(game, 56, 24 * newRank + 26, 32 - 2 * newRank, kNameMaxLength);
+      state.entryText = TextEntryField(game.screen, game.font, 56, 24 * newRank + 26,
+                                       32 - 2 * newRank, kNameMaxLength);
+      game.scores.rows[static_cast<std::size_t>(newRank - 1)].name = state.entryText;
     }
     screen.drawBox(56, 172, 164, 182, 88);
     screen.floodFill(57, 173, kPanelColour, 88);
     drawTextAt(game, 60, 174, 88, "press any key");
     screen.flushKeys();
     screen.waitKey();
-  } catch (const WindowClosed&) {
-    // A player who closes the window keeps the score: the entry ends as Enter would (the field
-    // leaves its text, typed or ended, in entryText), the table is saved, and the program leaves.
-    if (newRank != 0) {
-      game.scores.rows[static_cast<std::size_t>(newRank - 1)].name = game.state.entryText;
-    }
+  } catch (const EntryClosed& closed) {
+    // A player who closes the window keeps the score: the entry ends as Enter would, the table
+    // is saved, and the program leaves.
+    state.entryText = closed.text;
+    game.scores.rows[static_cast<std::size_t>(newRank - 1)].name = closed.text;
     saveScoreFile(game);
+    throw;
+  } catch (const WindowClosed&) {
+    saveScoreFile(game);  // closed at "press any key": the name is already in its row
     throw;
   }
   screen.fillBox(51, 25, 169, 189, 0);
 
   // A failed save goes straight to the menu: the table in memory keeps the new row, and the
   // score stays set.
-  if (!saveScoreFile(game)) return Screen::DrawMainMenu;
+  if (!saveScoreFile(game)) return ScreenId::DrawMainMenu;
   state.lastScore = state.score;
   state.score = 0;
-  return Screen::DrawMainMenu;
+  return ScreenId::DrawMainMenu;
 }

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/game.h"
 #include "platform/control_flow.h"
-#include "shell/game.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr const char* kMissingFiles = "the default directory MUST contain the fo
 constexpr const char* kProgramError = "Unknown program error code encountered.";
 
 // Ends a fatal screen: the screen is cleared, so the reason goes to the error stream as well.
-Screen endFatal(Game& game, const std::string& message) {
+ScreenId endFatal(Game& game, const std::string& message) {
   try {
     game.screen.waitFor(3.0f);
   } catch (const WindowClosed&) {
@@ -25,19 +25,19 @@ Screen endFatal(Game& game, const std::string& message) {
   if (!game.lastError.empty()) line += " (" + game.lastError + ")";
   game.screen.reportError(line);
   game.exitStatus = 1;
-  return Screen::End;
+  return ScreenId::End;
 }
 
 }  // namespace
 
-Screen showVgaRequired(Game& game) {
+ScreenId showVgaRequired(Game& game) {
   game.screen.clearText();
   game.screen.locateRow(10);
   game.screen.printLine(kVgaRequired);
   return endFatal(game, kVgaRequired);
 }
 
-Screen showMissingFiles(Game& game) {
+ScreenId showMissingFiles(Game& game) {
   const GameState& s = game.state;
   game.screen.clearText();
   game.screen.locateRow(12);
@@ -49,7 +49,7 @@ Screen showMissingFiles(Game& game) {
                             ", " + s.fontFile + ", " + s.instructFile);
 }
 
-Screen showProgramError(Game& game) {
+ScreenId showProgramError(Game& game) {
   game.screen.setTextMode();
   game.screen.clearText();
   game.screen.locateRow(14);
@@ -58,7 +58,7 @@ Screen showProgramError(Game& game) {
   return endFatal(game, kProgramError);
 }
 
-Screen exitGame(Game& game) {
+ScreenId exitGame(Game& game) {
   game.screen.setTextMode();
   game.screen.clearText();
   game.screen.locateRow(14);
@@ -72,5 +72,5 @@ Screen exitGame(Game& game) {
     game.windowClosed = true;
   }
   game.exitStatus = 0;
-  return Screen::End;
+  return ScreenId::End;
 }

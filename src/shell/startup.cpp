@@ -1,10 +1,10 @@
 #include "shell/startup.h"
 
-#include "menu/play_screen.h"
+#include "core/game.h"
+#include "panel/play_screen.h"
 #include "platform/data_file.h"
 #include "present/block_sprites.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 void checkDataFiles(Game& game) {
   const GameState& s = game.state;
@@ -24,7 +24,7 @@ void loadDefaultScoreTable(Game& game) {
     game.scores.rows[static_cast<std::size_t>(row)] = kDefaults[row];
 }
 
-Screen startup(Game& game) {
+ScreenId startup(Game& game) {
   GameState& s = game.state;
   ScreenServices& screen = game.screen;
 
@@ -55,9 +55,9 @@ Screen startup(Game& game) {
   screen.setGraphicsMode();
 
   game.guard = Guard::General;
-  loadFont(game);
+  loadFont(game.font);
   // The piece tables are constants.
-  captureBlockSprites(game);
+  captureBlockSprites(game.screen, game.state.blocksFile, game.sprites);
   drawPlayScreen(game);
-  return Screen::GameOverWipe;
+  return ScreenId::GameOverWipe;
 }

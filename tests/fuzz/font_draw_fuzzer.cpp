@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/game.h"
 #include "fuzz_support.h"
 #include "platform/headless/headless_device.h"
 #include "present/screen_services.h"
 #include "present/text_items.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The game's own path: the file read by loadFont, each glyph drawn by drawText.
   writeScratchFile("FONT.DAT", text);
   try {
-    loadFont(game);
+    loadFont(game.font);
   } catch (const std::runtime_error&) {
     propertyFailed("loadFont failed on a file the item reader read");
   }
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : std::string_view(kAll)) {
       int x = x0;
       try {
-        timed("a glyph", [&] { drawText(game, x, y0, 15, std::string(1, c)); });
+        timed("a glyph", [&] { drawText(game.screen, game.font, x, y0, 15, std::string(1, c)); });
       } catch (const ScreenError&) {
         continue;
       }

@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "core/game.h"
+#include "core/numeric_value.h"
 #include "fuzz_support.h"
 #include "platform/control_flow.h"
 #include "platform/headless/headless_device.h"
 #include "present/screen_services.h"
 #include "present/vector_font.h"
-#include "scores/numeric_value.h"
 #include "scores/score_file.h"
 #include "scores/scoreboard.h"
-#include "shell/game.h"
 #include "shell/startup.h"
 
 namespace {
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScreenServices screen(device);
   Game game(screen);
   screen.setGraphicsMode();
-  loadFont(game);
+  loadFont(game.font);
   loadDefaultScoreTable(game);
   const HighScoreTable defaults = game.scores;
 

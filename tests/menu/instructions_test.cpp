@@ -54,7 +54,7 @@ TEST(ShowInstructions, ShowsThePictureUntilAKeyAndReturnsByTheBanner) {
   });
   script.type(kEscKey);  // Esc only ends the instructions
   script.start(f.m.device);
-  EXPECT_EQ(showInstructions(f.m.game), Screen::ShowGameOver);
+  EXPECT_EQ(showInstructions(f.m.game), ScreenId::ShowGameOver);
   EXPECT_TRUE(pictureShown);
   EXPECT_EQ(s.score, 0);
   EXPECT_EQ(s.lastScore, 812);
@@ -70,11 +70,11 @@ TEST(ShowInstructions, LeadsBackToTheMenuUnderTheGameOverBanner) {
   InstructionsFixture f;
   f.m.game.state.score = 9999;  // whatever it was, the instructions path brings 0 to the banner
   KeyScript().type("x").start(f.m.device);
-  Screen next = showInstructions(f.m.game);
-  ASSERT_EQ(next, Screen::ShowGameOver);
+  ScreenId next = showInstructions(f.m.game);
+  ASSERT_EQ(next, ScreenId::ShowGameOver);
   next = showGameOver(f.m.game);
-  ASSERT_EQ(next, Screen::DrawMainMenu);
-  EXPECT_EQ(drawMainMenu(f.m.game), Screen::RunMainMenu);
+  ASSERT_EQ(next, ScreenId::DrawMainMenu);
+  EXPECT_EQ(drawMainMenu(f.m.game), ScreenId::RunMainMenu);
   EXPECT_EQ(f.m.screen.readPixel(70, 8), 14);  // the banner
   EXPECT_EQ(f.m.screen.readPixel(71, 9), 183);
   EXPECT_EQ(f.m.screen.readPixel(70, 28), 72);   // the menu's title bar below it

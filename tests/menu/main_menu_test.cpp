@@ -35,7 +35,7 @@ TEST(DrawMainMenu, DrawsTheMenuInTheWellAndStartsOnTheFirstEntry) {
   useLineFont(m.game);
   m.screen.fillBox(0, 0, 319, 199, 7);
   m.game.state.menuCursor = 4;
-  EXPECT_EQ(drawMainMenu(m.game), Screen::RunMainMenu);
+  EXPECT_EQ(drawMainMenu(m.game), ScreenId::RunMainMenu);
   EXPECT_EQ(m.game.state.menuCursor, 1);
   // The title bar: outline 72, inside 183, title letters in 72 from x 74.
   EXPECT_EQ(outlineColour(m.screen, 1), 0);  // no highlight yet
@@ -63,21 +63,23 @@ TEST(RunMainMenu, MovesTheCursorAndActsOnEnter) {
   struct Case {
     std::vector<std::string> keys;
     int cursor;
-    Screen next;
+    ScreenId next;
   };
   const std::vector<Case> cases = {
-      {{kEnterKey}, 1, Screen::StartNewGame},
-      {{arrowDown(), kEnterKey}, 2, Screen::SetLevel},
-      {{"P", "P", kEnterKey}, 3, Screen::ShowInstructions},
-      {{arrowDown(), "P", arrowDown(), kEnterKey}, 4, Screen::ShowScoreboard},
-      {{arrowUp(), arrowUp(), kEnterKey}, 5, Screen::SetSpeed},
-      {{"H", kEnterKey}, 6, Screen::ExitGame},  // up from the first entry wraps to the last
-      {{arrowUp(), arrowDown(), kEnterKey}, 1, Screen::StartNewGame},  // and down wraps back
-      {{"P", "P", "P", "P", "P", "P", "P", kEnterKey}, 2, Screen::SetLevel},
+      {{kEnterKey}, 1, ScreenId::StartNewGame},
+      {{arrowDown(), kEnterKey}, 2, ScreenId::SetLevel},
+      {{"P", "P", kEnterKey}, 3, ScreenId::ShowInstructions},
+      {{arrowDown(), "P", arrowDown(), kEnterKey}, 4, ScreenId::ShowScoreboard},
+      {{arrowUp(), arrowUp(), kEnterKey}, 5, ScreenId::SetSpeed},
+      {{"H", kEnterKey}, 6, ScreenId::ExitGame},  // up from the first entry wraps to the last
+      {{arrowUp(), arrowDown(), kEnterKey}, 1, ScreenId::StartNewGame},  // and down wraps back
+      {{"P", "P", "P", "P", "P", "P", "P", kEnterKey}, 2, ScreenId::SetLevel},
       {{"h", "p", arrowLeft(), arrowRight(), "x", " ", KeyBuffer::extended(28), kEnterKey},
        1,
-       Screen::StartNewGame},
-      {{KeyBuffer::extended(27), "P", kEscKey}, 2, Screen::ExitGame},  // extended 27 is not Esc
+       ScreenId::StartNewGame},
+      {{KeyBuffer::extended(keycode::kEsc), "P", kEscKey},
+       2,
+       ScreenId::ExitGame},  // extended 27 is not Esc
   };
   for (const Case& c : cases) {
     TestMachine m;
@@ -93,7 +95,7 @@ TEST(RunMainMenu, EscLeavesFromEveryEntry) {
     TestMachine m;
     m.game.state.menuCursor = entry;
     m.device.pushKey(kEscKey);
-    EXPECT_EQ(runMainMenu(m.game), Screen::ExitGame) << entry;
+    EXPECT_EQ(runMainMenu(m.game), ScreenId::ExitGame) << entry;
     EXPECT_EQ(outlineColour(m.screen, entry), 136) << entry;
   }
 }
@@ -119,7 +121,7 @@ TEST(RunMainMenu, TheHighlightFollowsTheCursorAlone) {
       .then([&] { EXPECT_EQ(outlineColour(m.screen, 2), 136); })
       .type(kEscKey);
   script.start(m.device);
-  EXPECT_EQ(runMainMenu(m.game), Screen::ExitGame);
+  EXPECT_EQ(runMainMenu(m.game), ScreenId::ExitGame);
 }
 
 TEST(RunMainMenu, TheScoreboardEntryClearsTheWellFirst) {
@@ -127,7 +129,7 @@ TEST(RunMainMenu, TheScoreboardEntryClearsTheWellFirst) {
   m.screen.fillBox(0, 0, 319, 199, 7);
   m.game.state.menuCursor = 4;
   m.device.pushKey(kEnterKey);
-  EXPECT_EQ(runMainMenu(m.game), Screen::ShowScoreboard);
+  EXPECT_EQ(runMainMenu(m.game), ScreenId::ShowScoreboard);
   EXPECT_TRUE(allOfColour(m.screen, 52, 25, 168, 179, 0));
   EXPECT_EQ(m.screen.readPixel(51, 25), 7);
   EXPECT_EQ(m.screen.readPixel(100, 24), 7);
@@ -148,7 +150,7 @@ TEST(StartNewGame, ResetsTheScoreTheMeterAndTheLevel) {
   s.startLevel = 3;
   s.previewOn = 0;
   s.dropDelay = 12;
-  EXPECT_EQ(startNewGame(m.game), Screen::PlayGame);
+  EXPECT_EQ(startNewGame(m.game), ScreenId::PlayGame);
   EXPECT_EQ(s.score, 0);
   EXPECT_EQ(s.rowsCleared, 0);
   EXPECT_EQ(s.rowsTotal, 0);

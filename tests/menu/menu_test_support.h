@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "platform/control_flow.h"
 #include "platform/headless/headless_device.h"
 #include "platform/key_buffer.h"
-#include "shell/game.h"
 
-inline const std::string kEnterKey = "\r";
-inline const std::string kEscKey = "\x1b";
-inline const std::string kBackspaceKey = "\b";
+inline const std::string kEnterKey(1, keycode::kEnter);
+inline const std::string kEscKey(1, keycode::kEsc);
+inline const std::string kBackspaceKey(1, keycode::kBackspace);
 inline std::string arrowUp() {
   return KeyBuffer::extended(scan::kUp);
 }

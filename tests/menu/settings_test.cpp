@@ -39,7 +39,7 @@ TEST(SetSpeed, TakesTheTypedDelayWithinZeroToFifty) {
     KeyScript script;
     for (const std::string& key : c.keys) script.type(key);
     script.start(m.device);
-    EXPECT_EQ(setSpeed(m.game), Screen::RunMainMenu);
+    EXPECT_EQ(setSpeed(m.game), ScreenId::RunMainMenu);
     EXPECT_EQ(m.game.state.dropDelay, c.value) << c.keys.front();
     EXPECT_EQ(m.game.state.menuCursor, 5);
     // The delay box shows the value from x 298, no leading blank.
@@ -77,7 +77,7 @@ TEST(SetLevel, TakesTheTypedLevelWithinOneToEleven) {
     KeyScript script;
     for (const std::string& key : c.keys) script.type(key);
     script.start(m.device);
-    EXPECT_EQ(setLevel(m.game), Screen::RunMainMenu);
+    EXPECT_EQ(setLevel(m.game), ScreenId::RunMainMenu);
     EXPECT_EQ(m.game.state.level, c.value) << c.keys.front();
     EXPECT_EQ(m.game.state.startLevel, c.value);
     EXPECT_EQ(m.game.state.menuCursor, 2);
@@ -99,8 +99,8 @@ TEST(SetSpeed, KeysTypedAfterEnterGoToTheMenu) {
   KeyScript script;
   script.type("2").typeTogether({kEnterKey, "P"}).type(kEscKey);
   script.start(m.device);
-  EXPECT_EQ(setSpeed(m.game), Screen::RunMainMenu);
-  EXPECT_EQ(runMainMenu(m.game), Screen::ExitGame);
+  EXPECT_EQ(setSpeed(m.game), ScreenId::RunMainMenu);
+  EXPECT_EQ(runMainMenu(m.game), ScreenId::ExitGame);
   EXPECT_EQ(m.game.state.dropDelay, 2);
   EXPECT_EQ(m.game.state.menuCursor, 6);  // "P" moved the highlight down from "set speed"
 }
@@ -112,8 +112,8 @@ TEST(SetLevel, KeysTypedAfterEnterAreDiscarded) {
   KeyScript script;
   script.type("4").typeTogether({kEnterKey, "P", "P"}).type(kEscKey);
   script.start(m.device);
-  EXPECT_EQ(setLevel(m.game), Screen::RunMainMenu);
-  EXPECT_EQ(runMainMenu(m.game), Screen::ExitGame);
+  EXPECT_EQ(setLevel(m.game), ScreenId::RunMainMenu);
+  EXPECT_EQ(runMainMenu(m.game), ScreenId::ExitGame);
   EXPECT_EQ(m.game.state.level, 4);
   EXPECT_EQ(m.game.state.menuCursor, 2);
 }

@@ -1,5 +1,6 @@
 #include "play/game_over.h"
 
+#include "panel/play_screen.h"
 #include "play_fixture.h"
 
 namespace {
@@ -15,7 +16,7 @@ TEST_F(GameOverTest, TheWipeClosesTheWellColumnPairByColumnPairFromTheWalls) {
   machine.screen.fillBox(4, 16, 44, 36, 7);  // the preview box, which stays
   const Frame before = machine.screen.frame();
   FrameRecorder recorder(machine);
-  EXPECT_EQ(gameOverWipe(game), Screen::ShowGameOver);
+  EXPECT_EQ(gameOverWipe(game), ScreenId::ShowGameOver);
 
   // Each step shows its two columns yellow, red and black, the rest of the well as it was then.
   std::vector<Frame> frames(recorder.frames().begin() + 1, recorder.frames().end());

@@ -24,7 +24,7 @@ struct SideCase {
 };
 
 TEST_F(PassTest, SideMovesReadTheProbesFromWhereTheShapeWasAndTakeBlockedMovesBack) {
-  const std::string left = extended('K'), right = extended('M');
+  const std::string left = extended(scan::kLeft), right = extended(scan::kRight);
   const std::vector<SideCase> cases = {
       {"left into the open", 2, 1, 100, 50, left, {}, 90},
       {"left onto a cell beside the lower row", 2, 1, 100, 50, left, {{90, 60}}, 100},
@@ -44,7 +44,7 @@ TEST_F(PassTest, SideMovesReadTheProbesFromWhereTheShapeWasAndTakeBlockedMovesBa
       {"the long shape lying stops at 130", 7, 1, 130, 50, right, {}, 130},
       {"an S row offset: blocked at its upper row", 1, 1, 100, 50, left, {{100, 50}}, 100},
       {"a small k is no move", 2, 1, 100, 50, "k", {}, 100},
-      {"the Down arrow moves nothing", 2, 1, 100, 50, extended('P'), {}, 100},
+      {"the Down arrow moves nothing", 2, 1, 100, 50, extended(scan::kDown), {}, 100},
   };
   for (const SideCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,7 +75,7 @@ TEST_F(PassTest, OtherKeysMoveNothingAndEscEndsTheGameWithTheShapeDrawn) {
   EXPECT_EQ(passWithKey("\x1b"), PassResult::Escaped);
   EXPECT_TRUE(cellIs(110, 50, shapeColour(5)));
   // An extended key whose scan code is 27 is not Esc.
-  EXPECT_EQ(passWithKey(extended(27)), PassResult::Falling);
+  EXPECT_EQ(passWithKey(extended(keycode::kEsc)), PassResult::Falling);
 }
 
 // Passes until the shape first steps down; the countdown starts as at a shape start.
@@ -158,7 +158,7 @@ TEST_F(PassTest, TheFirstLandingTestComesElevenPassesLessTheLevelAfterTheStart) 
     PassCounters counters{gravityPeriod(game)};
     int landedAt = -1;
     for (int pass = 1; pass <= 12 && landedAt < 0; ++pass) {
-      if (pass == 1) pushKey(extended('K'));  // it can still be moved before the test
+      if (pass == 1) pushKey(extended(scan::kLeft));  // it can still be moved before the test
       if (runPass(game, counters) == PassResult::Landed) landedAt = pass;
     }
     EXPECT_EQ(landedAt, c.landingPass);
@@ -204,8 +204,8 @@ TEST_F(PassTest, TheToggleKeysFlipTheirSettingAndFlashTheBackground) {
     int GameState::*setting;
   };
   for (const Case& c :
-       {Case{";", &GameState::soundOn}, Case{extended(59), &GameState::soundOn},
-        Case{"<", &GameState::previewOn}, Case{extended(60), &GameState::previewOn}}) {
+       {Case{";", &GameState::soundOn}, Case{extended(scan::kF1), &GameState::soundOn},
+        Case{"<", &GameState::previewOn}, Case{extended(scan::kF2), &GameState::previewOn}}) {
     const int before = state.*c.setting;
     EXPECT_EQ(passWithKey(c.key), PassResult::Falling);
     EXPECT_EQ(state.*c.setting, 1 - before);

@@ -62,7 +62,8 @@ void PlayTest::placeShape(int shape, int x, int y, int rotation) {
   state.rotation = state.prevRotation = rotation;
   for (int n = 1; n <= 4; ++n) {
     const Offset c = cellOffsets(shape, rotation, n);
-    paintShapeCell(game, shape, n, x + c.x, y + c.y);
+    paintShapeCell(game.screen, game.sprites, shape, n, {state.specialCell, state.specialKind},
+                   x + c.x, y + c.y);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_buffer.h"
 #include "play/piece_tables.h"
 #include "present/block_sprites.h"
 #include "support/test_support.h"
@@ -40,7 +41,7 @@ class PlayTest : public ::testing::Test {
   int countColour(int x1, int y1, int x2, int y2, int colour) const;
 
   void pushKey(const std::string& key) { machine.device.pushKey(key); }
-  static std::string extended(char scanCode) { return std::string(1, '\0') + scanCode; }
+  static std::string extended(int scanCode) { return KeyBuffer::extended(scanCode); }
 
   TestMachine machine;
   Game& game = machine.game;

@@ -30,7 +30,7 @@ TEST_F(PlayLoopTest, AGameStartsWithTheFirstShapeAtTheSpawnPointAndNoPoints) {
   state.nextSpecialKind = 1;
   state.nextSpecialCell = 2;
   const Frame before = machine.screen.frame();
-  EXPECT_EQ(playGame(game), Screen::ShapeStart);
+  EXPECT_EQ(playGame(game), ScreenId::ShapeStart);
   const int first = static_cast<int>(twin.screen.randomUnit() * 7.0f) + 1;
   const int second = static_cast<int>(twin.screen.randomUnit() * 7.0f) + 1;
   EXPECT_EQ(state.pieceType, first);
@@ -52,7 +52,7 @@ TEST_F(PlayLoopTest, AShapeStartShowsThePreviewAndScoreThenTheShapeFallsUntilItS
   nextShapeIs(2);
   machine.device.hold(2);  // held across the shape start: counts as released
   const auto start = machine.device.now();
-  EXPECT_EQ(shapeStart(game), Screen::ShapeStart);
+  EXPECT_EQ(shapeStart(game), ScreenId::ShapeStart);
   const auto length = machine.device.now() - start;
   EXPECT_TRUE(cellIs(100, 170, shapeColour(2)) && cellIs(110, 180, shapeColour(2)));
   EXPECT_EQ(pixel(100, 190), 111) << "settled on the floor";
@@ -70,7 +70,7 @@ TEST_F(PlayLoopTest, APressedModifierDropsAndScoresTheBonus) {
   state.level = 1;
   nextShapeIs(2);
   machine.device.setWakeup(machine.device.now() + 1, [this] { machine.device.hold(8); });
-  EXPECT_EQ(shapeStart(game), Screen::ShapeStart);
+  EXPECT_EQ(shapeStart(game), ScreenId::ShapeStart);
   machine.device.release(8);
   // 34 fast-drop passes gather 6.8: 6 points at level 1.
   EXPECT_EQ(state.score, 6);
@@ -94,15 +94,15 @@ TEST_F(PlayLoopTest, TheLandingPassCountsItsFastDropStep) {
 
 TEST_F(PlayLoopTest, EscEndsTheGameWithTheShapeWhereItWasDrawn) {
   nextShapeIs(3);
-  pushKey("\x1b");
-  EXPECT_EQ(shapeStart(game), Screen::GameOverWipe);
+  pushKey(std::string(1, keycode::kEsc));
+  EXPECT_EQ(shapeStart(game), ScreenId::GameOverWipe);
   EXPECT_TRUE(cellIs(100, 0, shapeColour(3)) && cellIs(120, 10, shapeColour(3)));
 }
 
 TEST_F(PlayLoopTest, AShapeThatSettlesAtTheTopEndsTheGame) {
   fillRow(20, 114, {50});
   nextShapeIs(2);
-  EXPECT_EQ(shapeStart(game), Screen::GameOverWipe);
+  EXPECT_EQ(shapeStart(game), ScreenId::GameOverWipe);
   EXPECT_TRUE(cellIs(100, 0, shapeColour(2)) && cellIs(110, 10, shapeColour(2)));
 }
 
@@ -123,7 +123,7 @@ TEST_F(PlayLoopTest, TheNextShapeStartsFallingWithoutAPause) {
   shapeStart(game);
   nextShapeIs(2);
   const auto start = machine.device.now();
-  EXPECT_EQ(shapeStart(game), Screen::ShapeStart);
+  EXPECT_EQ(shapeStart(game), ScreenId::ShapeStart);
   // 30 passes to rest on the first square; the landing pass ends at once.
   EXPECT_LT(machine.device.now() - start, 30 * kPassMicros);
   EXPECT_GE(machine.device.now() - start, 29 * kPassMicros);

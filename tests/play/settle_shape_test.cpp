@@ -29,7 +29,7 @@ TEST_F(SettleShapeTest, CellClassesFollowTheSignatureColours) {
 
 TEST_F(SettleShapeTest, AShapeOnTheFloorGetsAFloorPatchUnderEachColumn) {
   placeShape(2, 100, 170, 1);
-  EXPECT_EQ(settleShape(game), Screen::ShapeStart);
+  EXPECT_EQ(settleShape(game), ScreenId::ShapeStart);
   for (int x = 100; x <= 119; ++x) {
     EXPECT_EQ(pixel(x, 190), 111);
     for (int y = 191; y <= 195; ++y) EXPECT_EQ(pixel(x, y), kPanelColour);
@@ -59,7 +59,7 @@ TEST_F(SettleShapeTest, AHalfRowLandingIsDrawnOnTheGridAndTheCellsItCoveredAreMa
   placeShape(2, 100, 165, 1);  // its lower cells cover the upper halves of both
   PassCounters counters{2};
   ASSERT_EQ(runPass(game, counters), PassResult::Landed);
-  EXPECT_EQ(settleShape(game), Screen::ShapeStart);
+  EXPECT_EQ(settleShape(game), ScreenId::ShapeStart);
   EXPECT_TRUE(cellIs(100, 160, shapeColour(2)));
   EXPECT_TRUE(cellIs(110, 170, shapeColour(2)));
   EXPECT_TRUE(cellIs(100, 180, 152));
@@ -72,7 +72,7 @@ TEST_F(SettleShapeTest, ALandingAtTheTopEndsTheGameWithNothingElse) {
   state.nextPiece = 5;
   placeShape(2, 100, 5, 1);
   state.pieceY = 0;  // back on the grid, drawn half a row low
-  EXPECT_EQ(settleShape(game), Screen::GameOverWipe);
+  EXPECT_EQ(settleShape(game), ScreenId::GameOverWipe);
   EXPECT_TRUE(cellIs(100, 0, shapeColour(2)));
   EXPECT_TRUE(cellIs(110, 10, shapeColour(2)));
   EXPECT_EQ(pixel(100, 20), 0) << "the cell the falling shape covered is not repaired";
@@ -110,7 +110,7 @@ TEST_F(ColumnBlastTest, BlastColoursOnEachOtherEmptyTheColumnUnderTheLandedCellO
     state.score = 5;
     landUprightOn(under, 2);
     FrameRecorder recorder(machine);
-    EXPECT_EQ(settleShape(game), Screen::ShapeStart);
+    EXPECT_EQ(settleShape(game), ScreenId::ShapeStart);
     EXPECT_EQ(state.score, 5 + 30) << "10 per level, once, outside the landing's points";
     EXPECT_EQ(countColour(100, 160, 109, 189, 0), 300) << "emptied from the cell's top edge";
     for (int y = 130; y <= 150; y += 10) EXPECT_TRUE(cellIs(100, y, shapeColour(7)));

@@ -66,7 +66,7 @@ TEST_F(TurnShapeTest, OnlyTheTopLeftPixelOfEachNewPlaceIsRead) {
 TEST_F(TurnShapeTest, ARefusedTurnOfTheLongShapeIsDrawnLiftedInItsOldRotation) {
   putBlock(100, 70, 114);
   placeShape(7, 100, 50, 1);
-  pushKey(std::string(1, '\0') + 'H');
+  pushKey(extended(scan::kUp));
   PassCounters counters{5};
   EXPECT_EQ(runPass(game, counters), PassResult::Falling);
   EXPECT_EQ(state.rotation, 1);

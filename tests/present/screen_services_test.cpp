@@ -260,7 +260,7 @@ TEST(ScreenServicesKeyboard, FlushDropsFifteenKeysAndWaitKeyTakesTheNext) {
   EXPECT_FALSE(m.device.pushKey("b")) << "the type-ahead buffer holds 15 keys";
   m.screen.flushKeys();
   EXPECT_EQ(m.screen.pollKey(), "");
-  m.device.pushKey(KeyBuffer::extended(72));
+  m.device.pushKey(KeyBuffer::extended(scan::kUp));
   EXPECT_EQ(m.screen.waitKey(), std::string("\0H", 2));
 }
 

@@ -31,8 +31,7 @@ TEST_P(TextEntryKeys, GiveTheirText) {
   KeyScript script;
   for (const std::string& key : c.keys) script.type(key);
   script.start(m.device);
-  EXPECT_EQ(TextEntryField(m.game, 56, 50, 30, c.maxLength), c.result);
-  EXPECT_EQ(m.game.state.entryText, c.result);
+  EXPECT_EQ(TextEntryField(m.screen, m.game.font, 56, 50, 30, c.maxLength), c.result);
 }
 
 const std::string kEnter = kEnterKey;
@@ -54,10 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"left arrow", 13, {"A", "B", arrowLeft(), arrowLeft(), "Z", kEnter}, "Z"},
         EntryCase{
             "erase on empty does nothing", 13, {kBs, deleteKey(), arrowLeft(), "Q", kEnter}, "Q"},
-        EntryCase{"other extended keys ignored",
-                  13,
-                  {"A", arrowRight(), arrowUp(), arrowDown(), KeyBuffer::extended(59), kEnter},
-                  "A"},
+        EntryCase{
+            "other extended keys ignored",
+            13,
+            {"A", arrowRight(), arrowUp(), arrowDown(), KeyBuffer::extended(scan::kF1), kEnter},
+            "A"},
         EntryCase{"S and K are letters, not erase keys", 13, {"A", "S", "K", kEnter}, "ASK"},
         EntryCase{"punctuation ignored", 13, {"-", ".", "A", "!", "\t", "\x7f", kEnter}, "A"},
         EntryCase{"thirteen characters",
@@ -74,7 +74,7 @@ TEST(TextEntryField, DiscardsKeysTypedBeforeItStarts) {
   TestMachine m;
   for (const char* key : {"X", "Y", "\r"}) m.device.pushKey(key);
   KeyScript().type({"z", kEnter}).start(m.device);
-  EXPECT_EQ(TextEntryField(m.game, 140, 178, 74, 2), "Z");
+  EXPECT_EQ(TextEntryField(m.screen, m.game.font, 140, 178, 74, 2), "Z");
 }
 
 TEST(TextEntryField, EchoesAtItsPlaceAndErasesTheLastCell) {
@@ -126,7 +126,7 @@ TEST(TextEntryField, EchoesAtItsPlaceAndErasesTheLastCell) {
       })
       .type(kEnter);
   script.start(m.device);
-  EXPECT_EQ(TextEntryField(m.game, 56, 50, 30, 13), "AB");
+  EXPECT_EQ(TextEntryField(m.screen, m.game.font, 56, 50, 30, 13), "AB");
   // Nothing is drawn at the end: the echo stays, the cursor cell is black, the rest untouched.
   EXPECT_EQ(m.screen.readPixel(56, 50), 30);
   EXPECT_EQ(m.screen.readPixel(64, 50), 30);
@@ -141,7 +141,7 @@ TEST(TextEntryField, EscLeavesTheTypedCharactersVisible) {
   TestMachine m;
   useLineFont(m.game);
   KeyScript().type({"a", "b", kEsc}).start(m.device);
-  EXPECT_EQ(TextEntryField(m.game, 122, 170, 74, 2), "NO NAME");
+  EXPECT_EQ(TextEntryField(m.screen, m.game.font, 122, 170, 74, 2), "NO NAME");
   EXPECT_EQ(m.screen.readPixel(122, 170), 74);
   EXPECT_EQ(m.screen.readPixel(137, 170), 74);
   EXPECT_TRUE(allOfColour(m.screen, 138, 170, 145, 177, 0));

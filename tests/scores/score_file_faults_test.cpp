@@ -393,7 +393,7 @@ TEST(ScoreFileFaults, NoiseIsTakenAsTextAndTheBoardStillDrawsIt) {
     SCOPED_TRACE(std::to_string(size) + " random bytes");
     Folder f;
     copyDataFiles(f.dir.path());
-    loadFont(f.m.game);
+    loadFont(f.m.game.font);
     std::string bytes = noise(size, static_cast<unsigned>(size));
     bytes[0] = '\x90';  // row 1's name is taken for sure
     writeBytes(f.file(), bytes);
@@ -402,7 +402,7 @@ TEST(ScoreFileFaults, NoiseIsTakenAsTextAndTheBoardStillDrawsIt) {
     EXPECT_EQ(fs::file_size(f.file()), size);
     // The board draws the odd texts, waits for its key and saves them: no error on the way.
     f.m.device.setWakeup(f.m.device.now() + 2000000, [&] { f.m.device.pushKey(" "); });
-    EXPECT_EQ(showScoreTable(f.m.game), Screen::DrawMainMenu);
+    EXPECT_EQ(showScoreTable(f.m.game), ScreenId::DrawMainMenu);
     EXPECT_EQ(fs::file_size(f.file()), size);
     EXPECT_EQ(readFileBytes(f.file()).substr(200), bytes.substr(200));
   }

@@ -118,7 +118,7 @@ TEST(ProgramErrorScreen, AnErrorAfterTheModeSwitchShowsRowFourteen) {
   m.game.guard = Guard::General;
   m.game.lastError = "FONT.DAT: read past the end of the file";
   m.device.setWakeup(m.device.now() + 1000000, [] {});
-  EXPECT_EQ(showProgramError(m.game), Screen::End);
+  EXPECT_EQ(showProgramError(m.game), ScreenId::End);
   EXPECT_EQ(m.game.exitStatus, 1);
   EXPECT_FALSE(m.device.graphicsOpen());
   ASSERT_EQ(m.device.errorLines().size(), 1u);
@@ -130,7 +130,7 @@ TEST(ProgramErrorScreen, AnErrorAfterTheModeSwitchShowsRowFourteen) {
 TEST(ExitGame, LeavesTheClosingTextOnRowFourteenAndExitsZero) {
   TestMachine m;
   const auto start = m.device.now();
-  EXPECT_EQ(exitGame(m.game), Screen::End);
+  EXPECT_EQ(exitGame(m.game), ScreenId::End);
   EXPECT_EQ(m.game.exitStatus, 0);
   EXPECT_FALSE(m.device.graphicsOpen());
   EXPECT_EQ(m.device.textScreen()[13], "Thanks for playing MolDrake!");

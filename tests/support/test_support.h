@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "core/game.h"
 #include "platform/headless/headless_device.h"
 #include "present/screen_services.h"
-#include "shell/game.h"
 
 // A whole machine on the headless device, in graphics mode, for tests that draw fixtures onto
 // the frame buffer and run one operation of the game on them.

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/game.h"
+#include "core/game.h"
 
 // Palette indexes of the default VGA palette that the art is painted with. The hue ring runs in
 // steps of 24: bright (32..), soft (56..), pale (80..), then the same at medium (104..) and low

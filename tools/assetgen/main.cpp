@@ -9,7 +9,7 @@
 
 #include "art_kit.h"
 #include "icons.h"
-#include "menu/play_screen.h"
+#include "panel/play_screen.h"
 #include "picture_file.h"
 #include "platform/default_palette.h"
 #include "platform/headless/headless_device.h"
@@ -104,27 +104,26 @@ int main(int argc, char** argv) {
       game.state.screenFile = "SCREEN.PIC";
       game.state.level = 3;
       game.state.dropDelay = 12;
-      captureBlockSprites(game);
+      captureBlockSprites(game.screen, game.state.blocksFile, game.sprites);
       drawPlayScreen(game);
       std::filesystem::current_path(previous);
       const int cells[][3] = {{1, 50, 180},  {1, 60, 180},   {2, 70, 180},   {2, 80, 180},
                               {3, 90, 180},  {10, 100, 180}, {10, 110, 180}, {5, 120, 180},
                               {6, 150, 180}, {9, 160, 180},  {7, 50, 170},   {4, 60, 170},
                               {4, 70, 170},  {3, 90, 170},   {6, 140, 170},  {6, 150, 170}};
-      for (const auto& c : cells) paintClassCell(game, c[0], c[1], c[2]);
-      game.state.specialKind = 2;
-      game.state.specialCell = 2;
-      paintShapeCell(game, 5, 1, 110, 40);
-      paintShapeCell(game, 5, 2, 100, 50);
-      paintShapeCell(game, 5, 3, 110, 50);
-      paintShapeCell(game, 5, 4, 120, 50);
+      for (const auto& c : cells) paintClassCell(game.screen, game.sprites, c[0], c[1], c[2]);
+      const SpecialCell special{2, 2};
+      paintShapeCell(screen, game.sprites, 5, 1, special, 110, 40);
+      paintShapeCell(screen, game.sprites, 5, 2, special, 100, 50);
+      paintShapeCell(screen, game.sprites, 5, 3, special, 110, 50);
+      paintShapeCell(screen, game.sprites, 5, 4, special, 120, 50);
       for (int y = 180; y >= 120; y -= 10) screen.putImage(6, y, game.sprites.meterImage);
-      paintShapeCell(game, 7, 1, 4, 16);
-      paintShapeCell(game, 7, 2, 14, 16);
-      paintShapeCell(game, 7, 3, 24, 16);
-      paintShapeCell(game, 7, 4, 34, 16);
+      paintShapeCell(screen, game.sprites, 7, 1, special, 4, 16);
+      paintShapeCell(screen, game.sprites, 7, 2, special, 14, 16);
+      paintShapeCell(screen, game.sprites, 7, 3, special, 24, 16);
+      paintShapeCell(screen, game.sprites, 7, 4, special, 34, 16);
       int x = 214;
-      drawText(game, x, 106, 44, " 1250");
+      drawText(game.screen, game.font, x, 106, 44, " 1250");
       writePngPreview(outDir / "PLAY.png", screen.frame(), defaultVgaPalette(), 0, 0,
                       kScreenWidth - 1, kScreenHeight - 1, 3);
     }

@@ -19,6 +19,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/control_flow.h"
 #include "platform/key_buffer.h"
 #include "png_writer.h"
+#include "shell/program.h"
 
 namespace {
 

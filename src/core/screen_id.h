@@ -1,8 +1,9 @@
 #pragma once
 
 // Every screen of the program. A screen does its work and names the one that follows; the
-// top-level loop runs them one after another, so the call depth never grows.
-enum class Screen {
+// top-level loop (src/shell/program.cpp) runs them one after another, so the call depth never
+// grows. Its table gives each id its name and its function, in this order.
+enum class ScreenId {
   Startup,
   ShowMissingFiles,
   ShowVgaRequired,
@@ -22,5 +23,3 @@ enum class Screen {
   ExitGame,
   End,
 };
-
-const char* screenName(Screen screen);

@@ -1,4 +1,4 @@
-#include "scores/numeric_value.h"
+#include "core/numeric_value.h"
 
 #include <limits>
 

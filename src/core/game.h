@@ -1,18 +1,18 @@
 #pragma once
 
-#include "play/game_state.h"
+#include "core/game_state.h"
+#include "core/high_score_table.h"
+#include "core/screen_id.h"
 #include "present/block_sprites.h"
 #include "present/image.h"
 #include "present/screen_services.h"
 #include "present/vector_font.h"
-#include "scores/high_score_table.h"
-#include "shell/screen.h"
 
 // Which guard catches a run-time error at this point of the run.
 enum class Guard { None, MissingFiles, VgaRequired, General };
 
 // Everything that lives for the whole run: the machine, the shared record and the four tables.
-// One instance; every Part reaches it by reference.
+// One instance; every screen reaches it by reference.
 struct Game {
   explicit Game(ScreenServices& services) : screen(services) {}
 
@@ -23,7 +23,7 @@ struct Game {
   HighScoreTable scores;
   Image bandBuffer;  // the band of rows moved down when a row is cleared
 
-  Screen current = Screen::Startup;  // the screen that is running
+  ScreenId current = ScreenId::Startup;  // the screen that is running
   Guard guard = Guard::None;
   int exitStatus = 0;
   // The player closed the window (or the terminal asked the program to stop): what is left to do

@@ -1,4 +1,4 @@
-#include "menu/play_screen.h"
+#include "panel/play_screen.h"
 
 #include <gtest/gtest.h>
 
