@@ -204,7 +204,7 @@ TEST(ScreenServicesPalette, OutOfRangeLevelsAreErrorsAndMinusOneChangesNothing) 
 }
 
 TEST(ScreenServicesPalette, DefaultPaletteIsTheVgaTable) {
-  std::ifstream in(sharedDir() / "vga-palette.txt");
+  std::ifstream in(sourceDir() / "tests/present/vga-palette.txt");
   ASSERT_TRUE(in) << "reference palette missing";
   std::string line;
   int rows = 0;
