@@ -13,10 +13,11 @@
 #                              the inputs it finds are kept in $FUZZ_BUILD/corpus/<target>/ and
 #                              used by the next long run
 #
-# FUZZ_BUILD (default build-fuzz) is the build folder and JOBS the build's parallel jobs; an input that breaks a target is saved as
-# $FUZZ_BUILD/findings/<target>/crash-* (or timeout-*, leak-*, slow-unit-*; the next run clears
-# them). The run fails when any target fails or finds anything. FUZZ_TARGETS narrows the list
-# (e.g. FUZZ_TARGETS="music scores"); FUZZ_SEED (default 1) is the seed of the counted runs.
+# FUZZ_BUILD (default build-fuzz) is the build folder and JOBS the build's parallel jobs. An
+# input that breaks a target is saved as $FUZZ_BUILD/findings/<target>/crash-* (or timeout-*,
+# leak-*, slow-unit-*; the next run clears them). The run fails when any target fails or finds
+# anything. FUZZ_TARGETS narrows the list (e.g. FUZZ_TARGETS="music scores"); FUZZ_SEED (default
+# 1) is the seed of the counted runs.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
