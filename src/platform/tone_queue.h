@@ -6,10 +6,13 @@
 #include <mutex>
 
 // One entry of the speaker's queue: a square wave of the given frequency, or silence at 0 Hz,
-// for the given number of microseconds.
+// for durationMicros, then silence for restMicros. A note and the silence that ends it make one
+// entry, so the queue counts notes as the PC's did, whose timer was too coarse for those silences
+// to need an entry of their own.
 struct Tone {
   double frequencyHz = 0.0;
   std::int64_t durationMicros = 0;
+  std::int64_t restMicros = 0;
   bool operator==(const Tone&) const = default;
 };
 
@@ -17,7 +20,9 @@ struct Tone {
 // the audio thread on the SDL device). Fixed capacity: a full queue refuses, it never drops.
 class ToneQueue {
  public:
-  static constexpr std::size_t kCapacity = 38;
+  // The most the game's tunes pile up to is 47 notes, when a landing clears four rows and the
+  // level-up follows; so no tune of the game holds it up.
+  static constexpr std::size_t kCapacity = 48;
 
   bool tryPush(const Tone& tone);
   bool tryPop(Tone& tone);

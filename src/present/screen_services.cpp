@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -260,11 +259,9 @@ void ScreenServices::restoreDefaultPalette() {
 // --- pictures --------------------------------------------------------------------------------
 
 void ScreenServices::loadPicture(std::string_view fileName) {
-  const auto path = resolveDataFile(fileName);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScreenError(std::string(fileName) + ": cannot be opened");
+  DataFileReader in(fileName);
   unsigned char header[7];
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) {
+  if (in.read(header, sizeof header) != sizeof header) {
     throw ScreenError(std::string(fileName) + ": shorter than its header");
   }
   const int segment = header[1] | (header[2] << 8);
@@ -274,7 +271,7 @@ void ScreenServices::loadPicture(std::string_view fileName) {
     throw ScreenError(std::string(fileName) + ": not a 320x200 screen picture");
   }
   Frame picture;
-  if (!in.read(reinterpret_cast<char*>(picture.data()), kScreenPixels)) {
+  if (in.read(picture.data(), kScreenPixels) != kScreenPixels) {
     throw ScreenError(std::string(fileName) + ": shorter than its header says");
   }
   frame_ = picture;

@@ -1,7 +1,5 @@
 #include "present/vector_font.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -23,13 +21,10 @@ int glyphIndex(char c) {
 
 void loadFont(Game& game) {
   // The loader asks for "font.Dat"; the file is found whatever the case of its name.
-  std::ifstream in(resolveDataFile("font.Dat"), std::ios::binary);
-  if (!in) throw std::runtime_error("FONT.DAT: cannot be opened");
-  std::ostringstream text;
-  text << in.rdbuf();
+  const std::string text = DataFileReader("font.Dat").readAll();
   std::vector<std::string> items;
   try {
-    items = readTextItems(text.str(), game.font.glyphs.size());
+    items = readTextItems(text, game.font.glyphs.size());
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(std::string("FONT.DAT: ") + e.what());
   }

@@ -1,8 +1,5 @@
 #include "shell/startup.h"
 
-#include <fstream>
-#include <stdexcept>
-
 #include "menu/play_screen.h"
 #include "platform/data_file.h"
 #include "present/block_sprites.h"
@@ -12,8 +9,8 @@
 void checkDataFiles(Game& game) {
   const GameState& s = game.state;
   for (const std::string* name : {&s.blocksFile, &s.screenFile, &s.fontFile, &s.instructFile}) {
-    std::ifstream file(resolveDataFile(*name), std::ios::binary);
-    if (!file) throw std::runtime_error(*name + ": cannot be opened");
+    // Opened and closed at once; a directory, FIFO or device in its place counts as missing.
+    DataFileReader file(*name);
   }
 }
 

@@ -76,6 +76,22 @@ TEST_F(PlayLoopTest, APressedModifierDropsAndScoresTheBonus) {
   EXPECT_EQ(state.score, 6);
 }
 
+TEST_F(PlayLoopTest, TheLandingPassCountsItsFastDropStep) {
+  // The square takes its first step at its own pace (pass 11, to y 5); Alt is held from pass 12,
+  // and five fast passes later (the fifth the landing pass, at y 30) it rests on two cells at
+  // y 50. Five steps of 0.2 make 1 point; four would make 0.8, nothing.
+  state.level = 1;
+  putBlock(100, 50, 114);
+  putBlock(110, 50, 114);
+  nextShapeIs(2);
+  machine.device.setWakeup(machine.device.now() + 10 * kPassMicros + kPassMicros / 2,
+                           [this] { machine.device.hold(8); });
+  EXPECT_EQ(shapeStart(game), Screen::ShapeStart);
+  machine.device.release(8);
+  EXPECT_TRUE(cellIs(100, 30, shapeColour(2)) && cellIs(110, 40, shapeColour(2)));
+  EXPECT_EQ(state.score, 1);
+}
+
 TEST_F(PlayLoopTest, EscEndsTheGameWithTheShapeWhereItWasDrawn) {
   nextShapeIs(3);
   pushKey("\x1b");

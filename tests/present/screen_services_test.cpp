@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/control_flow.h"
+#include "platform/data_file.h"
 #include "platform/default_palette.h"
 #include "support/test_support.h"
 
@@ -274,7 +275,7 @@ TEST(ScreenServicesPictures, MalformedPicturesAreErrors) {
     EXPECT_THROW(m.screen.loadPicture("bad.pic"), ScreenError) << c.what;
   }
   TestMachine m;
-  EXPECT_THROW(m.screen.loadPicture("missing.pic"), ScreenError);
+  EXPECT_THROW(m.screen.loadPicture("missing.pic"), DataFileError);
 }
 
 TEST(ScreenServicesClock, ReadsInWholeTimerTicksWithHundredths) {

@@ -11,12 +11,16 @@ SimResult runSim(const std::filesystem::path& folder, const std::string& script,
                  const std::vector<std::string>& options) {
   const auto scriptFile = folder / "script.txt";
   std::ofstream(scriptFile) << script;
-  std::string command = "cd '" + folder.string() + "' && '" + simBinary().string() + "'";
+  // A run that hangs is stopped after two minutes and reads as status -1, so it fails its test
+  // instead of stalling the suite.
+  std::string command =
+      "cd '" + folder.string() + "' && exec timeout -s KILL 120 '" + simBinary().string() + "'";
   for (const auto& o : options) command += " '" + o + "'";
   command += " script.txt > sim.out 2> sim.err";
   const int raw = std::system(command.c_str());
   SimResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  // timeout's own statuses (124 and up) mean the runner did not end by itself.
+  result.status = WIFEXITED(raw) && WEXITSTATUS(raw) < 124 ? WEXITSTATUS(raw) : -1;
   result.out = readFileBytes(folder / "sim.out");
   result.err = readFileBytes(folder / "sim.err");
   return result;

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: moldrake-sim [--seed N] [--start HH:MM:SS] [--wav FILE] SCRIPT\n";
+    "usage: moldrake-sim [--seed N] [--start HH:MM:SS] [--wav FILE] [--no-display] SCRIPT\n";
 
 std::optional<std::int64_t> parseTimeOfDay(const std::string& text) {
   int h = 0, m = 0, s = 0;
@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
       auto start = parseTimeOfDay(argv[++i]);
       if (!start) return std::cerr << "moldrake-sim: --start takes HH:MM:SS\n", 2;
       options.startOfDayMicros = *start;
+    } else if (arg == "--no-display") {
+      options.graphicsAvailable = false;
     } else if (arg == "--wav" && hasValue) {
       wavFile = argv[++i];
     } else if (scriptName.empty() && (arg == "-" || arg.rfind("--", 0) != 0)) {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 
 SdlAudio::SdlAudio() {
@@ -113,7 +114,8 @@ void SdlAudio::playSilently() {
     Clock::time_point end = Clock::now();
     Tone tone;
     while (queue_.tryPop(tone)) {
-      end += std::chrono::microseconds(tone.durationMicros > 0 ? tone.durationMicros : 0);
+      end += std::chrono::microseconds(std::max<std::int64_t>(tone.durationMicros, 0) +
+                                       std::max<std::int64_t>(tone.restMicros, 0));
       if (wake_.wait_until(lock, end, [this] { return stopping_; })) return;
     }
   }
