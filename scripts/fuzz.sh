@@ -32,12 +32,19 @@ esac
 case $amount in
   *s)
     limit="-max_total_time=${amount%s} -fork=2 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"
+    limit="$limit -rss_limit_mb=2048"
     kept=$build/corpus
     ;;
   *)
-    # No reloading of the corpus folder by the clock, and the same addresses every time (the
-    # compares the fuzzer learns from see pointers too): the counted run depends on nothing else.
-    limit="-runs=$amount -seed=${FUZZ_SEED:-1} -reload=0"
+    # The same addresses every time (the compares the fuzzer learns from see pointers too), no
+    # reloading of the corpus folder by the clock, and no memory watch thread, whose allocations
+    # at moments of the clock's choosing move the target's: the counted run depends on nothing
+    # else. One allocation is still bounded; the leak check stays.
+    limit="-runs=$amount -seed=${FUZZ_SEED:-1} -reload=0 -rss_limit_mb=0 -malloc_limit_mb=2048"
+    # The targets' scratch files on a memory file system where there is one: on a disk's the
+    # score-file target's runs differed from run to run (and its syncs cost four fifths of its
+    # time).
+    [ -d /dev/shm ] && [ -w /dev/shm ] && TMPDIR=/dev/shm && export TMPDIR
     kept=$(mktemp -d "${TMPDIR:-/tmp}/moldrake-fuzz-corpus-XXXXXX")
     trap 'rm -rf "$kept"' EXIT
     setarch -R true 2>/dev/null && fixed="setarch -R"
@@ -63,7 +70,7 @@ for t in $targets; do
   (
     cd "$build/findings/$t"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      $fixed "$build/${t}_fuzzer" $limit -max_len=$max_len -timeout=10 -rss_limit_mb=2048 \
+      $fixed "$build/${t}_fuzzer" $limit -max_len=$max_len -timeout=10 \
       -print_final_stats=1 -artifact_prefix="$build/findings/$t/" \
       "$kept/$t" "$root/tests/fuzz/corpus/$t" >"$build/$t.log" 2>&1
   ) &
