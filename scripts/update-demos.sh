@@ -6,9 +6,9 @@ set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build}
 if [ -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" >/dev/null
+  cmake -S . -B "$build" -DMOLDRAKE_TESTS=ON >/dev/null
 else
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMOLDRAKE_TESTS=ON >/dev/null
 fi
 cmake --build "$build" -j "${JOBS:-6}" --target demos_tests moldrake-sim
 MOLDRAKE_UPDATE_DEMOS=1 "$build/bin/demos_tests" --gtest_brief=1

@@ -165,23 +165,43 @@ void ScreenServices::floodFill(int x, int y, int paint, int border) {
   checkColour(paint);
   checkColour(border);
   if (!onScreen(x, y) || readPixel(x, y) == border) return;
-  // Every pixel reachable by horizontal and vertical steps without crossing the border colour.
-  std::vector<bool> seen(kScreenPixels, false);
-  std::vector<int> stack{y * kScreenWidth + x};
-  seen[static_cast<std::size_t>(stack.back())] = true;
-  while (!stack.empty()) {
-    const int p = stack.back();
-    stack.pop_back();
-    frame_[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(paint);
-    const int px = p % kScreenWidth, py = p / kScreenWidth;
-    const int next[4][2] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
-    for (const auto& n : next) {
-      if (!onScreen(n[0], n[1])) continue;
-      const int q = n[1] * kScreenWidth + n[0];
-      if (seen[static_cast<std::size_t>(q)] || frame_[static_cast<std::size_t>(q)] == border)
-        continue;
-      seen[static_cast<std::size_t>(q)] = true;
-      stack.push_back(q);
+  // Every pixel reachable by horizontal and vertical steps without crossing the border colour,
+  // a row's run at a time. The mask keeps painted pixels apart from the rest even when the paint
+  // is the border colour; a new mark value stands for a cleared mask, so most fills clear nothing.
+  if (fillMask_.empty()) fillMask_.assign(kScreenPixels, 0);
+  if (++fillMark_ == 0) {
+    std::fill(fillMask_.begin(), fillMask_.end(), std::uint8_t{0});
+    fillMark_ = 1;
+  }
+  const std::uint8_t mark = fillMark_;
+  const std::uint8_t wall = static_cast<std::uint8_t>(border);
+  const std::uint8_t colour = static_cast<std::uint8_t>(paint);
+  std::uint8_t* const pixels = frame_.data();
+  std::uint8_t* const done = fillMask_.data();
+  auto open = [&](int p) { return done[p] != mark && pixels[p] != wall; };
+
+  fillSeeds_.clear();
+  fillSeeds_.push_back(y * kScreenWidth + x);
+  while (!fillSeeds_.empty()) {
+    const int seed = fillSeeds_.back();
+    fillSeeds_.pop_back();
+    if (!open(seed)) continue;
+    const int row = seed / kScreenWidth * kScreenWidth;
+    int left = seed, right = seed;
+    while (left > row && open(left - 1)) --left;
+    while (right < row + kScreenWidth - 1 && open(right + 1)) ++right;
+    std::fill(done + left, done + right + 1, mark);
+    std::fill(pixels + left, pixels + right + 1, colour);
+    // One seed for each open run of the rows above and below, under this run.
+    for (const int step : {-kScreenWidth, kScreenWidth}) {
+      const int from = left + step;
+      if (from < 0 || from >= kScreenPixels) continue;
+      bool inRun = false;
+      for (int p = from; p <= right + step; ++p) {
+        const bool isOpen = open(p);
+        if (isOpen && !inRun) fillSeeds_.push_back(p);
+        inRun = isOpen;
+      }
     }
   }
   touch();

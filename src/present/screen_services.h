@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/frame.h"
@@ -93,6 +94,10 @@ class ScreenServices {
   Device& device_;
   Frame frame_{};
   Palette palette_{};
+  // The flood fill's work space, kept between fills: a pixel is done when its mark is fillMark_.
+  std::vector<std::uint8_t> fillMask_;
+  std::uint8_t fillMark_ = 0;
+  std::vector<int> fillSeeds_;
   Frame shownFrame_{};  // what the device last showed
   Palette shownPalette_{};
   bool shownValid_ = false;

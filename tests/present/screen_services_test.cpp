@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/control_flow.h"
@@ -78,6 +80,73 @@ TEST(ScreenServicesDrawing, FloodFillIsFourConnected) {
   EXPECT_EQ(m.screen.readPixel(100, 50), 2);
 }
 
+// The plain 4-connected fill, one pixel at a time, over a copy of the frame.
+Frame referenceFill(Frame frame, int x, int y, int paint, int border) {
+  if (frame[static_cast<std::size_t>(y * kScreenWidth + x)] == border) return frame;
+  std::vector<bool> seen(kScreenPixels, false);
+  std::vector<std::pair<int, int>> todo{{x, y}};
+  seen[static_cast<std::size_t>(y * kScreenWidth + x)] = true;
+  while (!todo.empty()) {
+    const auto [px, py] = todo.back();
+    todo.pop_back();
+    frame[static_cast<std::size_t>(py * kScreenWidth + px)] = static_cast<std::uint8_t>(paint);
+    for (const auto& [nx, ny] : {std::pair{px - 1, py}, std::pair{px + 1, py},
+                                 std::pair{px, py - 1}, std::pair{px, py + 1}}) {
+      if (nx < 0 || nx >= kScreenWidth || ny < 0 || ny >= kScreenHeight) continue;
+      const auto q = static_cast<std::size_t>(ny * kScreenWidth + nx);
+      if (seen[q] || frame[q] == border) continue;
+      seen[q] = true;
+      todo.emplace_back(nx, ny);
+    }
+  }
+  return frame;
+}
+
+TEST(ScreenServicesDrawing, FloodFillPaintsWhatThePlainFillPaints) {
+  // Random walls of every density (near 0.4 the open part winds through the whole screen),
+  // random lines and boxes, other colours and the paint colour already present, the paint equal
+  // to the border, starts anywhere; several fills in a row on one machine.
+  std::mt19937 random(20240611);
+  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  TestMachine m;
+  for (int round = 0; round < 40; ++round) {
+    const int border = below(4) + 1;
+    const double density = std::vector<double>{0.05, 0.3, 0.38, 0.42, 0.5, 0.7}[round % 6];
+    std::bernoulli_distribution wall(density);
+    Frame& frame = m.screen.frameForTest();
+    for (auto& pixel : frame) pixel = static_cast<std::uint8_t>(wall(random) ? border : below(6));
+    for (int line = 0; line < below(30); ++line) {
+      m.screen.drawLine(below(kScreenWidth), below(kScreenHeight), below(kScreenWidth),
+                        below(kScreenHeight), border);
+    }
+    for (int box = 0; box < below(8); ++box) {
+      m.screen.drawBox(below(kScreenWidth), below(kScreenHeight), below(kScreenWidth),
+                       below(kScreenHeight), border);
+    }
+    for (int fill = 0; fill < 3; ++fill) {
+      const int x = below(kScreenWidth), y = below(kScreenHeight);
+      const int paint = fill == 2 ? border : below(6);
+      const Frame expected = referenceFill(m.screen.frame(), x, y, paint, border);
+      m.screen.floodFill(x, y, paint, border);
+      ASSERT_TRUE(m.screen.frame() == expected)
+          << "round " << round << ", fill " << fill << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST(ScreenServicesDrawing, FloodFillAfterManySmallFillsStillReachesEveryPixel) {
+  // The fills share their work space: what one fill marked must never hold back a later one,
+  // however many small fills came between.
+  for (int between = 250; between <= 260; ++between) {
+    TestMachine m;
+    m.screen.drawBox(0, 0, 2, 2, 255);  // a one-pixel room at (1,1)
+    m.screen.floodFill(100, 100, 1, 255);
+    for (int i = 0; i < between; ++i) m.screen.floodFill(1, 1, 2 + i % 2, 255);
+    m.screen.floodFill(100, 100, 4, 255);
+    EXPECT_EQ(countColour(m.screen, 4), kScreenPixels - 9) << between;
+  }
+}
+
 TEST(ScreenServicesDrawing, ReadPixelOffScreenIsMinusOne) {
   TestMachine m;
   for (auto [x, y] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {320, 0}, {0, 200}}) {
@@ -136,7 +205,7 @@ TEST(ScreenServicesPalette, OutOfRangeLevelsAreErrorsAndMinusOneChangesNothing) 
 }
 
 TEST(ScreenServicesPalette, DefaultPaletteIsTheVgaTable) {
-  std::ifstream in(sharedDir() / "vga-palette.txt");
+  std::ifstream in(sourceDir() / "tests/present/vga-palette.txt");
   ASSERT_TRUE(in) << "reference palette missing";
   std::string line;
   int rows = 0;

@@ -45,9 +45,6 @@ ScopedWorkingDir::~ScopedWorkingDir() {
 std::filesystem::path sourceDir() {
   return MOLDRAKE_SOURCE_DIR;
 }
-std::filesystem::path sharedDir() {
-  return MOLDRAKE_SHARED_DIR;
-}
 std::filesystem::path simBinary() {
   return MOLDRAKE_SIM;
 }

@@ -43,6 +43,5 @@ class ScopedWorkingDir {
 };
 
 std::filesystem::path sourceDir();  // the checkout
-std::filesystem::path sharedDir();  // the shared reference folder beside it
 std::filesystem::path simBinary();  // moldrake-sim
 std::string readFileBytes(const std::filesystem::path& file);
