@@ -15,11 +15,10 @@
 
 #include "platform/control_flow.h"
 #include "platform/sdl/pc_keys.h"
+#include "platform/sdl/window_icon.h"
 
 namespace {
 
-// The window's size at start: 320x200 at 4:3, three times over, or less on a small desktop.
-constexpr int kDefaultFactor = 3;
 // The longest single wait, so that no clock or timeout arithmetic can overflow.
 constexpr std::int64_t kLongestWaitMicros = 3600LL * 1000000;
 
@@ -151,14 +150,14 @@ bool SdlDevice::openGraphics() {
     return false;
   }
 
-  int factor = kDefaultFactor;
-  SDL_Rect desktop;
-  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) {
-    while (factor > 1 && (factor * 320 > desktop.w || factor * 240 > desktop.h)) --factor;
-  }
+  windowFile_ = windowSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  windowOnDisk_ = readWindowSettings(windowFile_);
+  SDL_Rect desktop{0, 0, 0, 0};
+  SDL_GetDisplayUsableBounds(0, &desktop);
+  const WindowSettings start = startingWindow(windowOnDisk_, desktop.w, desktop.h);
   // Hidden until its image stands, so the window is mapped once and black from the start.
   window_ = SDL_CreateWindow("MolDrake", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             factor * 320, factor * 240, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                             start.width, start.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window_) {
     graphicsError_ = std::string("SDL: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -169,20 +168,36 @@ bool SdlDevice::openGraphics() {
     closeGraphics();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 320, 240);
+  SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+  setWindowIcon(window_);
   SDL_DisplayMode mode;
   pacer_.setRefreshRate(SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0
                             ? mode.refresh_rate
                             : 0);
   frame_.fill(0);
   SDL_ShowWindow(window_);
+  if (fullScreenAtStart_.value_or(start.fullScreen)) fullScreen_.enter(window_);
   redraw();
+  // A missing or broken file is put right at once.
+  if (!windowOnDisk_) rememberWindow();
+  controllers_.open();
   tones();
   return true;
 }
 
+void SdlDevice::rememberWindow() {
+  WindowSettings now;
+  fullScreen_.windowedSize(window_, now.width, now.height);
+  now.fullScreen = fullScreen_.active();
+  if (windowOnDisk_ == now) return;
+  if (writeWindowSettings(windowFile_, now)) windowOnDisk_ = now;
+}
+
 void SdlDevice::closeGraphics() {
   if (!window_) return;
+  rememberWindow();
+  controllers_.close();
+  fullScreen_.forget();
   if (staging_) SDL_FreeSurface(staging_);
   staging_ = nullptr;
   scaler_.reset();
@@ -250,16 +265,6 @@ bool SdlDevice::present(const Frame& frame, const Palette& palette) {
   return true;
 }
 
-void SdlDevice::toggleFullScreen() {
-  if (!window_) return;
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  if (!full) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  // Without a window manager nothing else gives the window its old size back.
-  if (full && windowedWidth_ > 0) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
-  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-}
-
 bool SdlDevice::handleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
@@ -272,6 +277,7 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
           return true;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Key releases while another window has the keyboard never reach us.
+          controllers_.releaseAll();
           return modifiers_.releaseAll();
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -292,11 +298,17 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT: {
       const bool modifiersChanged = modifiers_.onEvent(event);
       const KeyTranslation translation = translateKeyEvent(event);
-      if (translation.toggleFullScreen) toggleFullScreen();
+      if (translation.toggleFullScreen && window_) fullScreen_.toggle(window_);
       bool typed = false;
       for (const std::string& key : translation.keys) typed |= keys_.push(key);
       return modifiersChanged || typed;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      return controllers_.onEvent(event, fineMicros(), keys_, modifiers_);
     default:
       return false;
   }
@@ -307,7 +319,7 @@ bool SdlDevice::pumpEvents() {
   bool input = false;
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) input |= handleEvent(event);
-  return input;
+  return controllers_.repeat(fineMicros(), keys_) || input;
 }
 
 void SdlDevice::throwIfClosed() {
@@ -346,8 +358,13 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
   bool input = pumpEvents();
   throwIfClosed();
   while (!input) {
-    const std::int64_t remaining = std::min(fineDeadline - fineMicros(), kLongestWaitMicros);
+    const std::int64_t now = fineMicros();
+    std::int64_t remaining = std::min(fineDeadline - now, kLongestWaitMicros);
     if (remaining <= 0) return;
+    // A held arrow of a controller types its repeat on time.
+    if (const auto repeat = controllers_.nextRepeatMicros()) {
+      remaining = std::clamp<std::int64_t>(*repeat - now, 0, remaining);
+    }
     if (window_ && remaining >= 1000) {
       // Asleep in the window system until an event comes or the whole milliseconds have passed;
       // what is left below a millisecond is slept off by the clock on the next round.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,10 +10,13 @@
 #include "platform/device.h"
 #include "platform/key_buffer.h"
 #include "platform/sdl/frame_scaler.h"
+#include "platform/sdl/full_screen.h"
+#include "platform/sdl/game_controller.h"
 #include "platform/sdl/modifier_keys.h"
 #include "platform/sdl/present_pacer.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/text_terminal.h"
+#include "platform/sdl/window_settings_file.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -53,11 +57,14 @@ class SdlDevice : public Device {
   // Follows one window event; true when it typed a key or changed the modifiers held.
   bool handleEvent(const SDL_Event& event);
   bool graphicsOpen() const { return window_ != nullptr; }
+  bool fullScreen() const { return fullScreen_.active(); }
+  // Opens the next window full screen or not, whatever the window file remembers.
+  void startFullScreen(bool full) { fullScreenAtStart_ = full; }
   SDL_Window* window() const { return window_; }
 
  private:
   void redraw();
-  void toggleFullScreen();
+  void rememberWindow();
   bool pumpEvents();
   void throwIfClosed();
 
@@ -72,11 +79,16 @@ class SdlDevice : public Device {
   Palette palette_{};
   std::optional<FrameScaler> scaler_;
   SDL_Surface* staging_ = nullptr;              // for a window whose pixels are not 32 bits
-  int windowedWidth_ = 0, windowedHeight_ = 0;  // the size to go back to from full screen
+  FullScreen fullScreen_;
+  std::optional<bool> fullScreenAtStart_;
+  // The window's size and full screen, kept for the next start; what the file holds now.
+  std::filesystem::path windowFile_;
+  std::optional<WindowSettings> windowOnDisk_;
   PresentPacer pacer_;
 
   KeyBuffer keys_;
   ModifierKeys modifiers_;
+  GameControllers controllers_;
   bool closeRequested_ = false;
 
   TextTerminal terminal_;

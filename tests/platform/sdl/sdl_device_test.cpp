@@ -25,6 +25,11 @@ class SdlDeviceTest : public testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Each test's window file of its own, in the build folder.
+    configFolder = std::filesystem::current_path() / "device_config" /
+                   testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(configFolder);
+    setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
   }
   void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
@@ -39,6 +44,7 @@ class SdlDeviceTest : public testing::Test {
     return keys;
   }
 
+  std::filesystem::path configFolder;
   SdlDevice device;
 };
 

@@ -52,6 +52,8 @@ TEST(SignalExit, SigintAndSigtermLeaveAsClosingTheWindowDoes) {
     for (const char* name : {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"}) {
       fs::copy_file(fs::path(MOLDRAKE_SOURCE_DIR) / "data" / name, dir / name);
     }
+    // The window file stays in the test's folder.
+    const std::string config = (dir / "config").string();
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -65,6 +67,7 @@ TEST(SignalExit, SigintAndSigtermLeaveAsClosingTheWindowDoes) {
       dup2(err, STDERR_FILENO);
       setenv("SDL_VIDEODRIVER", "dummy", 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
+      setenv("XDG_CONFIG_HOME", config.c_str(), 1);
       execl(MOLDRAKE_GAME, MOLDRAKE_GAME, static_cast<char*>(nullptr));
       _exit(101);
     }
