@@ -31,9 +31,8 @@ bool windowManagerRuns(const X11Window& x11) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const int status =
-      XGetWindowProperty(x11.display, DefaultRootWindow(x11.display), check, 0, 1, False,
-                         XA_WINDOW, &type, &format, &count, &after, &data);
+  const int status = XGetWindowProperty(x11.display, DefaultRootWindow(x11.display), check, 0, 1,
+                                        False, XA_WINDOW, &type, &format, &count, &after, &data);
   if (data) XFree(data);
   return status == Success && type == XA_WINDOW && count == 1;
 }

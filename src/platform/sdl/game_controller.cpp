@@ -3,8 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
+
+// A plugged-in controller is read every 4 ms, as often as a common pad reports; with none, a
+// newly plugged one is noticed within a quarter of a second.
+constexpr std::int64_t kPluggedReadMicros = 4000, kUnpluggedReadMicros = 250000;
 
 std::optional<GamepadKeys::Button> buttonFor(Uint8 button) {
   switch (button) {
@@ -35,7 +40,9 @@ std::optional<GamepadKeys::Button> buttonFor(Uint8 button) {
 
 bool GameControllers::open() {
   if (open_) return true;
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   open_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  update();
   return open_;
 }
 
@@ -50,8 +57,8 @@ void GameControllers::close() {
 
 bool GameControllers::follow(const std::vector<std::string>& typed, KeyBuffer& keys,
                              ModifierKeys& modifiers) {
-  bool changed = modifiers.onPadButton(ModifierKeys::kPadWest,
-                                       pads_.dropHeld(GamepadKeys::kWestSide));
+  bool changed =
+      modifiers.onPadButton(ModifierKeys::kPadWest, pads_.dropHeld(GamepadKeys::kWestSide));
   changed |= modifiers.onPadButton(ModifierKeys::kPadEast, pads_.dropHeld(GamepadKeys::kEastSide));
   for (const std::string& key : typed) changed |= keys.push(key);
   return changed;
@@ -84,23 +91,32 @@ bool GameControllers::onEvent(const SDL_Event& event, std::int64_t now, KeyBuffe
     case SDL_CONTROLLERBUTTONUP: {
       const auto button = buttonFor(event.cbutton.button);
       if (!button) return false;
-      return follow(pads_.onButton(event.cbutton.which, *button,
-                                   event.type == SDL_CONTROLLERBUTTONDOWN, now),
-                    keys, modifiers);
+      return follow(
+          pads_.onButton(event.cbutton.which, *button, event.type == SDL_CONTROLLERBUTTONDOWN, now),
+          keys, modifiers);
     }
     case SDL_CONTROLLERAXISMOTION: {
       if (event.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX &&
           event.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) {
         return false;
       }
-      return follow(pads_.onStick(event.caxis.which,
-                                  event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY,
+      return follow(pads_.onStick(event.caxis.which, event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY,
                                   event.caxis.value, now),
                     keys, modifiers);
     }
     default:
       return false;
   }
+}
+
+void GameControllers::update() {
+  if (!open_) return;
+  SDL_GameControllerUpdate();
+  longestWait_ = SDL_NumJoysticks() > 0 ? kPluggedReadMicros : kUnpluggedReadMicros;
+}
+
+std::int64_t GameControllers::longestWaitMicros() const {
+  return open_ ? longestWait_ : std::numeric_limits<std::int64_t>::max();
 }
 
 bool GameControllers::repeat(std::int64_t now, KeyBuffer& keys) {

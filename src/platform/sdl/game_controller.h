@@ -34,10 +34,17 @@ class GameControllers {
   // Every button let go, as when the window loses the keyboard (the modifiers are let go there).
   void releaseAll() { pads_.releaseAll(); }
 
+  // Reads the controllers into SDL's event queue. SDL does this on its own only by waking every
+  // millisecond while any controller is plugged in (some 2-3% of a core while the game waits);
+  // the device reads them itself, no longer apart than longestWaitMicros().
+  void update();
+  std::int64_t longestWaitMicros() const;
+
  private:
   bool follow(const std::vector<std::string>& typed, KeyBuffer& keys, ModifierKeys& modifiers);
 
   bool open_ = false;
+  std::int64_t longestWait_ = 0;
   std::vector<_SDL_GameController*> opened_;
   GamepadKeys pads_;
 };

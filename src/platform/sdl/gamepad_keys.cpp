@@ -27,9 +27,13 @@ std::string keyText(int key) {
   }
 }
 
-bool repeats(int key) { return key <= kRightKey; }
+bool repeats(int key) {
+  return key <= kRightKey;
+}
 
-constexpr unsigned bit(int n) { return 1u << n; }
+constexpr unsigned bit(int n) {
+  return 1u << n;
+}
 
 }  // namespace
 
@@ -70,8 +74,7 @@ std::vector<std::string> GamepadKeys::follow(unsigned before, std::int64_t now) 
   return typed;
 }
 
-std::vector<std::string> GamepadKeys::onButton(int id, Button button, bool down,
-                                               std::int64_t now) {
+std::vector<std::string> GamepadKeys::onButton(int id, Button button, bool down, std::int64_t now) {
   const unsigned before = keysHeld();
   Pad& p = pad(id);
   if (down) {
@@ -82,8 +85,7 @@ std::vector<std::string> GamepadKeys::onButton(int id, Button button, bool down,
   return follow(before, now);
 }
 
-std::vector<std::string> GamepadKeys::onStick(int id, bool vertical, int value,
-                                              std::int64_t now) {
+std::vector<std::string> GamepadKeys::onStick(int id, bool vertical, int value, std::int64_t now) {
   const unsigned before = keysHeld();
   Pad& p = pad(id);
   (vertical ? p.y : p.x) = value;

@@ -317,6 +317,7 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
 bool SdlDevice::pumpEvents() {
   if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
   bool input = false;
+  controllers_.update();
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) input |= handleEvent(event);
   return controllers_.repeat(fineMicros(), keys_) || input;
@@ -361,7 +362,8 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
     const std::int64_t now = fineMicros();
     std::int64_t remaining = std::min(fineDeadline - now, kLongestWaitMicros);
     if (remaining <= 0) return;
-    // A held arrow of a controller types its repeat on time.
+    // The controllers are read between waits; a held arrow types its repeat on time.
+    remaining = std::min(remaining, controllers_.longestWaitMicros());
     if (const auto repeat = controllers_.nextRepeatMicros()) {
       remaining = std::clamp<std::int64_t>(*repeat - now, 0, remaining);
     }
@@ -371,8 +373,8 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, static_cast<int>(remaining / 1000)) == 1) {
         input = handleEvent(event);
-        input |= pumpEvents();
       }
+      input |= pumpEvents();
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(remaining));
       input = pumpEvents();

@@ -78,7 +78,7 @@ class SdlDevice : public Device {
   Frame frame_{};
   Palette palette_{};
   std::optional<FrameScaler> scaler_;
-  SDL_Surface* staging_ = nullptr;              // for a window whose pixels are not 32 bits
+  SDL_Surface* staging_ = nullptr;  // for a window whose pixels are not 32 bits
   FullScreen fullScreen_;
   std::optional<bool> fullScreenAtStart_;
   // The window's size and full screen, kept for the next start; what the file holds now.

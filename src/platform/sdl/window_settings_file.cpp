@@ -34,7 +34,8 @@ WindowSettings startingWindow(const std::optional<WindowSettings>& remembered, i
   if (remembered) {
     WindowSettings window = *remembered;
     if (known) {
-      window.width = std::clamp(window.width, kMinWindowWidth, std::max(desktopWidth, kMinWindowWidth));
+      window.width =
+          std::clamp(window.width, kMinWindowWidth, std::max(desktopWidth, kMinWindowWidth));
       window.height =
           std::clamp(window.height, kMinWindowHeight, std::max(desktopHeight, kMinWindowHeight));
     }

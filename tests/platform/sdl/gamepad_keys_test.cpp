@@ -21,10 +21,14 @@ TEST(GamepadKeys, EachButtonTypesItsKeyOncePerPush) {
     GamepadKeys::Button button;
     Keys expected;
   } cases[] = {
-      {GamepadKeys::kDpadUp, {kUp}},       {GamepadKeys::kSouth, {kUp}},
-      {GamepadKeys::kDpadDown, {kDown}},   {GamepadKeys::kDpadLeft, {kLeft}},
-      {GamepadKeys::kDpadRight, {kRight}}, {GamepadKeys::kStart, {kEnter}},
-      {GamepadKeys::kBack, {kEsc}},        {GamepadKeys::kWest, {}},
+      {GamepadKeys::kDpadUp, {kUp}},
+      {GamepadKeys::kSouth, {kUp}},
+      {GamepadKeys::kDpadDown, {kDown}},
+      {GamepadKeys::kDpadLeft, {kLeft}},
+      {GamepadKeys::kDpadRight, {kRight}},
+      {GamepadKeys::kStart, {kEnter}},
+      {GamepadKeys::kBack, {kEsc}},
+      {GamepadKeys::kWest, {}},
       {GamepadKeys::kEast, {}},
   };
   for (const Case& c : cases) {

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -49,7 +49,10 @@ TEST(WindowSettingsFile, BrokenTextGivesNothing) {
     EXPECT_FALSE(parseWindowSettings(text).has_value()) << text;
   }
   // A NUL inside a value.
-  const std::string withNul("width = 8\0" "00\nheight = 600\nfullscreen = no", 38);
+  const std::string withNul(
+      "width = 8\0"
+      "00\nheight = 600\nfullscreen = no",
+      38);
   EXPECT_FALSE(parseWindowSettings(withNul).has_value());
 }
 
@@ -142,8 +145,8 @@ TEST_F(WindowSettingsDisk, AHugeFileIsBroken) {
 TEST_F(WindowSettingsDisk, AFolderThatCannotBeWrittenLeavesTheOldFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   ASSERT_TRUE(writeWindowSettings(file, {800, 600, false}));
-  std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_read |
-                                                       std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      file.parent_path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   EXPECT_FALSE(writeWindowSettings(file, {900, 700, true}));
   EXPECT_EQ(readWindowSettings(file), (WindowSettings{800, 600, false}));
   std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all);
@@ -156,6 +159,8 @@ TEST_F(WindowSettingsDisk, ANewFileThatCannotBeMadeLeavesTheOldFile) {
   EXPECT_EQ(readWindowSettings(file), (WindowSettings{800, 600, false}));
 }
 
-TEST_F(WindowSettingsDisk, NoPathWritesNothing) { EXPECT_FALSE(writeWindowSettings({}, {})); }
+TEST_F(WindowSettingsDisk, NoPathWritesNothing) {
+  EXPECT_FALSE(writeWindowSettings({}, {}));
+}
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 // clang-format on
-#include <png.h>
 #include <fcntl.h>
+#include <png.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
