@@ -113,7 +113,8 @@ void avoidLaunchingABus() {
 
 SdlDevice::SdlDevice() : terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
   // For the whole run, so that SIGINT and SIGTERM become a close request (SDL's own handlers),
-  // on the text screens as well as in the window.
+  // on the text screens as well as in the window. SDL looks for the session bus already here.
+  avoidLaunchingABus();
   SDL_Init(SDL_INIT_EVENTS);
   counterHz_ = std::max<std::uint64_t>(SDL_GetPerformanceFrequency(), 1);
   counterStart_ = SDL_GetPerformanceCounter();
@@ -133,7 +134,6 @@ bool SdlDevice::openGraphics() {
   // no graphics driver, and none is loaded (a GL driver alone takes many megabytes and tens of
   // milliseconds to start).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  avoidLaunchingABus();
   {
     // The window system's keyboard tables for a UTF-8 locale take most of the window's start-up
     // (well over 5 ms); the game types only ASCII, which the C locale's small tables cover.

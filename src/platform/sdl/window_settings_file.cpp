@@ -79,7 +79,7 @@ std::optional<WindowSettings> parseWindowSettings(std::string_view text) {
 
 std::string formatWindowSettings(const WindowSettings& settings) {
   std::ostringstream out;
-  out << "# The game's window when it last closed.\n"
+  out << "# The game's window, restored at its next start.\n"
       << "width = " << settings.width << "\n"
       << "height = " << settings.height << "\n"
       << "fullscreen = " << (settings.fullScreen ? "yes" : "no") << "\n";
