@@ -11,8 +11,8 @@
 // Of the entries whose names equal it ignoring case, the first in byte order is taken
 // ("FONT.DAT" before "Font.dat" before "font.dat"), whichever spelling asks, so that every caller
 // reaches the same entry; the plain name when there is none (so opening it fails or creates it,
-// as the caller intends). A name with a directory part is refused: nothing outside the working
-// directory is opened.
+// as the caller intends). A name with a directory part is refused: nothing outside the folder is
+// opened.
 std::filesystem::path resolveDataFile(std::string_view name);
 // The same in another folder: the entry's path there ("." gives the bare name, as above).
 std::filesystem::path resolveDataFile(const std::filesystem::path& folder, std::string_view name);

@@ -89,11 +89,16 @@ std::size_t readAt(int fd, char* buffer, std::size_t size, off_t offset) {
 std::string readFrom(int fd, off_t offset) {
   std::string bytes;
   char chunk[65536];
-  for (std::size_t n; (n = readAt(fd, chunk, sizeof chunk, offset)) > 0;) {
-    bytes.append(chunk, n);
-    offset += static_cast<off_t>(n);
+  for (;;) {
+    const ssize_t n = ::pread(fd, chunk, sizeof chunk, offset);
+    if (n == 0) return bytes;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      refuseErrno(errno);
+    }
+    bytes.append(chunk, static_cast<std::size_t>(n));
+    offset += n;
   }
-  return bytes;
 }
 
 void writeAll(int fd, const char* bytes, std::size_t size) {
