@@ -8,7 +8,9 @@
 #   play scores menu    the screens, beside each other: none includes another
 #   shell               start-up, fatal screens, exit, the top-level loop
 #   app                 the game binary's entry point
-# tools/ and tests/ may include anything. Usage: check-layers.sh [ROOT] (default: the checkout).
+# tools/ and tests/ may include anything. Above platform nothing reaches files itself (no
+# <fstream>, <filesystem>, <cstdio>, POSIX file headers, fopen or open): the game's files go
+# through the device. Usage: check-layers.sh [ROOT] (default: the checkout).
 set -eu
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
@@ -60,6 +62,18 @@ FNR == 1 {
     bad = 1
   }
 }
+# Files belong to the device: above platform, no header, stream or call that opens one, and not
+# the POSIX file code of the devices.
+own !~ /^platform/ && !/^[ \t]*\/\// &&
+    (/^[ \t]*#[ \t]*include[ \t]*<(fstream|filesystem|cstdio|stdio\.h|fcntl\.h|unistd\.h|dirent\.h|sys\/[a-z]+\.h)>/ ||
+     /^[ \t]*#[ \t]*include[ \t]*"platform\/(data_file|posix_files)\.h"/ ||
+     /std::filesystem|(^|[^A-Za-z_])[io]?fstream([^A-Za-z_]|$)/ ||
+     /(^|[^A-Za-z_])(fopen|freopen|open|openat|creat|opendir)[ \t]*\(/) {
+  what = $0
+  sub(/^[ \t]+/, "", what)
+  printf "%s:%d: opens files itself (%s): only the device does\n", file, FNR, what
+  bad = 1
+}
 END { exit bad }
-' || { echo "layers: an include goes up or sideways (see above)" >&2; exit 1; }
-echo "layers: every include of src/ goes down"
+' || { echo "layers: an include goes up or sideways, or a file above the device opens files (see above)" >&2; exit 1; }
+echo "layers: every include of src/ goes down, and only the device opens files"

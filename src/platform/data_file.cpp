@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -31,20 +32,25 @@ int refusal(const struct stat& st) {
 }  // namespace
 
 std::filesystem::path resolveDataFile(std::string_view name) {
+  return resolveDataFile(".", name);
+}
+
+std::filesystem::path resolveDataFile(const std::filesystem::path& folder, std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos ||
       name.find('\\') != std::string_view::npos || name == "." || name == "..") {
     throw std::invalid_argument("not a plain file name: " + std::string(name));
   }
   std::string best;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     std::string entryName = entry.path().filename().string();
     if (equalIgnoringAsciiCase(entryName, name) && (best.empty() || entryName < best)) {
       best = std::move(entryName);
     }
   }
   // A folder that cannot be listed can still hold the name as it is spelt.
-  return std::filesystem::path(best.empty() ? std::string(name) : best);
+  std::filesystem::path entry(best.empty() ? std::string(name) : best);
+  return folder == "." ? entry : folder / entry;
 }
 
 std::string openFailureText(int error) {

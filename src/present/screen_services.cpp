@@ -5,9 +5,9 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
-#include "platform/data_file.h"
 #include "platform/default_palette.h"
 
 namespace {
@@ -263,23 +263,44 @@ void ScreenServices::restoreDefaultPalette() {
 // --- pictures --------------------------------------------------------------------------------
 
 void ScreenServices::loadPicture(std::string_view fileName) {
-  DataFileReader in(fileName);
-  unsigned char header[7];
-  if (in.read(header, sizeof header) != sizeof header) {
+  const std::string bytes = readDataFile(fileName);
+  constexpr std::size_t kHeaderSize = 7;
+  if (bytes.size() < kHeaderSize) {
     throw ScreenError(std::string(fileName) + ": shorter than its header");
   }
-  const int segment = header[1] | (header[2] << 8);
-  const int offset = header[3] | (header[4] << 8);
-  const int length = header[5] | (header[6] << 8);
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const int segment = byte(1) | (byte(2) << 8);
+  const int offset = byte(3) | (byte(4) << 8);
+  const int length = byte(5) | (byte(6) << 8);
   if (segment != 0xA000 || offset != 0 || length != kScreenPixels) {
     throw ScreenError(std::string(fileName) + ": not a 320x200 screen picture");
   }
-  Frame picture;
-  if (in.read(picture.data(), kScreenPixels) != kScreenPixels) {
+  if (bytes.size() - kHeaderSize < static_cast<std::size_t>(kScreenPixels)) {
     throw ScreenError(std::string(fileName) + ": shorter than its header says");
   }
-  frame_ = picture;
+  // What follows the screen is not read.
+  std::memcpy(frame_.data(), bytes.data() + kHeaderSize, kScreenPixels);
   touch();
+}
+
+// --- files -----------------------------------------------------------------------------------
+
+namespace {
+
+void throwUnlessRead(std::string_view name, const FileAnswer& answer) {
+  if (!answer.ok()) throw DataFileError(std::string(name) + ": " + answer.error);
+}
+
+}  // namespace
+
+void ScreenServices::checkDataFile(std::string_view name) {
+  throwUnlessRead(name, device_.findDataFile(name));
+}
+
+std::string ScreenServices::readDataFile(std::string_view name) {
+  FileAnswer answer = device_.readDataFile(name);
+  throwUnlessRead(name, answer);
+  return std::move(answer.bytes);
 }
 
 // --- keyboard --------------------------------------------------------------------------------

@@ -51,6 +51,15 @@ class ScreenServices {
   // A picture file (7-byte header, then the frame buffer) replaces the frame.
   void loadPicture(std::string_view fileName);
 
+  // Files, through the device. A data file that cannot be read throws DataFileError
+  // "NAME: reason", NAME as asked; the score file's answers are left to the caller to word.
+  void checkDataFile(std::string_view name);
+  std::string readDataFile(std::string_view name);
+  FileAnswer readScoreFile(std::string_view name) { return device_.readScoreFile(name); }
+  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) {
+    return device_.replaceScoreFile(name, head);
+  }
+
   // Offers the frame to the device now, when it has changed; the device takes it at most once per
   // display refresh, and a frame it refuses goes out at the next poll or wait.
   void showFrame() { presentIfChanged(); }

@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/data_file.h"
 #include "present/screen_services.h"
 #include "present/text_items.h"
 
@@ -19,9 +18,9 @@ int glyphIndex(char c) {
 
 }  // namespace
 
-void loadFont(VectorFont& font) {
+void loadFont(ScreenServices& screen, VectorFont& font) {
   // The loader asks for "font.Dat"; the file is found whatever the case of its name.
-  const std::string text = DataFileReader("font.Dat").readAll();
+  const std::string text = screen.readDataFile("font.Dat");
   std::vector<std::string> items;
   try {
     items = readTextItems(text, font.glyphs.size());

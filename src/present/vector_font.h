@@ -12,7 +12,7 @@ struct VectorFont {
 };
 
 // Reads FONT.DAT into `font`.
-void loadFont(VectorFont& font);
+void loadFont(ScreenServices& screen, VectorFont& font);
 // Draws text from (x, y); x moves 8 pixels right per character.
 void drawText(ScreenServices& screen, const VectorFont& font, int& x, int y, int colour,
               std::string_view text);

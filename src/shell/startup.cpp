@@ -2,15 +2,14 @@
 
 #include "core/game.h"
 #include "panel/play_screen.h"
-#include "platform/data_file.h"
 #include "present/block_sprites.h"
 #include "present/vector_font.h"
 
 void checkDataFiles(Game& game) {
   const GameState& s = game.state;
   for (const std::string* name : {&s.blocksFile, &s.screenFile, &s.fontFile, &s.instructFile}) {
-    // Opened and closed at once; a directory, FIFO or device in its place counts as missing.
-    DataFileReader file(*name);
+    // A directory, FIFO or device in its place counts as missing.
+    game.screen.checkDataFile(*name);
   }
 }
 
@@ -55,7 +54,7 @@ ScreenId startup(Game& game) {
   screen.setGraphicsMode();
 
   game.guard = Guard::General;
-  loadFont(game.font);
+  loadFont(game.screen, game.font);
   // The piece tables are constants.
   captureBlockSprites(game.screen, game.state.blocksFile, game.sprites);
   drawPlayScreen(game);

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The game's own path: the file read by loadFont, each glyph drawn by drawText.
   writeScratchFile("FONT.DAT", text);
   try {
-    loadFont(game.font);
+    loadFont(game.screen, game.font);
   } catch (const std::runtime_error&) {
     propertyFailed("loadFont failed on a file the item reader read");
   }

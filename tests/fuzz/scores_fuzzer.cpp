@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScreenServices screen(device);
   Game game(screen);
   screen.setGraphicsMode();
-  loadFont(game.font);
+  loadFont(game.screen, game.font);
   loadDefaultScoreTable(game);
   const HighScoreTable defaults = game.scores;
 

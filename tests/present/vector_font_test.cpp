@@ -124,8 +124,8 @@ TEST(DrawText, LowerCaseLooksLikeCapitals) {
   TempDir dir;
   std::filesystem::copy_file(sourceDir() / "data" / "FONT.DAT", dir.path() / "FONT.DAT");
   ScopedWorkingDir cwd(dir.path());
-  loadFont(lower.game.font);
-  loadFont(upper.game.font);
+  loadFont(lower.game.screen, lower.game.font);
+  loadFont(upper.game.screen, upper.game.font);
   int x1 = 60, x2 = 60;
   drawText(lower.game.screen, lower.game.font, x1, 40, 122, "set level");
   drawText(upper.game.screen, upper.game.font, x2, 40, 122, "SET LEVEL");
@@ -151,7 +151,7 @@ class LoadFontTest : public ::testing::Test {
 TEST_F(LoadFontTest, ReadsThirtySixGlyphsWhateverTheCaseOfTheName) {
   write("FONT.DAT", lines(36));
   ScopedWorkingDir cwd(dir_.path());
-  loadFont(m_.game.font);
+  loadFont(m_.game.screen, m_.game.font);
   EXPECT_EQ(m_.game.font.glyphs[0], "R1");
   EXPECT_EQ(m_.game.font.glyphs[35], "R36");
 }
@@ -159,7 +159,7 @@ TEST_F(LoadFontTest, ReadsThirtySixGlyphsWhateverTheCaseOfTheName) {
 TEST_F(LoadFontTest, ItemsAfterTheThirtySixthAreIgnored) {
   write("font.dat", lines(36) + "\"Q\"\r\nnot, even, \"closed");
   ScopedWorkingDir cwd(dir_.path());
-  loadFont(m_.game.font);
+  loadFont(m_.game.screen, m_.game.font);
   EXPECT_EQ(m_.game.font.glyphs[35], "R36");
 }
 
@@ -167,7 +167,7 @@ TEST_F(LoadFontTest, ThirtyFiveItemsReadPastTheEnd) {
   write("FONT.DAT", lines(35));
   ScopedWorkingDir cwd(dir_.path());
   try {
-    loadFont(m_.game.font);
+    loadFont(m_.game.screen, m_.game.font);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     const std::string what = e.what();
@@ -178,7 +178,7 @@ TEST_F(LoadFontTest, ThirtyFiveItemsReadPastTheEnd) {
 
 TEST_F(LoadFontTest, AMissingFileIsAnError) {
   ScopedWorkingDir cwd(dir_.path());
-  EXPECT_THROW(loadFont(m_.game.font), std::runtime_error);
+  EXPECT_THROW(loadFont(m_.game.screen, m_.game.font), std::runtime_error);
 }
 
 }  // namespace

@@ -393,7 +393,7 @@ TEST(ScoreFileFaults, NoiseIsTakenAsTextAndTheBoardStillDrawsIt) {
     SCOPED_TRACE(std::to_string(size) + " random bytes");
     Folder f;
     copyDataFiles(f.dir.path());
-    loadFont(f.m.game.font);
+    loadFont(f.m.game.screen, f.m.game.font);
     std::string bytes = noise(size, static_cast<unsigned>(size));
     bytes[0] = '\x90';  // row 1's name is taken for sure
     writeBytes(f.file(), bytes);

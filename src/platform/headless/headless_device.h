@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/device.h"
 #include "platform/key_buffer.h"
+#include "platform/posix_files.h"
 #include "platform/square_voice.h"
 #include "platform/tone_queue.h"
 
@@ -29,6 +31,9 @@ class HeadlessDevice : public Device {
     std::optional<std::int64_t> stopAtMicros;
     // A display refresh to pace the frames by, as a window does (0: every frame offered is taken).
     std::int64_t refreshMicros = 0;
+    // Where the data files and the score file are kept.
+    std::filesystem::path dataFolder = ".";
+    std::filesystem::path scoresFolder = ".";
   };
 
   HeadlessDevice();
@@ -50,6 +55,12 @@ class HeadlessDevice : public Device {
   void textClear() override;
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
+  FileAnswer findDataFile(std::string_view name) override { return files_.findDataFile(name); }
+  FileAnswer readDataFile(std::string_view name) override { return files_.readDataFile(name); }
+  FileAnswer readScoreFile(std::string_view name) override { return files_.readScoreFile(name); }
+  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override {
+    return files_.replaceScoreFile(name, head);
+  }
 
   // The script's side.
   bool pushKey(std::string key);  // false when the type-ahead buffer was full
@@ -102,4 +113,5 @@ class HeadlessDevice : public Device {
   std::int64_t samplesDone_ = 0;
   bool capturing_ = false;
   std::vector<std::int16_t> samples_;
+  PosixFiles files_{options_.dataFolder, options_.scoresFolder};
 };

@@ -9,6 +9,7 @@
 
 #include "platform/device.h"
 #include "platform/key_buffer.h"
+#include "platform/posix_files.h"
 #include "platform/sdl/frame_scaler.h"
 #include "platform/sdl/full_screen.h"
 #include "platform/sdl/game_controller.h"
@@ -54,6 +55,13 @@ class SdlDevice : public Device {
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
 
+  FileAnswer findDataFile(std::string_view name) override { return files_.findDataFile(name); }
+  FileAnswer readDataFile(std::string_view name) override { return files_.readDataFile(name); }
+  FileAnswer readScoreFile(std::string_view name) override { return files_.readScoreFile(name); }
+  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override {
+    return files_.replaceScoreFile(name, head);
+  }
+
   // Follows one window event; true when it typed a key or changed the modifiers held.
   bool handleEvent(const SDL_Event& event);
   bool graphicsOpen() const { return window_ != nullptr; }
@@ -95,4 +103,6 @@ class SdlDevice : public Device {
   // Opened once the window is up (or by the first tune), since opening a sound server can take a
   // tenth of a second; closed before SDL itself shuts down.
   std::unique_ptr<SdlAudio> audio_;
+  // The data files and scores.dat, in the working directory.
+  PosixFiles files_;
 };
