@@ -178,29 +178,29 @@ void ScreenServices::floodFill(int x, int y, int paint, int border) {
   const std::uint8_t colour = static_cast<std::uint8_t>(paint);
   std::uint8_t* const pixels = frame_.data();
   std::uint8_t* const done = fillMask_.data();
-  auto open = [&](int p) { return done[p] != mark && pixels[p] != wall; };
+  auto unfilled = [&](int p) { return done[p] != mark && pixels[p] != wall; };
 
   fillSeeds_.clear();
   fillSeeds_.push_back(y * kScreenWidth + x);
   while (!fillSeeds_.empty()) {
     const int seed = fillSeeds_.back();
     fillSeeds_.pop_back();
-    if (!open(seed)) continue;
+    if (!unfilled(seed)) continue;
     const int row = seed / kScreenWidth * kScreenWidth;
     int left = seed, right = seed;
-    while (left > row && open(left - 1)) --left;
-    while (right < row + kScreenWidth - 1 && open(right + 1)) ++right;
+    while (left > row && unfilled(left - 1)) --left;
+    while (right < row + kScreenWidth - 1 && unfilled(right + 1)) ++right;
     std::fill(done + left, done + right + 1, mark);
     std::fill(pixels + left, pixels + right + 1, colour);
-    // One seed for each open run of the rows above and below, under this run.
+    // One seed for each unfilled run of the rows above and below, under this run.
     for (const int step : {-kScreenWidth, kScreenWidth}) {
       const int from = left + step;
       if (from < 0 || from >= kScreenPixels) continue;
       bool inRun = false;
       for (int p = from; p <= right + step; ++p) {
-        const bool isOpen = open(p);
-        if (isOpen && !inRun) fillSeeds_.push_back(p);
-        inRun = isOpen;
+        const bool isUnfilled = unfilled(p);
+        if (isUnfilled && !inRun) fillSeeds_.push_back(p);
+        inRun = isUnfilled;
       }
     }
   }
