@@ -51,8 +51,7 @@ BlockSprites realSprites() {
   std::filesystem::copy_file(sourceDir() / "data" / "BLOCKS.PIC", dir.path() / "BLOCKS.PIC");
   ScopedWorkingDir cwd(dir.path());
   TestMachine m;
-  m.game.state.blocksFile = "BLOCKS.PIC";
-  captureBlockSprites(m.game);
+  captureBlockSprites(m.screen, "BLOCKS.PIC", m.game.sprites);
   return m.game.sprites;
 }
 
