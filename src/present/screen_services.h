@@ -57,8 +57,11 @@ class ScreenServices {
   void runDrawString(std::string_view commands);
   void playTune(std::string_view tune);
 
-  // Keyboard. A key is "" (none), one character, or NUL and a scan code.
+  // Keyboard. A key is "" (none), one character, or NUL and a scan code. pollKey never waits.
   std::string pollKey();
+  // Sleeps until a key comes (and takes it) or the fine clock reaches the deadline (""), showing
+  // the frame meanwhile; a key taken here has not been offered a frame after it.
+  std::string waitKeyUntil(std::int64_t deadline);
   void flushKeys();
   std::string waitKey();
   int readShiftState();
@@ -98,7 +101,6 @@ class ScreenServices {
   bool shownValid_ = false;
   bool graphics_ = false;
   bool dirty_ = true;
-  int emptyPolls_ = 0;
   int textRow_ = 1;
   DrawPen pen_;
   MusicPlayer music_;
