@@ -8,12 +8,12 @@
 #include <string>
 
 #include "art_kit.h"
+#include "common/png_writer.h"
 #include "icons.h"
 #include "panel/play_screen.h"
 #include "picture_file.h"
 #include "platform/default_palette.h"
 #include "platform/headless/headless_device.h"
-#include "png_preview.h"
 #include "present/block_sprites.h"
 #include "present/text_items.h"
 #include "present/vector_font.h"
@@ -72,11 +72,10 @@ int main(int argc, char** argv) {
       picture.paint(game);
       writePictureFile(outDir / (std::string(picture.name) + ".PIC"), screen.frame());
       if (png) {
-        writePngPreview(outDir / (std::string(picture.name) + ".png"), screen.frame(),
-                        defaultVgaPalette(), 0, 0, kScreenWidth - 1, kScreenHeight - 1, 3);
+        writeFramePng(outDir / (std::string(picture.name) + ".png"), screen.frame(),
+                      defaultVgaPalette(), 0, 0, kScreenWidth - 1, kScreenHeight - 1, 3);
         if (picture.paint == paintBlocksPicture) {
-          writePngPreview(outDir / "CELLS.png", screen.frame(), defaultVgaPalette(), 0, 0, 139, 9,
-                          8);
+          writeFramePng(outDir / "CELLS.png", screen.frame(), defaultVgaPalette(), 0, 0, 139, 9, 8);
         }
       }
     }
@@ -124,8 +123,8 @@ int main(int argc, char** argv) {
       paintShapeCell(screen, game.sprites, 7, 4, special, 34, 16);
       int x = 214;
       drawText(game.screen, game.font, x, 106, 44, " 1250");
-      writePngPreview(outDir / "PLAY.png", screen.frame(), defaultVgaPalette(), 0, 0,
-                      kScreenWidth - 1, kScreenHeight - 1, 3);
+      writeFramePng(outDir / "PLAY.png", screen.frame(), defaultVgaPalette(), 0, 0,
+                    kScreenWidth - 1, kScreenHeight - 1, 3);
     }
     if (png) {
       // Every glyph, large, to judge the font by.
@@ -138,7 +137,7 @@ int main(int argc, char** argv) {
       text(game, 0, 8, 15, "NOPQRSTUVWXYZ");
       text(game, 0, 16, 15, "0123456789 OI");
       text(game, 0, 24, 15, "S5 O0 I1 Z2 B8");
-      writePngPreview(outDir / "FONT.png", screen.frame(), defaultVgaPalette(), 0, 0, 111, 31, 8);
+      writeFramePng(outDir / "FONT.png", screen.frame(), defaultVgaPalette(), 0, 0, 111, 31, 8);
     }
   } catch (const std::exception& e) {
     std::cerr << "moldrake-assetgen: " << e.what() << "\n";
