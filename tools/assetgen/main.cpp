@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "art_kit.h"
 #include "common/png_writer.h"
@@ -29,6 +30,18 @@ std::string readWholeFile(const std::filesystem::path& file) {
   text << in.rdbuf();
   return text.str();
 }
+
+// A headless machine in the graphics mode, with the font's glyphs, for one picture to be painted
+// on.
+struct Machine {
+  explicit Machine(const std::vector<std::string>& glyphs) : screen(device), game(screen) {
+    screen.setGraphicsMode();
+    for (std::size_t i = 0; i < glyphs.size(); ++i) game.font.glyphs[i] = glyphs[i];
+  }
+  HeadlessDevice device;
+  ScreenServices screen;
+  Game game;
+};
 
 }  // namespace
 
@@ -64,11 +77,9 @@ int main(int argc, char** argv) {
                                 {"SCREEN", paintScreenPicture},
                                 {"INSTRUCT", paintInstructionsPicture}};
     for (const Picture& picture : pictures) {
-      HeadlessDevice device;
-      ScreenServices screen(device);
-      Game game(screen);
-      screen.setGraphicsMode();
-      for (std::size_t i = 0; i < glyphs.size(); ++i) game.font.glyphs[i] = glyphs[i];
+      Machine machine(glyphs);
+      Game& game = machine.game;
+      ScreenServices& screen = machine.screen;
       picture.paint(game);
       writePictureFile(outDir / (std::string(picture.name) + ".PIC"), screen.frame());
       if (png) {
@@ -80,9 +91,8 @@ int main(int argc, char** argv) {
       }
     }
     {
-      HeadlessDevice device;
-      ScreenServices screen(device);
-      screen.setGraphicsMode();
+      Machine machine(glyphs);
+      ScreenServices& screen = machine.screen;
       paintIconArt(screen, 0, 0);
       std::filesystem::create_directories(outDir / "icons");
       for (const int size : kIconSizes) {
@@ -92,11 +102,9 @@ int main(int argc, char** argv) {
     }
     if (png) {
       // The play screen as the game puts it up from these files, with a game under way.
-      HeadlessDevice device;
-      ScreenServices screen(device);
-      Game game(screen);
-      screen.setGraphicsMode();
-      for (std::size_t i = 0; i < glyphs.size(); ++i) game.font.glyphs[i] = glyphs[i];
+      Machine machine(glyphs);
+      Game& game = machine.game;
+      ScreenServices& screen = machine.screen;
       const auto previous = std::filesystem::current_path();
       std::filesystem::current_path(outDir);
       game.state.blocksFile = "BLOCKS.PIC";
@@ -128,11 +136,9 @@ int main(int argc, char** argv) {
     }
     if (png) {
       // Every glyph, large, to judge the font by.
-      HeadlessDevice device;
-      ScreenServices screen(device);
-      Game game(screen);
-      screen.setGraphicsMode();
-      for (std::size_t i = 0; i < glyphs.size(); ++i) game.font.glyphs[i] = glyphs[i];
+      Machine machine(glyphs);
+      Game& game = machine.game;
+      ScreenServices& screen = machine.screen;
       text(game, 0, 0, 15, "ABCDEFGHIJKLM");
       text(game, 0, 8, 15, "NOPQRSTUVWXYZ");
       text(game, 0, 16, 15, "0123456789 OI");
