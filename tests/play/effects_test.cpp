@@ -49,7 +49,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 BlockSprites realSprites() {
   TempDir dir;
   std::filesystem::copy_file(sourceDir() / "data" / "BLOCKS.PIC", dir.path() / "BLOCKS.PIC");
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   TestMachine m;
   captureBlockSprites(m.screen, "BLOCKS.PIC", m.game.sprites);
   return m.game.sprites;

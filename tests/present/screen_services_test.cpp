@@ -172,7 +172,7 @@ std::string pictureHeader(int segment, int offset, int length) {
 
 TEST(ScreenServicesPictures, LoadPictureReplacesTheFrame) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   std::string data(64000, '\0');
   data[321] = 77;  // pixel (1, 1)
   std::string header = pictureHeader(0xA000, 0, 64000);
@@ -200,7 +200,7 @@ TEST(ScreenServicesPictures, MalformedPicturesAreErrors) {
       {"shorter than its header says", pictureHeader(0xA000, 0, 64000) + full.substr(0, 63999)},
   };
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   for (const Case& c : cases) {
     std::ofstream("bad.pic", std::ios::binary | std::ios::trunc) << c.bytes;
     TestMachine m;

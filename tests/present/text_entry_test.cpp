@@ -182,7 +182,7 @@ TEST(TextEntryFieldShown, TheCursorReachesTheWindowAndATypedCharacterAtOnce) {
     for (const FieldCaller& caller : kCallers) {
       SCOPED_TRACE(std::string(caller.what) + ", refresh " + std::to_string(refresh));
       TempDir dir;  // the name entry's table is saved
-      ScopedWorkingDir cwd(dir.path());
+      ScopedEnvironment cwd(dir.path());
       HeadlessDevice::Options options = TestMachine::options();
       options.refreshMicros = refresh;
       HeadlessDevice device(options);

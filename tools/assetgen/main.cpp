@@ -10,6 +10,7 @@
 
 #include "art_kit.h"
 #include "common/png_writer.h"
+#include "common/scoped_environment.h"
 #include "icons.h"
 #include "panel/play_screen.h"
 #include "picture_file.h"
@@ -105,15 +106,15 @@ int main(int argc, char** argv) {
       Machine machine(glyphs);
       Game& game = machine.game;
       ScreenServices& screen = machine.screen;
-      const auto previous = std::filesystem::current_path();
-      std::filesystem::current_path(outDir);
       game.state.blocksFile = "BLOCKS.PIC";
       game.state.screenFile = "SCREEN.PIC";
       game.state.level = 3;
       game.state.dropDelay = 12;
-      captureBlockSprites(game.screen, game.state.blocksFile, game.sprites);
-      drawPlayScreen(game);
-      std::filesystem::current_path(previous);
+      {
+        const ScopedEnvironment inOutDir(outDir);
+        captureBlockSprites(game.screen, game.state.blocksFile, game.sprites);
+        drawPlayScreen(game);
+      }
       const int cells[][3] = {{1, 50, 180},  {1, 60, 180},   {2, 70, 180},   {2, 80, 180},
                               {3, 90, 180},  {10, 100, 180}, {10, 110, 180}, {5, 120, 180},
                               {6, 150, 180}, {9, 160, 180},  {7, 50, 170},   {4, 60, 170},
