@@ -60,7 +60,8 @@ class ScreenServices {
   // Keyboard. A key is "" (none), one character, or NUL and a scan code. pollKey never waits.
   std::string pollKey();
   // Sleeps until a key comes (and takes it) or the fine clock reaches the deadline (""), showing
-  // the frame meanwhile; a key taken here has not been offered a frame after it.
+  // the frame meanwhile. No frame is offered once the key is there, so the next one the window
+  // gets is the one the caller draws for it.
   std::string waitKeyUntil(std::int64_t deadline);
   void flushKeys();
   std::string waitKey();
