@@ -31,10 +31,6 @@ ScreenId shapeStart(Game& game) {
   // A modifier held across the change of shape counts as released until pressed again.
   game.screen.clearShiftState();
   s.dropBonus = 0.0f;
-  // Shows the new shape at once. It also tells the screen that the game is not idling on the
-  // keyboard: the landing pass before ended without its sleep, and a second key poll in a row
-  // with nothing between would otherwise wait for a key.
-  game.screen.sleepUntilFine(game.screen.fineMicros());
   for (;;) {
     switch (runPass(game, counters)) {
       case PassResult::Falling:

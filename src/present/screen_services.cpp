@@ -19,8 +19,6 @@ constexpr std::int64_t kTicksPerDay = 1573040;
 constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
 constexpr std::int64_t kMicrosPerSecond = 1000000;
 
-// A key wait that finds nothing twice in a row sleeps this long at most before polling again.
-constexpr std::int64_t kIdlePollMicros = 250000;
 constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max() / 4;
 
 std::int64_t ticksAt(std::int64_t timeOfDayMicros) {
@@ -329,19 +327,21 @@ void ScreenServices::sleepDevice(std::int64_t deadline) {
 
 std::string ScreenServices::pollKey() {
   presentIfChanged();
-  std::string key = device_.takeKey();
-  if (!key.empty()) {
-    emptyPolls_ = 0;
-    return key;
+  return device_.takeKey();
+}
+
+std::string ScreenServices::waitKeyUntil(std::int64_t deadline) {
+  for (;;) {
+    // The key is taken before the frame is offered again, so that the next frame the window
+    // shows is the one the caller draws for the key.
+    std::string key = device_.takeKey();
+    if (!key.empty()) return key;
+    presentIfChanged();
+    if (device_.fineMicros() >= deadline) return key;
+    std::int64_t wake = deadline;
+    if (dirty_ && graphics_) wake = std::min(wake, device_.nextPresentMicros());
+    device_.sleepUntil(wake);
   }
-  // A loop that polls for nothing but keys would spin; the second empty poll in a row waits for
-  // input (or a while) instead, which the caller cannot tell from a fast machine.
-  if (++emptyPolls_ >= 2) {
-    sleepDevice(device_.fineMicros() + kIdlePollMicros);
-    key = device_.takeKey();
-    if (!key.empty()) emptyPolls_ = 0;
-  }
-  return key;
 }
 
 void ScreenServices::flushKeys() {
@@ -352,10 +352,7 @@ std::string ScreenServices::waitKey() {
   for (;;) {
     presentIfChanged();
     std::string key = device_.takeKey();
-    if (!key.empty()) {
-      emptyPolls_ = 0;
-      return key;
-    }
+    if (!key.empty()) return key;
     sleepDevice(kForever);
   }
 }
@@ -382,7 +379,6 @@ float ScreenServices::readClock() {
 }
 
 void ScreenServices::waitFor(float seconds) {
-  emptyPolls_ = 0;
   const float start = readClock();
   for (;;) {
     presentIfChanged();
@@ -403,7 +399,6 @@ std::int64_t ScreenServices::fineMicros() {
 }
 
 void ScreenServices::sleepUntilFine(std::int64_t deadline) {
-  emptyPolls_ = 0;
   for (;;) {
     presentIfChanged();
     if (device_.fineMicros() >= deadline) return;

@@ -67,8 +67,12 @@ class ScreenServices {
   void runDrawString(std::string_view commands);
   void playTune(std::string_view tune);
 
-  // Keyboard. A key is "" (none), one character, or NUL and a scan code.
+  // Keyboard. A key is "" (none), one character, or NUL and a scan code. pollKey never waits.
   std::string pollKey();
+  // Sleeps until a key comes (and takes it) or the fine clock reaches the deadline (""), showing
+  // the frame meanwhile. No frame is offered once the key is there, so the next one the window
+  // gets is the one the caller draws for it.
+  std::string waitKeyUntil(std::int64_t deadline);
   void flushKeys();
   std::string waitKey();
   int readShiftState();
@@ -112,7 +116,6 @@ class ScreenServices {
   bool shownValid_ = false;
   bool graphics_ = false;
   bool dirty_ = true;
-  int emptyPolls_ = 0;
   int textRow_ = 1;
   DrawPen pen_;
   MusicPlayer music_;

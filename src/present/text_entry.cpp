@@ -1,5 +1,9 @@
 #include "present/text_entry.h"
 
+#include <cstdint>
+#include <string>
+#include <utility>
+
 #include "platform/control_flow.h"
 #include "platform/key_buffer.h"
 #include "present/screen_services.h"
@@ -11,27 +15,30 @@ bool isAccepted(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
 }
 
-// The cursor flickers: drawn and blanked again on every poll, so its cell is black whenever a
-// character goes into it. A frame reaches the window only when offered, and every poll offers it
-// with the cell black again; so while no key waits, the frame is offered with the cursor up too,
-// which makes it flicker on the window as it did on the PC's screen. With a key waiting it is not:
-// the first frame after a key shows what the key did.
-void flickerCursor(ScreenServices& screen, int cursorX, int y, bool keyWaiting) {
-  screen.fillBox(cursorX + 2, y + 2, cursorX + 5, y + 5, 14);
-  screen.drawBox(cursorX + 1, y + 1, cursorX + 6, y + 6, 4);
-  if (!keyWaiting) screen.showFrame();
-  screen.fillBox(cursorX, y, cursorX + 7, y + 7, 0);
-}
+// While no key waits, the field blinks its cursor: it waits this long with the cursor up, then as
+// long again with the cell black, before it polls again. A key ends either wait at once.
+constexpr std::int64_t kBlinkMicros = 130000;
 
 // The keys of one entry, up to Enter or Esc; the text accepted so far stands in `text`.
 std::string readEntry(ScreenServices& screen, const VectorFont& font, int x, int y, int colour,
                       int maxLength, std::string& text) {
   int cursorX = x;
+  std::string waited;  // a key that came during the last wait: the next poll's key
   for (;;) {
-    std::string key = screen.pollKey();
+    std::string key = waited.empty() ? screen.pollKey() : std::move(waited);
+    waited.clear();
     if (key.size() == 1 && key[0] == keycode::kEsc) return "NO NAME";
-    flickerCursor(screen, cursorX, y, !key.empty());
-    if (key.empty()) continue;
+    // The cursor is drawn and blanked again on every poll, so its cell is black whenever a
+    // character goes into it. Only the waits between polls show it on the window; with a key in
+    // hand nothing is shown before the key has been drawn.
+    screen.fillBox(cursorX + 2, y + 2, cursorX + 5, y + 5, 14);
+    screen.drawBox(cursorX + 1, y + 1, cursorX + 6, y + 6, 4);
+    if (key.empty()) waited = screen.waitKeyUntil(screen.fineMicros() + kBlinkMicros);
+    screen.fillBox(cursorX, y, cursorX + 7, y + 7, 0);
+    if (key.empty()) {
+      if (waited.empty()) waited = screen.waitKeyUntil(screen.fineMicros() + kBlinkMicros);
+      continue;
+    }
     if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
     if (key.size() == 1 && isAccepted(key[0])) {
       if (static_cast<int>(text.size()) < maxLength) {

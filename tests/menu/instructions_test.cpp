@@ -27,7 +27,7 @@ void writePicture(const fs::path& file, int colour) {
 // A machine in a folder with an instructions picture (colour 9) and a play screen (colour 5).
 struct InstructionsFixture {
   TempDir dir;
-  ScopedWorkingDir cwd{dir.path()};
+  ScopedEnvironment cwd{dir.path()};
   TestMachine m;
   InstructionsFixture() {
     writePicture(dir.path() / "INSTRUCT.PIC", 9);

@@ -28,7 +28,7 @@ class PlayScreenTest : public ::testing::Test {
   }
 
   void draw() {
-    ScopedWorkingDir cwd(dir_.path());
+    ScopedEnvironment cwd(dir_.path());
     drawPlayScreen(m_.game);
   }
 

@@ -38,7 +38,7 @@ TEST(ResolveDataFile, EverySpellingOfANameReachesTheSameEntry) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    ScopedWorkingDir cwd(dir.path());
+    ScopedEnvironment cwd(dir.path());
     for (const std::string& entry : c.entries) std::ofstream(entry) << entry;
     for (const std::string& asked : c.asked) {
       SCOPED_TRACE(asked + " among " + std::to_string(c.entries.size()) + " entries");
@@ -55,7 +55,7 @@ TEST(ResolveDataFile, ANameWithAFolderIsRefused) {
 
 TEST(DataFileReader, OnlyARegularFileOpensAndNothingElseIsWaitedOn) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   std::ofstream("plain") << "bytes";
   fs::create_symlink("plain", "link");
   fs::create_directory("folder");

@@ -25,7 +25,7 @@ void writeBytes(const fs::path& file, const std::string& bytes) {
 
 TEST(PosixFiles, EachOperationAnswersWithTheNameAsSpeltTheBytesOrTheReason) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   writeBytes("FONT.DAT", "glyphs");
   writeBytes("font.dat", "other");
   writeBytes("Scores.dat", "table");
@@ -73,7 +73,7 @@ TEST(PosixFiles, EachOperationAnswersWithTheNameAsSpeltTheBytesOrTheReason) {
 // directory and from each other.
 TEST(PosixFiles, DataAndScoresAreKeptInTheFoldersGiven) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   fs::create_directories("share/data");
   fs::create_directory("keep");
   writeBytes("share/data/FONT.DAT", "from the data folder");
@@ -114,7 +114,7 @@ TEST(PosixFiles, TheScoreFileTakesTheHeadAndKeepsWhatLayPastIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old.substr(0, 8) + " / " + c.head.substr(0, 8));
     TempDir dir;
-    ScopedWorkingDir cwd(dir.path());
+    ScopedEnvironment cwd(dir.path());
     if (c.old != "-") {
       writeBytes("scores.dat", c.old);
       fs::permissions("scores.dat",

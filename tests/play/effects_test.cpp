@@ -49,10 +49,9 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 BlockSprites realSprites() {
   TempDir dir;
   std::filesystem::copy_file(sourceDir() / "data" / "BLOCKS.PIC", dir.path() / "BLOCKS.PIC");
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   TestMachine m;
-  m.game.state.blocksFile = "BLOCKS.PIC";
-  captureBlockSprites(m.screen, m.game.state.blocksFile, m.game.sprites);
+  captureBlockSprites(m.screen, "BLOCKS.PIC", m.game.sprites);
   return m.game.sprites;
 }
 

@@ -46,7 +46,7 @@ class BlockSpritesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     writePicture(dir_.path() / "BLOCKS.PIC", fixturePicture());
-    ScopedWorkingDir cwd(dir_.path());
+    ScopedEnvironment cwd(dir_.path());
     m_.game.state.blocksFile = "BLOCKS.PIC";
     captureBlockSprites(m_.game.screen, m_.game.state.blocksFile, m_.game.sprites);
     m_.screen.frameForTest().fill(5);  // a screen to paint on
@@ -96,7 +96,7 @@ TEST_F(BlockSpritesTest, CapturesEveryImageFromItsRectangle) {
 TEST(CaptureBlockSprites, LeavesEveryColourButZeroBlack) {
   TempDir dir;
   writePicture(dir.path() / "blocks.pic", fixturePicture());  // found whatever its case
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   TestMachine m;
   m.game.state.blocksFile = "BLOCKS.PIC";
   m.screen.setPaletteEntry(0, 14);

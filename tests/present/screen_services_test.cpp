@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <string>
@@ -240,7 +241,7 @@ std::string pictureHeader(int segment, int offset, int length) {
 
 TEST(ScreenServicesPictures, LoadPictureReplacesTheFrame) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   std::string data(64000, '\0');
   data[321] = 77;  // pixel (1, 1)
   std::string header = pictureHeader(0xA000, 0, 64000);
@@ -268,7 +269,7 @@ TEST(ScreenServicesPictures, MalformedPicturesAreErrors) {
       {"shorter than its header says", pictureHeader(0xA000, 0, 64000) + full.substr(0, 63999)},
   };
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   for (const Case& c : cases) {
     std::ofstream("bad.pic", std::ios::binary | std::ios::trunc) << c.bytes;
     TestMachine m;
@@ -332,6 +333,64 @@ TEST(ScreenServicesKeyboard, FlushDropsFifteenKeysAndWaitKeyTakesTheNext) {
   m.device.pushKey(KeyBuffer::extended(scan::kUp));
   EXPECT_EQ(m.screen.waitKey(), std::string("\0H", 2));
 }
+
+TEST(ScreenServicesKeyboard, PollKeyNeverWaits) {
+  TestMachine m;
+  const std::int64_t start = m.device.now();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(m.screen.pollKey(), "");
+  EXPECT_LT(m.device.now() - start, 1000);
+}
+
+// waitKeyUntil ends at its deadline or as soon as a key comes, and shows the frame meanwhile but
+// never after the key: the next frame the window gets is the one drawn for the key.
+struct KeyWaitCase {
+  const char* what;
+  std::int64_t keyAfter;  // micros into the wait; -1: no key
+  std::string result;
+  std::int64_t endsBy;  // micros into the wait
+};
+
+class ScreenServicesKeyWait : public ::testing::TestWithParam<KeyWaitCase> {};
+
+TEST_P(ScreenServicesKeyWait, EndsAtTheDeadlineOrTheKey) {
+  const KeyWaitCase& c = GetParam();
+  HeadlessDevice::Options options = TestMachine::options();
+  options.refreshMicros = 16667;
+  HeadlessDevice device(options);
+  ScreenServices screen(device);
+  screen.setGraphicsMode();
+  screen.fillBox(0, 0, 9, 9, 4);
+  int presents = 0;
+  device.onPresent([&](const Frame&, const Palette&) { ++presents; });
+  int presentsAtKey = -1;
+  const std::int64_t start = device.now();
+  if (c.keyAfter >= 0) {
+    device.setWakeup(start + c.keyAfter, [&] {
+      screen.fillBox(0, 0, 9, 9, 5);  // drawn by whoever pushed the key: not shown before it
+      presentsAtKey = presents;
+      device.pushKey("x");
+      device.clearWakeup();
+    });
+  }
+  EXPECT_EQ(screen.waitKeyUntil(start + 130000), c.result);
+  EXPECT_GE(device.now() - start, c.result.empty() ? 130000 : c.keyAfter);
+  EXPECT_LT(device.now() - start, c.endsBy);
+  // The frame drawn before the wait is shown, unless the key is there already.
+  EXPECT_EQ(presents, c.keyAfter == 0 ? 0 : 1);
+  if (c.keyAfter >= 0) {
+    EXPECT_EQ(presents, presentsAtKey);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenServicesKeyWait,
+                         ::testing::Values(KeyWaitCase{"no key", -1, "", 131000},
+                                           KeyWaitCase{"a key", 50000, "x", 51000},
+                                           KeyWaitCase{"a key waiting", 0, "x", 1000}),
+                         [](const auto& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name) ch = ch == ' ' ? '_' : ch;
+                           return name;
+                         });
 
 TEST(ScreenServicesKeyboard, WaitingForAKeyThatNeverComesEndsTheRun) {
   TestMachine m;

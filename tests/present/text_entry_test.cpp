@@ -101,12 +101,12 @@ TEST(TextEntryField, EchoesAtItsPlaceAndErasesTheLastCell) {
   KeyScript script;
   script.type({"a", "b", "c"})
       .then([&] {
-        // Three cells echoed in the field's colour; the cursor cell after them flickers: shown
-        // with the cursor and black, and black in the frame after each poll.
+        // Three cells echoed in the field's colour; the cursor cell after them blinks: shown
+        // with the cursor and black, and never with a character in it.
         for (int x : {56, 63, 64, 71, 72, 79}) EXPECT_EQ(shownPixel(x, 50), 30) << x;
         EXPECT_GT(cursorShown, 0);
         EXPECT_GT(blackShown, 0);
-        EXPECT_TRUE(allOfColour(m.screen, 80, 50, 87, 57, 0));
+        EXPECT_TRUE(allOfColour(m.screen, 80, 50, 87, 50, 0));
         cursorShown = blackShown = 0;
         cursorX = 72;
       })
@@ -121,11 +121,12 @@ TEST(TextEntryField, EchoesAtItsPlaceAndErasesTheLastCell) {
         for (int y = 50; y <= 57; ++y) {
           for (int x = 80; x <= 87; ++x) EXPECT_EQ(shownPixel(x, y), 0) << x << "," << y;
         }
-        EXPECT_TRUE(allOfColour(m.screen, 72, 50, 79, 57, 0));
+        EXPECT_TRUE(allOfColour(m.screen, 72, 50, 79, 50, 0));
         EXPECT_EQ(m.screen.readPixel(71, 50), 30);
       })
       .type(kEnter);
-  script.start(m.device);
+  // Keys far enough apart for the cursor to blink between them.
+  script.start(m.device, 300000);
   EXPECT_EQ(TextEntryField(m.screen, m.game.font, 56, 50, 30, 13), "AB");
   // Nothing is drawn at the end: the echo stays, the cursor cell is black, the rest untouched.
   EXPECT_EQ(m.screen.readPixel(56, 50), 30);
@@ -181,7 +182,7 @@ TEST(TextEntryFieldShown, TheCursorReachesTheWindowAndATypedCharacterAtOnce) {
     for (const FieldCaller& caller : kCallers) {
       SCOPED_TRACE(std::string(caller.what) + ", refresh " + std::to_string(refresh));
       TempDir dir;  // the name entry's table is saved
-      ScopedWorkingDir cwd(dir.path());
+      ScopedEnvironment cwd(dir.path());
       HeadlessDevice::Options options = TestMachine::options();
       options.refreshMicros = refresh;
       HeadlessDevice device(options);
@@ -198,9 +199,11 @@ TEST(TextEntryFieldShown, TheCursorReachesTheWindowAndATypedCharacterAtOnce) {
                                    at(x, y) == caller.colour && at(x + 7, y) == caller.colour});
       });
       std::size_t framesWaiting = 0;
+      std::int64_t keyAt = 0;
       KeyScript()
           .then([&] {
             framesWaiting = shown.size();
+            keyAt = device.now();
             device.pushKey("a");
           })
           .type({kEnter, "x"})
@@ -213,6 +216,19 @@ TEST(TextEntryFieldShown, TheCursorReachesTheWindowAndATypedCharacterAtOnce) {
       std::size_t withCursor = 0;
       for (std::size_t i = 0; i < framesWaiting; ++i) withCursor += shown[i].cursor ? 1 : 0;
       EXPECT_GE(3 * withCursor, framesWaiting) << withCursor << " of " << framesWaiting;
+      // And it stays there long enough to be seen: a blink, not a glint. From the first frame with
+      // the cursor to the key, each frame stands on the window until the next.
+      std::size_t first = 0;
+      while (first < framesWaiting && !shown[first].cursor) ++first;
+      ASSERT_LT(first, framesWaiting);
+      std::int64_t cursorMicros = 0;
+      for (std::size_t i = first; i < framesWaiting; ++i) {
+        const std::int64_t until = i + 1 < framesWaiting ? shown[i + 1].at : keyAt;
+        if (shown[i].cursor) cursorMicros += until - shown[i].at;
+      }
+      const std::int64_t waitMicros = keyAt - shown[first].at;
+      EXPECT_GE(100 * cursorMicros, 35 * waitMicros)
+          << "the cursor stood " << cursorMicros << " of " << waitMicros << " us";
       ASSERT_GT(shown.size(), framesWaiting);
       EXPECT_TRUE(shown[framesWaiting].glyph) << "the first frame after the key";
       for (std::size_t i = 1; i < shown.size(); ++i) {

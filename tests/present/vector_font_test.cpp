@@ -123,7 +123,7 @@ TEST(DrawText, LowerCaseLooksLikeCapitals) {
   TestMachine lower, upper;
   TempDir dir;
   std::filesystem::copy_file(sourceDir() / "data" / "FONT.DAT", dir.path() / "FONT.DAT");
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   loadFont(lower.game.screen, lower.game.font);
   loadFont(upper.game.screen, upper.game.font);
   int x1 = 60, x2 = 60;
@@ -150,7 +150,7 @@ class LoadFontTest : public ::testing::Test {
 
 TEST_F(LoadFontTest, ReadsThirtySixGlyphsWhateverTheCaseOfTheName) {
   write("FONT.DAT", lines(36));
-  ScopedWorkingDir cwd(dir_.path());
+  ScopedEnvironment cwd(dir_.path());
   loadFont(m_.game.screen, m_.game.font);
   EXPECT_EQ(m_.game.font.glyphs[0], "R1");
   EXPECT_EQ(m_.game.font.glyphs[35], "R36");
@@ -158,14 +158,14 @@ TEST_F(LoadFontTest, ReadsThirtySixGlyphsWhateverTheCaseOfTheName) {
 
 TEST_F(LoadFontTest, ItemsAfterTheThirtySixthAreIgnored) {
   write("font.dat", lines(36) + "\"Q\"\r\nnot, even, \"closed");
-  ScopedWorkingDir cwd(dir_.path());
+  ScopedEnvironment cwd(dir_.path());
   loadFont(m_.game.screen, m_.game.font);
   EXPECT_EQ(m_.game.font.glyphs[35], "R36");
 }
 
 TEST_F(LoadFontTest, ThirtyFiveItemsReadPastTheEnd) {
   write("FONT.DAT", lines(35));
-  ScopedWorkingDir cwd(dir_.path());
+  ScopedEnvironment cwd(dir_.path());
   try {
     loadFont(m_.game.screen, m_.game.font);
     FAIL() << "no error";
@@ -177,7 +177,7 @@ TEST_F(LoadFontTest, ThirtyFiveItemsReadPastTheEnd) {
 }
 
 TEST_F(LoadFontTest, AMissingFileIsAnError) {
-  ScopedWorkingDir cwd(dir_.path());
+  ScopedEnvironment cwd(dir_.path());
   EXPECT_THROW(loadFont(m_.game.screen, m_.game.font), std::runtime_error);
 }
 

@@ -107,7 +107,7 @@ class Lock {
 
 struct Folder {
   TempDir dir;
-  ScopedWorkingDir cwd{dir.path()};
+  ScopedEnvironment cwd{dir.path()};
   TestMachine m;
   Folder() { loadDefaultScoreTable(m.game); }
   fs::path file() const { return dir.path() / "scores.dat"; }
@@ -655,7 +655,7 @@ namespace {
 // A link left where the new table is written must not carry the write to its target.
 TEST(ScoreFileFaults, AStaleLinkBesideTheFileIsNotFollowed) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   std::ofstream(dir.path() / "victim.txt") << "keep me";
   std::filesystem::create_symlink(dir.path() / "victim.txt", dir.path() / "scores.dat.new");
   TestMachine m;

@@ -41,7 +41,7 @@ std::string padded(const std::string& text) {
 // A machine with the default table, working in an empty folder.
 struct ScoreFixture {
   TempDir dir;
-  ScopedWorkingDir cwd{dir.path()};
+  ScopedEnvironment cwd{dir.path()};
   TestMachine m;
   ScoreFixture() { loadDefaultScoreTable(m.game); }
   fs::path file() const { return dir.path() / "scores.dat"; }

@@ -82,7 +82,7 @@ TEST(InsertNewScore, TheNewRankFollowsTheNewRowInAHandEditedTable) {
 // The table screen and the banner, in an empty working folder.
 struct BoardFixture {
   TempDir dir;
-  ScopedWorkingDir cwd{dir.path()};
+  ScopedEnvironment cwd{dir.path()};
   TestMachine m;
   BoardFixture() {
     loadDefaultScoreTable(m.game);

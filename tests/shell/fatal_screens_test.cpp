@@ -37,7 +37,7 @@ void touchFiles(const std::vector<std::string>& names) {
 TEST(MissingFilesScreen, AnyMissingFileListsAllFourAndEndsWithStatusOne) {
   for (const std::string& missing : kDataFiles) {
     TempDir dir;
-    ScopedWorkingDir cwd(dir.path());
+    ScopedEnvironment cwd(dir.path());
     std::vector<std::string> present;
     for (const auto& name : kDataFiles) {
       if (name != missing) present.push_back(name);
@@ -59,7 +59,7 @@ TEST(MissingFilesScreen, AnyMissingFileListsAllFourAndEndsWithStatusOne) {
 
 TEST(MissingFilesScreen, ShowsForThreeSecondsWhateverKeysArePressed) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   HeadlessDevice::Options options = TestMachine::options();
   HeadlessDevice device(options);
   ScreenServices screen(device);
@@ -74,7 +74,7 @@ TEST(MissingFilesScreen, ShowsForThreeSecondsWhateverKeysArePressed) {
 
 TEST(VgaRequiredScreen, ShowsOnRowTenWhenNoScreenCanBeShown) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   touchFiles(kDataFiles);
   HeadlessDevice::Options options = TestMachine::options();
   options.graphicsAvailable = false;
@@ -101,7 +101,7 @@ class NoDisplayDevice : public HeadlessDevice {
 
 TEST(VgaRequiredScreen, TheErrorLineNamesThePlatformsReason) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   touchFiles(kDataFiles);
   NoDisplayDevice device;
   ScreenServices screen(device);
@@ -157,7 +157,7 @@ class ClosingDevice : public HeadlessDevice {
 
 TEST(Program, ClosingTheWindowLeavesByTheNormalExit) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   for (const auto& name : kDataFiles) {
     std::filesystem::copy_file(sourceDir() / "data" / name, dir.path() / name);
   }

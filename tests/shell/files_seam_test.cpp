@@ -74,7 +74,7 @@ int startAndLeave(MemoryFilesDevice& device) {
 
 TEST(FilesSeam, TheGameRunsOnFilesTheDeviceKeepsInItsOwnStorage) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   MemoryFilesDevice device;
   device.scores["SCORES.DAT"] = std::string(200, '\0') + "kept";
   EXPECT_EQ(startAndLeave(device), 0);
@@ -94,7 +94,7 @@ TEST(FilesSeam, TheGameRunsOnFilesTheDeviceKeepsInItsOwnStorage) {
 
 TEST(FilesSeam, AFileTheDeviceLacksShowsTheMissingFilesScreen) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   for (const char* name : {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"}) {
     SCOPED_TRACE(name);
     MemoryFilesDevice device;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/scoped_environment.h"  // for the tests that change the working directory
 #include "core/game.h"
 #include "platform/headless/headless_device.h"
 #include "present/screen_services.h"
@@ -30,16 +31,6 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
-};
-
-// Makes `dir` the working directory for the object's lifetime.
-class ScopedWorkingDir {
- public:
-  explicit ScopedWorkingDir(const std::filesystem::path& dir);
-  ~ScopedWorkingDir();
-
- private:
-  std::filesystem::path previous_;
 };
 
 std::filesystem::path sourceDir();  // the checkout

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "art_kit.h"
+#include "common/png_writer.h"
 #include "platform/default_palette.h"
-#include "png_preview.h"
 
 namespace {
 

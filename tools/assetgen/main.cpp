@@ -6,14 +6,16 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "art_kit.h"
+#include "common/png_writer.h"
+#include "common/scoped_environment.h"
 #include "icons.h"
 #include "panel/play_screen.h"
 #include "picture_file.h"
 #include "platform/default_palette.h"
 #include "platform/headless/headless_device.h"
-#include "png_preview.h"
 #include "present/block_sprites.h"
 #include "present/text_items.h"
 #include "present/vector_font.h"
@@ -29,6 +31,18 @@ std::string readWholeFile(const std::filesystem::path& file) {
   text << in.rdbuf();
   return text.str();
 }
+
+// A headless machine in the graphics mode, with the font's glyphs, for one picture to be painted
+// on.
+struct Machine {
+  explicit Machine(const std::vector<std::string>& glyphs) : screen(device), game(screen) {
+    screen.setGraphicsMode();
+    for (std::size_t i = 0; i < glyphs.size(); ++i) game.font.glyphs[i] = glyphs[i];
+  }
+  HeadlessDevice device;
+  ScreenServices screen;
+  Game game;
+};
 
 }  // namespace
 
@@ -64,26 +78,22 @@ int main(int argc, char** argv) {
                                 {"SCREEN", paintScreenPicture},
                                 {"INSTRUCT", paintInstructionsPicture}};
     for (const Picture& picture : pictures) {
-      HeadlessDevice device;
-      ScreenServices screen(device);
-      Game game(screen);
-      screen.setGraphicsMode();
-      for (std::size_t i = 0; i < glyphs.size(); ++i) game.font.glyphs[i] = glyphs[i];
+      Machine machine(glyphs);
+      Game& game = machine.game;
+      ScreenServices& screen = machine.screen;
       picture.paint(game);
       writePictureFile(outDir / (std::string(picture.name) + ".PIC"), screen.frame());
       if (png) {
-        writePngPreview(outDir / (std::string(picture.name) + ".png"), screen.frame(),
-                        defaultVgaPalette(), 0, 0, kScreenWidth - 1, kScreenHeight - 1, 3);
+        writeFramePng(outDir / (std::string(picture.name) + ".png"), screen.frame(),
+                      defaultVgaPalette(), 0, 0, kScreenWidth - 1, kScreenHeight - 1, 3);
         if (picture.paint == paintBlocksPicture) {
-          writePngPreview(outDir / "CELLS.png", screen.frame(), defaultVgaPalette(), 0, 0, 139, 9,
-                          8);
+          writeFramePng(outDir / "CELLS.png", screen.frame(), defaultVgaPalette(), 0, 0, 139, 9, 8);
         }
       }
     }
     {
-      HeadlessDevice device;
-      ScreenServices screen(device);
-      screen.setGraphicsMode();
+      Machine machine(glyphs);
+      ScreenServices& screen = machine.screen;
       paintIconArt(screen, 0, 0);
       std::filesystem::create_directories(outDir / "icons");
       for (const int size : kIconSizes) {
@@ -93,20 +103,18 @@ int main(int argc, char** argv) {
     }
     if (png) {
       // The play screen as the game puts it up from these files, with a game under way.
-      HeadlessDevice device;
-      ScreenServices screen(device);
-      Game game(screen);
-      screen.setGraphicsMode();
-      for (std::size_t i = 0; i < glyphs.size(); ++i) game.font.glyphs[i] = glyphs[i];
-      const auto previous = std::filesystem::current_path();
-      std::filesystem::current_path(outDir);
+      Machine machine(glyphs);
+      Game& game = machine.game;
+      ScreenServices& screen = machine.screen;
       game.state.blocksFile = "BLOCKS.PIC";
       game.state.screenFile = "SCREEN.PIC";
       game.state.level = 3;
       game.state.dropDelay = 12;
-      captureBlockSprites(game.screen, game.state.blocksFile, game.sprites);
-      drawPlayScreen(game);
-      std::filesystem::current_path(previous);
+      {
+        const ScopedEnvironment inOutDir(outDir);
+        captureBlockSprites(game.screen, game.state.blocksFile, game.sprites);
+        drawPlayScreen(game);
+      }
       const int cells[][3] = {{1, 50, 180},  {1, 60, 180},   {2, 70, 180},   {2, 80, 180},
                               {3, 90, 180},  {10, 100, 180}, {10, 110, 180}, {5, 120, 180},
                               {6, 150, 180}, {9, 160, 180},  {7, 50, 170},   {4, 60, 170},
@@ -124,21 +132,19 @@ int main(int argc, char** argv) {
       paintShapeCell(screen, game.sprites, 7, 4, special, 34, 16);
       int x = 214;
       drawText(game.screen, game.font, x, 106, 44, " 1250");
-      writePngPreview(outDir / "PLAY.png", screen.frame(), defaultVgaPalette(), 0, 0,
-                      kScreenWidth - 1, kScreenHeight - 1, 3);
+      writeFramePng(outDir / "PLAY.png", screen.frame(), defaultVgaPalette(), 0, 0,
+                    kScreenWidth - 1, kScreenHeight - 1, 3);
     }
     if (png) {
       // Every glyph, large, to judge the font by.
-      HeadlessDevice device;
-      ScreenServices screen(device);
-      Game game(screen);
-      screen.setGraphicsMode();
-      for (std::size_t i = 0; i < glyphs.size(); ++i) game.font.glyphs[i] = glyphs[i];
+      Machine machine(glyphs);
+      Game& game = machine.game;
+      ScreenServices& screen = machine.screen;
       text(game, 0, 0, 15, "ABCDEFGHIJKLM");
       text(game, 0, 8, 15, "NOPQRSTUVWXYZ");
       text(game, 0, 16, 15, "0123456789 OI");
       text(game, 0, 24, 15, "S5 O0 I1 Z2 B8");
-      writePngPreview(outDir / "FONT.png", screen.frame(), defaultVgaPalette(), 0, 0, 111, 31, 8);
+      writeFramePng(outDir / "FONT.png", screen.frame(), defaultVgaPalette(), 0, 0, 111, 31, 8);
     }
   } catch (const std::exception& e) {
     std::cerr << "moldrake-assetgen: " << e.what() << "\n";

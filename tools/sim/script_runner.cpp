@@ -16,9 +16,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <map>
 #include <sstream>
 
+#include "common/png_writer.h"
 #include "platform/control_flow.h"
 #include "platform/key_buffer.h"
-#include "png_writer.h"
 #include "shell/program.h"
 
 namespace {

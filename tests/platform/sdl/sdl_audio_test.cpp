@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "common/scoped_environment.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -15,26 +17,6 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-// Sets an environment variable for the object's lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_.empty()) {
-      unsetenv(name_);
-    } else {
-      setenv(name_, old_.c_str(), 1);
-    }
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-};
 
 // Waits in real time, up to a limit, for the condition; how long it took in ms, or -1.
 template <typename Condition>
@@ -48,7 +30,7 @@ double waitUntil(Condition condition, double limitMs = 3000) {
 }
 
 TEST(SdlAudio, RunsOnlyWhileThereIsSomethingToPlay) {
-  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
   SdlAudio audio;
   ASSERT_TRUE(audio.hasDevice());
   EXPECT_GT(audio.sampleRate(), 0);
@@ -74,7 +56,7 @@ TEST(SdlAudio, RunsOnlyWhileThereIsSomethingToPlay) {
 }
 
 TEST(SdlAudio, WithoutADeviceASilentPlayerKeepsThePace) {
-  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-driver");
   SdlAudio audio;
   ASSERT_FALSE(audio.hasDevice());
   EXPECT_FALSE(audio.running());
@@ -94,7 +76,7 @@ TEST(SdlAudio, WithoutADeviceASilentPlayerKeepsThePace) {
 
 TEST(SdlAudio, ClosesWithTonesStillQueued) {
   for (const char* name : {"dummy", "no-such-driver"}) {
-    ScopedEnv driver("SDL_AUDIODRIVER", name);
+    ScopedEnvironment driver("SDL_AUDIODRIVER", name);
     SdlAudio audio;
     audio.queue().tryPush({440.0, 5000000});
     audio.queued();

@@ -1,4 +1,4 @@
-#include "png_preview.h"
+#include "common/png_writer.h"
 
 #include <png.h>
 
@@ -38,8 +38,12 @@ void writePng(const std::filesystem::path& file, int width, int height, int chan
 
 }  // namespace
 
-void writePngPreview(const std::filesystem::path& file, const Frame& frame, const Palette& palette,
-                     int x1, int y1, int x2, int y2, int scale) {
+void writeFramePng(const std::filesystem::path& file, const Frame& frame, const Palette& palette) {
+  writeFramePng(file, frame, palette, 0, 0, kScreenWidth - 1, kScreenHeight - 1, 1);
+}
+
+void writeFramePng(const std::filesystem::path& file, const Frame& frame, const Palette& palette,
+                   int x1, int y1, int x2, int y2, int scale) {
   const int width = (x2 - x1 + 1) * scale, height = (y2 - y1 + 1) * scale;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y) {
