@@ -52,7 +52,7 @@ BlockSprites realSprites() {
   ScopedWorkingDir cwd(dir.path());
   TestMachine m;
   m.game.state.blocksFile = "BLOCKS.PIC";
-  captureBlockSprites(m.game);
+  captureBlockSprites(m.screen, m.game.state.blocksFile, m.game.sprites);
   return m.game.sprites;
 }
 

@@ -86,7 +86,7 @@ TEST_F(PlayLoopTest, TheLandingPassCountsItsFastDropStep) {
   nextShapeIs(2);
   machine.device.setWakeup(machine.device.now() + 10 * kPassMicros + kPassMicros / 2,
                            [this] { machine.device.hold(8); });
-  EXPECT_EQ(shapeStart(game), Screen::ShapeStart);
+  EXPECT_EQ(shapeStart(game), ScreenId::ShapeStart);
   machine.device.release(8);
   EXPECT_TRUE(cellIs(100, 30, shapeColour(2)) && cellIs(110, 40, shapeColour(2)));
   EXPECT_EQ(state.score, 1);

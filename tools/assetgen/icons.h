@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "shell/game.h"
+#include "core/game.h"
 
 // The desktop icon: a falling shape over a small stack of settled cells, painted with the cell
 // images of BLOCKS.PIC. Its square of kIconArtSize pixels has its top-left corner at (x, y); the
