@@ -2,6 +2,7 @@
 
 #include "platform/control_flow.h"
 #include "platform/key_buffer.h"
+#include "present/colours.h"
 #include "present/screen_services.h"
 #include "present/vector_font.h"
 
@@ -17,8 +18,8 @@ bool isAccepted(char c) {
 // which makes it flicker on the window as it did on the PC's screen. With a key waiting it is not:
 // the first frame after a key shows what the key did.
 void flickerCursor(ScreenServices& screen, int cursorX, int y, bool keyWaiting) {
-  screen.fillBox(cursorX + 2, y + 2, cursorX + 5, y + 5, 14);
-  screen.drawBox(cursorX + 1, y + 1, cursorX + 6, y + 6, 4);
+  screen.fillBox(cursorX + 2, y + 2, cursorX + 5, y + 5, colour::kCursorFill);
+  screen.drawBox(cursorX + 1, y + 1, cursorX + 6, y + 6, colour::kCursorFrame);
   if (!keyWaiting) screen.showFrame();
   screen.fillBox(cursorX, y, cursorX + 7, y + 7, 0);
 }
