@@ -130,7 +130,7 @@ TEST(RunMainMenu, TheScoreboardEntryClearsTheWellFirst) {
   m.game.state.menuCursor = 4;
   m.device.pushKey(kEnterKey);
   EXPECT_EQ(runMainMenu(m.game), ScreenId::ShowScoreboard);
-  EXPECT_TRUE(allOfColour(m.screen, 52, 25, 168, 179, 0));
+  EXPECT_TRUE(allOfColour(m.screen, place::kMenuArea, 0));
   EXPECT_EQ(m.screen.readPixel(51, 25), 7);
   EXPECT_EQ(m.screen.readPixel(100, 24), 7);
   EXPECT_EQ(m.screen.readPixel(169, 179), 7);
@@ -158,7 +158,7 @@ TEST(StartNewGame, ResetsTheScoreTheMeterAndTheLevel) {
   EXPECT_EQ(s.level, 3);
   EXPECT_EQ(s.previewOn, 0);  // settings are kept
   EXPECT_EQ(s.dropDelay, 12);
-  EXPECT_TRUE(allOfColour(m.screen, 6, 44, 46, 190, 183));      // the empty meter
+  EXPECT_TRUE(allOfColour(m.screen, place::kMeterColumn, 183));      // the empty meter
   EXPECT_TRUE(allOfColour(m.screen, 52, 0, 168, 179, 0));       // the well
   EXPECT_TRUE(allOfColour(m.screen, 222, 117, 242, 124, 183));  // the level box
   EXPECT_TRUE(allOfColour(m.screen, 222, 116, 229, 116, 46));   // its one digit

@@ -11,9 +11,9 @@ class GameOverTest : public PlayTest {
 };
 
 TEST_F(GameOverTest, TheWipeClosesTheWellColumnPairByColumnPairFromTheWalls) {
-  fillRow(180, 114);
-  fillRow(100, 133, {60, 110});
-  machine.screen.fillBox(4, 16, 44, 36, 7);  // the preview box, which stays
+  fillRow(180, shapeColour(3));
+  fillRow(100, shapeColour(4), {60, 110});
+  fillPlace(machine.screen, place::kPreviewBox, 7);  // the preview box, which stays
   const Frame before = machine.screen.frame();
   FrameRecorder recorder(machine);
   EXPECT_EQ(gameOverWipe(game), ScreenId::ShowGameOver);
@@ -46,7 +46,7 @@ TEST_F(GameOverTest, TheWipeClosesTheWellColumnPairByColumnPairFromTheWalls) {
       }
     }
   }
-  EXPECT_EQ(countColour(50, 0, 169, 189, 0), 120 * 190);
+  EXPECT_EQ(countColour(place::kWell, 0), 120 * 190);
 }
 
 TEST_F(GameOverTest, TheWipeIsSilentWithTheSoundOffAndTakesAsLong) {
@@ -71,11 +71,11 @@ TEST_F(GameOverTest, TheScoreBoxShowsTheScoreAfterOneBlank) {
     machine.screen.fillBox(210, 100, 310, 120, 7);
     state.score = c.score;
     drawScoreBox(game);
-    EXPECT_EQ(countColour(214, 106, 221, 114, 44), 0) << "the blank draws nothing";
+    EXPECT_EQ(countColour(214, 106, 221, 114, colour::kScoreText), 0) << "the blank draws nothing";
     EXPECT_EQ(pixel(214, 110), 7) << "the box starts at x 222";
-    for (int x : c.digitXs) EXPECT_EQ(pixel(x, 106), 44) << x;
-    EXPECT_EQ(countColour(222, 106, 302, 114, 44), 8 * static_cast<int>(c.digitXs.size()));
-    EXPECT_EQ(countColour(222, 106, 302, 114, kPanelColour) + countColour(222, 106, 302, 114, 44),
+    for (int x : c.digitXs) EXPECT_EQ(pixel(x, 106), colour::kScoreText) << x;
+    EXPECT_EQ(countColour(place::kScoreBox, colour::kScoreText), 8 * static_cast<int>(c.digitXs.size()));
+    EXPECT_EQ(countColour(place::kScoreBox, kPanelColour) + countColour(place::kScoreBox, colour::kScoreText),
               81 * 9);
     EXPECT_EQ(pixel(303, 110), 7);
   }

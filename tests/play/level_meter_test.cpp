@@ -12,7 +12,7 @@ class LevelMeterTest : public PlayTest {
   void meterWith(int steps) {
     for (int i = 0; i < steps; ++i)
       machine.screen.putImage(6, 180 - 10 * i, game.sprites.meterImage);
-    state.meterY = 180 - 10 * steps;
+    state.meterY = place::kMeterBottomY - 10 * steps;
   }
   bool stepDrawn(int y) const { return countColour(6, y, 45, y + 9, kMeterColour) == 400; }
   bool stepEmpty(int y) const { return countColour(6, y, 45, y + 9, kPanelColour) == 400; }
@@ -23,7 +23,7 @@ TEST_F(LevelMeterTest, NoRowsDrawNothing) {
   state.rowsCleared = 0;
   advanceMeter(game);
   EXPECT_EQ(machine.screen.frame(), before);
-  EXPECT_EQ(state.meterY, 180);
+  EXPECT_EQ(state.meterY, place::kMeterBottomY);
   EXPECT_EQ(state.rowsTotal, 0);
 }
 
@@ -65,12 +65,12 @@ TEST_F(LevelMeterTest, TheLevelRisesWhenTheRowsCallForIt) {
     state.rowsCleared = 1;
     advanceMeter(game);
     EXPECT_EQ(state.level, c.levelAfter);
-    EXPECT_EQ(state.meterY, 180);
+    EXPECT_EQ(state.meterY, place::kMeterBottomY);
     for (int y = 180; y >= 50; y -= 10) EXPECT_TRUE(stepEmpty(y)) << y;
     if (c.levelAfter != c.level) {
       // The level box is cleared and the new level drawn after one blank.
       EXPECT_EQ(pixel(214, 116), kPanelColour);
-      EXPECT_EQ(pixel(222, 116), 46);
+      EXPECT_EQ(pixel(222, 116), colour::kLevelText);
       EXPECT_EQ(pixel(241, 120), 7) << "the clear ends at x 240";
       EXPECT_EQ(pixel(230, 116), c.levelAfter >= 10 ? 46 : kPanelColour);
     } else {

@@ -167,7 +167,7 @@ TEST(ShowScoreTable, TheNameEntryRunsAtTheNewRowInItsColour) {
     EXPECT_EQ(f.m.game.scores.rows[static_cast<std::size_t>(c.rank - 1)].name, "JO");
     EXPECT_EQ(f.m.game.state.lastScore, c.score);
     EXPECT_EQ(f.m.game.state.score, 0);
-    EXPECT_TRUE(allOfColour(f.m.screen, 51, 25, 169, 189, 0));
+    EXPECT_TRUE(allOfColour(f.m.screen, place::kTableArea, 0));
     // Saved: the file holds the new row.
     loadDefaultScoreTable(f.m.game);
     mergeScoreFile(f.m.game);
