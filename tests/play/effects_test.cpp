@@ -105,7 +105,7 @@ class EffectsTest : public PlayTest {
         putBlock(70, y, colour::kPair);
       }
     }
-    state.meterY = levelUp ? 40 + 10 * rows : 180;
+    state.meterY = levelUp ? place::kMeterFullY + 10 * rows : place::kMeterBottomY;
     state.rowsTotal = levelUp ? 14 - rows : 0;
     placeShape(7, 100, 150, 2);
   }

@@ -64,8 +64,9 @@ TEST_F(ResolveLandingTest, ALandingWithoutFullRowsOnlyBringsInTheNextShape) {
   EXPECT_EQ(state.specialKind, 2);
   EXPECT_EQ(state.specialCell, 3);
   for (int GameState::*field : {&GameState::pieceX, &GameState::prevX})
-    EXPECT_EQ(state.*field, 100);
-  for (int GameState::*field : {&GameState::pieceY, &GameState::prevY}) EXPECT_EQ(state.*field, 0);
+    EXPECT_EQ(state.*field, place::kSpawnX);
+  for (int GameState::*field : {&GameState::pieceY, &GameState::prevY})
+    EXPECT_EQ(state.*field, place::kSpawnY);
   for (int GameState::*field : {&GameState::rotation, &GameState::prevRotation})
     EXPECT_EQ(state.*field, 1);
 }
@@ -158,13 +159,13 @@ TEST_F(ResolveLandingTest, AFullRowFlashesBeforeItGoes) {
     const int c = frameAt(f, 100, 185);
     if (flashes.empty() || flashes.back() != c) flashes.push_back(c);
   }
-  EXPECT_EQ(flashes, (std::vector<int>{114, 66, 4}));
+  EXPECT_EQ(flashes, (std::vector<int>{shapeColour(3), colour::kFlashBright, colour::kFlashDark}));
   EXPECT_EQ(pixel(100, 185), 0);
 }
 
 struct PairCase {
   const char* name;
-  std::vector<std::pair<int, int>> pairCells;  // (x, row y) of colour-40 cells
+  std::vector<std::pair<int, int>> pairCells;  // (x, row y) of pair-coloured cells
   std::vector<int> fullRows;
   bool wallIsPairColour;
   int points;
@@ -192,7 +193,7 @@ TEST_F(ResolveLandingTest, PairsInFullRowsMultiplyThePoints) {
   for (const PairCase& c : cases) {
     SCOPED_TRACE(c.name);
     fillPlace(machine.screen, place::kWell, 0);
-    machine.screen.fillBox(170, 0, 179, 199, c.wallIsPairColour ? 40 : kFloorColour);
+    machine.screen.fillBox(170, 0, 179, 199, c.wallIsPairColour ? colour::kPair : kFloorColour);
     state.score = 0;
     state.meterY = place::kMeterBottomY;
     fillRow(170, shapeColour(3), {50});
@@ -211,15 +212,16 @@ TEST_F(ResolveLandingTest, ThePairEffectOutlinesTheRightmostPairOfTheRow) {
   // The last frame before the row flashes holds the three outlines over x 70 to 89.
   const Frame* outlined = nullptr;
   for (const Frame& f : recorder.frames())
-    if (frameAt(f, 100, 185) == 114 && frameAt(f, 70, 184) == 14) outlined = &f;
+    if (frameAt(f, 100, 185) == shapeColour(3) && frameAt(f, 70, 184) == colour::kPairOutline)
+      outlined = &f;
   ASSERT_NE(outlined, nullptr);
   for (int k : {0, 2, 4}) {
-    EXPECT_EQ(frameAt(*outlined, 70, 180 + k), 14);
-    EXPECT_EQ(frameAt(*outlined, 89, 189 - k), 14);
-    EXPECT_EQ(frameAt(*outlined, 80, 180 + k), 14) << "across the top of both cells";
+    EXPECT_EQ(frameAt(*outlined, 70, 180 + k), colour::kPairOutline);
+    EXPECT_EQ(frameAt(*outlined, 89, 189 - k), colour::kPairOutline);
+    EXPECT_EQ(frameAt(*outlined, 80, 180 + k), colour::kPairOutline) << "across the top of both cells";
   }
-  EXPECT_EQ(frameAt(*outlined, 69, 184), 40) << "nothing over the left cell of the three";
-  EXPECT_EQ(frameAt(*outlined, 75, 181), 40) << "the gaps between outlines keep the cell";
+  EXPECT_EQ(frameAt(*outlined, 69, 184), colour::kPair) << "nothing over the left cell of the three";
+  EXPECT_EQ(frameAt(*outlined, 75, 181), colour::kPair) << "the gaps between outlines keep the cell";
 }
 
 TEST_F(ResolveLandingTest, TheSoundSettingChangesNoEffectsTiming) {

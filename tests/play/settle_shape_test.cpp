@@ -22,8 +22,11 @@ class SettleShapeTest : public PlayTest {
 
 TEST_F(SettleShapeTest, CellClassesFollowTheSignatureColours) {
   const std::vector<std::pair<int, CellClass>> cases = {
-      {105, 7},  {144, 1}, {129, 2}, {114, 3}, {133, 4}, {152, 5}, {109, 6}, {123, 9},
-      {112, 10}, {0, 0},   {26, 8},  {111, 8}, {183, 8}, {255, 8}, {-1, 0}};
+      {shapeColour(7), 7},   {shapeColour(1), 1},     {shapeColour(2), 2},
+      {shapeColour(3), 3},   {shapeColour(4), 4},     {shapeColour(5), 5},
+      {shapeColour(6), 6},   {specialColour(2), 9},   {specialColour(1), 10},
+      {0, 0},                {26, 8},                 {colour::kFloorLine, 8},
+      {kPanelColour, 8},     {255, 8},                {-1, 0}};
   for (const auto& [colour, cellClass] : cases) EXPECT_EQ(cellClassOf(colour), cellClass) << colour;
 }
 
@@ -31,12 +34,13 @@ TEST_F(SettleShapeTest, AShapeOnTheFloorGetsAFloorPatchUnderEachColumn) {
   placeShape(2, 100, 170, 1);
   EXPECT_EQ(settleShape(game), ScreenId::ShapeStart);
   for (int x = 100; x <= 119; ++x) {
-    EXPECT_EQ(pixel(x, 190), colour::kFloorLine);
-    for (int y = 191; y <= 195; ++y) EXPECT_EQ(pixel(x, y), kPanelColour);
-    for (int y = 196; y <= 199; ++y) EXPECT_EQ(pixel(x, y), kFloorColour);
+    const int floor = place::kFloorTop;
+    EXPECT_EQ(pixel(x, floor), colour::kFloorLine);
+    for (int y = floor + 1; y <= floor + 5; ++y) EXPECT_EQ(pixel(x, y), kPanelColour);
+    for (int y = floor + 6; y < kScreenHeight; ++y) EXPECT_EQ(pixel(x, y), kFloorColour);
   }
-  EXPECT_EQ(pixel(99, 190), kFloorColour);
-  EXPECT_EQ(pixel(120, 190), kFloorColour);
+  EXPECT_EQ(pixel(99, place::kFloorTop), kFloorColour);
+  EXPECT_EQ(pixel(120, place::kFloorTop), kFloorColour);
   EXPECT_TRUE(cellIs(100, 170, shapeColour(2)) && cellIs(110, 180, shapeColour(2)));
 }
 
@@ -86,8 +90,8 @@ class ColumnBlastTest : public SettleShapeTest {
   // Cells of shapes 4 and 5 show the blast colours 51 and 184 at their pixel (5,0), where the
   // blast reads the cell under a landed cell once the repair has repainted it.
   ColumnBlastTest() {
-    game.sprites.shapeImage[3].pixels[5] = 51;
-    game.sprites.shapeImage[4].pixels[5] = 184;
+    game.sprites.shapeImage[3].pixels[5] = colour::kBlastAqua;
+    game.sprites.shapeImage[4].pixels[5] = colour::kBlastEmber;
   }
   // The long shape upright in column 100, its lowest cell (cell 4) special, on a column of
   // cells; its single down point is listed four times.
@@ -103,7 +107,7 @@ class ColumnBlastTest : public SettleShapeTest {
 
 TEST_F(ColumnBlastTest, BlastColoursOnEachOtherEmptyTheColumnUnderTheLandedCellOnce) {
   // Under: a cell of shape 4 (51 at its pixel (5,0)), of shape 5 (184), a kind-2 special (123).
-  for (const int under : {133, 152, 123}) {
+  for (const int under : {shapeColour(4), shapeColour(5), specialColour(2)}) {
     SCOPED_TRACE("under " + std::to_string(under));
     fillPlace(machine.screen, place::kWell, 0);
     state.level = 3;
@@ -115,14 +119,15 @@ TEST_F(ColumnBlastTest, BlastColoursOnEachOtherEmptyTheColumnUnderTheLandedCellO
     EXPECT_EQ(countColour(100, 160, 109, 189, 0), 300) << "emptied from the cell's top edge";
     for (int y = 130; y <= 150; y += 10) EXPECT_TRUE(cellIs(100, y, shapeColour(7)));
     EXPECT_TRUE(cellIs(110, 180, shapeColour(4)));
-    EXPECT_EQ(pixel(105, 190), kFloorColour) << "the floor stays";
+    EXPECT_EQ(pixel(105, place::kFloorTop), kFloorColour) << "the floor stays";
     // The column flashes 66, 4, 0.
     std::vector<int> flashes;
     for (const Frame& f : recorder.frames()) {
       const int c = frameAt(f, 105, 185);
       if (flashes.empty() || flashes.back() != c) flashes.push_back(c);
     }
-    EXPECT_EQ(flashes, (std::vector<int>{114, 66, 4, 0}));
+    EXPECT_EQ(flashes,
+              (std::vector<int>{shapeColour(3), colour::kFlashBright, colour::kFlashDark, 0}));
   }
 }
 
