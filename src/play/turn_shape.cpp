@@ -21,7 +21,8 @@ void turnShape(Game& game) {
   bool blocked = false;
   for (int n = 1; n <= 4; ++n) {
     const Offset cell = cellOffsets(s.pieceType, s.rotation, n);
-    if (s.pieceY + cell.y < kScreenHeight && game.screen.readPixel(s.pieceX + cell.x, s.pieceY + cell.y) > 0)
+    if (s.pieceY + cell.y < kScreenHeight &&
+        game.screen.readPixel(s.pieceX + cell.x, s.pieceY + cell.y) > 0)
       blocked = true;
   }
   if (blocked) {

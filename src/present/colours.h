@@ -35,7 +35,7 @@ inline constexpr int kWipeDark = 4;
 // The panel's numbers.
 inline constexpr int kScoreText = 44;
 inline constexpr int kLevelText = 46;
-inline constexpr int kDelayText = 38;  // the label and the value
+inline constexpr int kDelayText = 38;    // the label and the value
 inline constexpr int kPreviewWait = 88;  // "wait" in the preview box when it is turned on
 
 // The text entry's cursor: a filled square in a frame.
@@ -48,8 +48,8 @@ inline constexpr int kMenuEntry = 122;
 inline constexpr int kMenuHighlight = 136;
 inline constexpr int kSettingsPrompt = 64;
 inline constexpr int kSettingsEntry = 74;
-inline constexpr int kBanner = 14;      // "  Game Over"
-inline constexpr int kTableTitle = 72;  // " High scores"
+inline constexpr int kBanner = 14;       // "  Game Over"
+inline constexpr int kTableTitle = 72;   // " High scores"
 inline constexpr int kTableFooter = 88;  // "press any key"
 
 }  // namespace colour

@@ -26,7 +26,8 @@ TEST_F(GameOverTest, TheWipeClosesTheWellColumnPairByColumnPairFromTheWalls) {
     const int leftX = well.x1 + 10 * step, rightX = place::kWellLastColumn - 10 * step;
     for (int flash = 0; flash < 3; ++flash) {
       const Frame& f = frames[static_cast<std::size_t>(3 * step + flash)];
-      const int colour = std::vector<int>{colour::kWipeBright, colour::kWipeDark, 0}[static_cast<std::size_t>(flash)];
+      const int colour = std::vector<int>{colour::kWipeBright, colour::kWipeDark,
+                                          0}[static_cast<std::size_t>(flash)];
       for (int x = well.x1; x <= well.x2; ++x) {
         const bool wiping = (x >= leftX && x <= leftX + 9) || (x >= rightX && x <= rightX + 9);
         const bool wiped = x < leftX || x > rightX + 9;
@@ -77,8 +78,10 @@ TEST_F(GameOverTest, TheScoreBoxShowsTheScoreAfterOneBlank) {
         << "the blank draws nothing";
     EXPECT_EQ(pixel(place::kNumberX, 110), 7) << "the box starts at x 222";
     for (int x : c.digitXs) EXPECT_EQ(pixel(x, box.y1), colour::kScoreText) << x;
-    EXPECT_EQ(countColour(place::kScoreBox, colour::kScoreText), 8 * static_cast<int>(c.digitXs.size()));
-    EXPECT_EQ(countColour(place::kScoreBox, kPanelColour) + countColour(place::kScoreBox, colour::kScoreText),
+    EXPECT_EQ(countColour(place::kScoreBox, colour::kScoreText),
+              8 * static_cast<int>(c.digitXs.size()));
+    EXPECT_EQ(countColour(place::kScoreBox, kPanelColour) +
+                  countColour(place::kScoreBox, colour::kScoreText),
               81 * 9);
     EXPECT_EQ(pixel(303, 110), 7);
   }

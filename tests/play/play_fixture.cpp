@@ -66,7 +66,8 @@ std::vector<std::string> PlayTest::well() const {
   std::vector<std::string> rows;
   for (int y = place::kWell.y1; y <= place::kWellLastRow; y += 10) {
     std::string row;
-    for (int x = place::kWell.x1; x <= place::kWellLastColumn; x += 10) row += pixel(x, y) > 0 ? '#' : '.';
+    for (int x = place::kWell.x1; x <= place::kWellLastColumn; x += 10)
+      row += pixel(x, y) > 0 ? '#' : '.';
     rows.push_back(row);
   }
   return rows;

@@ -218,10 +218,13 @@ TEST_F(ResolveLandingTest, ThePairEffectOutlinesTheRightmostPairOfTheRow) {
   for (int k : {0, 2, 4}) {
     EXPECT_EQ(frameAt(*outlined, 70, 180 + k), colour::kPairOutline);
     EXPECT_EQ(frameAt(*outlined, 89, 189 - k), colour::kPairOutline);
-    EXPECT_EQ(frameAt(*outlined, 80, 180 + k), colour::kPairOutline) << "across the top of both cells";
+    EXPECT_EQ(frameAt(*outlined, 80, 180 + k), colour::kPairOutline)
+        << "across the top of both cells";
   }
-  EXPECT_EQ(frameAt(*outlined, 69, 184), colour::kPair) << "nothing over the left cell of the three";
-  EXPECT_EQ(frameAt(*outlined, 75, 181), colour::kPair) << "the gaps between outlines keep the cell";
+  EXPECT_EQ(frameAt(*outlined, 69, 184), colour::kPair)
+      << "nothing over the left cell of the three";
+  EXPECT_EQ(frameAt(*outlined, 75, 181), colour::kPair)
+      << "the gaps between outlines keep the cell";
 }
 
 TEST_F(ResolveLandingTest, TheSoundSettingChangesNoEffectsTiming) {

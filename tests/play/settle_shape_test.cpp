@@ -21,12 +21,21 @@ class SettleShapeTest : public PlayTest {
 };
 
 TEST_F(SettleShapeTest, CellClassesFollowTheSignatureColours) {
-  const std::vector<std::pair<int, CellClass>> cases = {
-      {shapeColour(7), 7},   {shapeColour(1), 1},     {shapeColour(2), 2},
-      {shapeColour(3), 3},   {shapeColour(4), 4},     {shapeColour(5), 5},
-      {shapeColour(6), 6},   {specialColour(2), 9},   {specialColour(1), 10},
-      {0, 0},                {26, 8},                 {colour::kFloorLine, 8},
-      {kPanelColour, 8},     {255, 8},                {-1, 0}};
+  const std::vector<std::pair<int, CellClass>> cases = {{shapeColour(7), 7},
+                                                        {shapeColour(1), 1},
+                                                        {shapeColour(2), 2},
+                                                        {shapeColour(3), 3},
+                                                        {shapeColour(4), 4},
+                                                        {shapeColour(5), 5},
+                                                        {shapeColour(6), 6},
+                                                        {specialColour(2), 9},
+                                                        {specialColour(1), 10},
+                                                        {0, 0},
+                                                        {26, 8},
+                                                        {colour::kFloorLine, 8},
+                                                        {kPanelColour, 8},
+                                                        {255, 8},
+                                                        {-1, 0}};
   for (const auto& [colour, cellClass] : cases) EXPECT_EQ(cellClassOf(colour), cellClass) << colour;
 }
 
@@ -137,7 +146,8 @@ TEST_F(ColumnBlastTest, NoBlastWithoutBlastColoursOnBothSides) {
   };
   // A cell without a blast colour under a kind-2 special; blast colours under a kind-1
   // special or under a plain cell; and 51 under that the repair paints over as the floor.
-  for (const Case c : {Case{shapeColour(3), 2}, Case{shapeColour(4), 1}, Case{shapeColour(4), 0}, Case{colour::kBlastAqua, 2}}) {
+  for (const Case c : {Case{shapeColour(3), 2}, Case{shapeColour(4), 1}, Case{shapeColour(4), 0},
+                       Case{colour::kBlastAqua, 2}}) {
     SCOPED_TRACE("under " + std::to_string(c.under) + " kind " + std::to_string(c.specialKind));
     fillPlace(machine.screen, place::kWell, 0);
     state.score = 0;

@@ -50,16 +50,15 @@ struct CellImage {
   int signature;
 };
 
-const CellImage kCells[] = {
-    {"shape 1", 0, colour::kShapeSignature[0]},
-    {"shape 2", 10, colour::kShapeSignature[1]},
-    {"shape 3", 20, colour::kShapeSignature[2]},
-    {"shape 4", 30, colour::kShapeSignature[3]},
-    {"shape 5", 40, colour::kShapeSignature[4]},
-    {"shape 6", 50, colour::kShapeSignature[5]},
-    {"shape 7", 60, colour::kShapeSignature[6]},
-    {"gem", place::kSpecialImageX[0], colour::kGemSignature},
-    {"bomb", place::kSpecialImageX[1], colour::kBombSignature}};
+const CellImage kCells[] = {{"shape 1", 0, colour::kShapeSignature[0]},
+                            {"shape 2", 10, colour::kShapeSignature[1]},
+                            {"shape 3", 20, colour::kShapeSignature[2]},
+                            {"shape 4", 30, colour::kShapeSignature[3]},
+                            {"shape 5", 40, colour::kShapeSignature[4]},
+                            {"shape 6", 50, colour::kShapeSignature[5]},
+                            {"shape 7", 60, colour::kShapeSignature[6]},
+                            {"gem", place::kSpecialImageX[0], colour::kGemSignature},
+                            {"bomb", place::kSpecialImageX[1], colour::kBombSignature}};
 
 class BlocksPicture : public ::testing::Test {
  protected:
@@ -169,7 +168,8 @@ TEST_F(ScreenPicture, TheFloorPatchRepairsTheFloorUnseen) {
 
 TEST_F(ScreenPicture, TheWallBesideTheLastColumnMakesNoPair) {
   const place::Rect& well = place::kWell;
-  for (int y = well.y1; y <= well.y2; ++y) EXPECT_NE(at(screen_, well.x2 + 1, y), colour::kPair) << y;
+  for (int y = well.y1; y <= well.y2; ++y)
+    EXPECT_NE(at(screen_, well.x2 + 1, y), colour::kPair) << y;
 }
 
 TEST_F(ScreenPicture, PanelBoxesAreFilledWithThePanelColour) {
