@@ -6,17 +6,19 @@ namespace {
 
 // The well's frame: a dark red pillar each side, lit from the left.
 void paintFrame(ScreenServices& screen) {
+  const place::Rect& well = place::kWell;
   const int left[3] = {182, 110, 181};        // x 47..49
   const int right[4] = {181, 110, 134, 182};  // x 170..173
-  for (int i = 0; i < 3; ++i) screen.drawLine(47 + i, 0, 47 + i, 189, left[i]);
-  for (int i = 0; i < 4; ++i) screen.drawLine(170 + i, 0, 170 + i, 189, right[i]);
+  for (int i = 0; i < 3; ++i)
+    screen.drawLine(well.x1 - 3 + i, well.y1, well.x1 - 3 + i, well.y2, left[i]);
+  for (int i = 0; i < 4; ++i)
+    screen.drawLine(well.x2 + 1 + i, well.y1, well.x2 + 1 + i, well.y2, right[i]);
   // The floor: its top line and body look exactly like the patch that repairs it.
   const int floor = place::kFloorTop;
   screen.drawLine(47, floor, 173, floor, colour::kFloorLine);
   screen.fillBox(47, floor + 1, 173, floor + 5, colour::kPanel);
   screen.drawLine(47, floor + 6, 173, floor + 6, 182);
   screen.fillBox(47, floor + 7, 173, kScreenHeight - 1, 181);
-  const place::Rect& well = place::kWell;
   screen.fillBox(well.x1, well.y1, well.x2, well.y2, 0);
 }
 
