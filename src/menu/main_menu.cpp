@@ -5,14 +5,11 @@
 #include "core/game.h"
 #include "panel/play_screen.h"
 #include "platform/key_buffer.h"
+#include "present/colours.h"
+#include "present/places.h"
 #include "present/vector_font.h"
 
 namespace {
-
-constexpr int kEntryColour = 122;
-constexpr int kHighlightColour = 136;
-constexpr int kTitleColour = 72;
-constexpr int kPanelColour = 183;
 
 struct MenuEntry {
   const char* text;
@@ -35,6 +32,11 @@ void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
   drawText(game.screen, game.font, x, y, colour, text);
 }
 
+void clearMenuArea(Game& game) {
+  const place::Rect& area = place::kMenuArea;
+  game.screen.fillBox(area.x1, area.y1, area.x2, area.y2, 0);
+}
+
 ScreenId chooseEntry(Game& game) {
   switch (game.state.menuCursor) {
     case 1:
@@ -44,7 +46,7 @@ ScreenId chooseEntry(Game& game) {
     case 3:
       return ScreenId::ShowInstructions;
     case 4:
-      game.screen.fillBox(52, 25, 168, 179, 0);
+      clearMenuArea(game);
       return ScreenId::ShowScoreboard;
     case 5:
       return ScreenId::SetSpeed;
@@ -57,12 +59,12 @@ ScreenId chooseEntry(Game& game) {
 
 ScreenId drawMainMenu(Game& game) {
   ScreenServices& screen = game.screen;
-  screen.fillBox(52, 25, 168, 179, 0);
-  screen.drawBox(70, 28, 147, 38, kTitleColour);
-  screen.floodFill(71, 29, kPanelColour, kTitleColour);
-  drawTextAt(game, 58, 30, kTitleColour, "  MAIN MENU");
+  clearMenuArea(game);
+  screen.drawBox(70, 28, 147, 38, colour::kMenuTitle);
+  screen.floodFill(71, 29, colour::kPanel, colour::kMenuTitle);
+  drawTextAt(game, 58, 30, colour::kMenuTitle, "  MAIN MENU");
   for (const MenuEntry& entry : kEntries) {
-    drawTextAt(game, entry.textX, entry.textY, kEntryColour, entry.text);
+    drawTextAt(game, entry.textX, entry.textY, colour::kMenuEntry, entry.text);
   }
   game.state.menuCursor = 1;
   return ScreenId::RunMainMenu;
@@ -76,7 +78,7 @@ ScreenId runMainMenu(Game& game) {
     } else if (cursor > 6) {
       cursor = 1;
     }
-    drawHighlight(game, cursor, kHighlightColour);
+    drawHighlight(game, cursor, colour::kMenuHighlight);
     for (;;) {
       const std::string key = game.screen.waitKey();
       if (key.size() == 1 && key[0] == keycode::kEsc) return ScreenId::ExitGame;
@@ -98,10 +100,13 @@ ScreenId startNewGame(Game& game) {
   state.score = 0;
   state.rowsCleared = 0;
   state.rowsTotal = 0;
-  state.meterY = 180;
-  screen.fillBox(6, 44, 46, 190, kPanelColour);
+  state.meterY = place::kMeterBottomY;
+  const place::Rect& meter = place::kMeterColumn;
+  screen.fillBox(meter.x1, meter.y1, meter.x2, meter.y2, colour::kPanel);
   state.level = state.startLevel;
   drawLevelBox(game);
-  screen.fillBox(52, 0, 168, 179, 0);
+  // The menu goes, and the well above it too.
+  const place::Rect& area = place::kMenuArea;
+  screen.fillBox(area.x1, place::kWell.y1, area.x2, area.y2, 0);
   return ScreenId::PlayGame;
 }

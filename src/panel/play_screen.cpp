@@ -3,16 +3,21 @@
 #include <string>
 
 #include "core/game.h"
+#include "present/colours.h"
 #include "present/number_text.h"
+#include "present/places.h"
 #include "present/vector_font.h"
 
 namespace {
 
-constexpr int kPanelColour = 183;
+void fillPanelBox(Game& game, const place::Rect& box) {
+  game.screen.fillBox(box.x1, box.y1, box.x2, box.y2, colour::kPanel);
+}
 
 void writeLevel(Game& game) {
-  int x = 214;
-  drawText(game.screen, game.font, x, 116, 46, blankedNumber(game.state.level));
+  int x = place::kNumberX;
+  drawText(game.screen, game.font, x, place::kLevelBox.y1, colour::kLevelText,
+           blankedNumber(game.state.level));
 }
 
 }  // namespace
@@ -22,8 +27,8 @@ void drawPlayScreen(Game& game) {
   // The play screen appears complete at once: everything but colour 0 is black while it is built.
   for (int index = 1; index <= 255; ++index) screen.setPaletteEntry(index, 0);
   screen.loadPicture(game.state.screenFile);
-  int x = 250;
-  drawText(game.screen, game.font, x, 116, 38, "Delay");
+  int x = place::kDelayLabelX;
+  drawText(game.screen, game.font, x, place::kDelayBox.y1, colour::kDelayText, "Delay");
   drawDelayBox(game);
   // The picture supplies the level box; only the number is written.
   writeLevel(game);
@@ -31,18 +36,20 @@ void drawPlayScreen(Game& game) {
 }
 
 void drawScoreBox(Game& game) {
-  game.screen.fillBox(222, 106, 302, 114, kPanelColour);
-  int x = 214;
-  drawText(game.screen, game.font, x, 106, 44, blankedNumber(game.state.score));
+  fillPanelBox(game, place::kScoreBox);
+  int x = place::kNumberX;
+  drawText(game.screen, game.font, x, place::kScoreBox.y1, colour::kScoreText,
+           blankedNumber(game.state.score));
 }
 
 void drawLevelBox(Game& game) {
-  game.screen.fillBox(222, 116, 242, 124, kPanelColour);
+  fillPanelBox(game, place::kLevelBox);
   writeLevel(game);
 }
 
 void drawDelayBox(Game& game) {
-  game.screen.fillBox(298, 116, 314, 126, kPanelColour);
-  int x = 298;
-  drawText(game.screen, game.font, x, 116, 38, std::to_string(game.state.dropDelay));
+  fillPanelBox(game, place::kDelayBox);
+  int x = place::kDelayBox.x1;
+  drawText(game.screen, game.font, x, place::kDelayBox.y1, colour::kDelayText,
+           std::to_string(game.state.dropDelay));
 }

@@ -1,14 +1,18 @@
 #include "play/game_over.h"
 
 #include "core/game.h"
+#include "present/colours.h"
+#include "present/places.h"
 
 ScreenId gameOverWipe(Game& game) {
   // Column pairs close in from both walls and meet in the middle.
-  for (int x = 50; x <= 100; x += 10) {
+  const place::Rect& well = place::kWell;
+  for (int x = well.x1; x < (well.x1 + well.x2 + 1) / 2; x += 10) {
+    const int mirrorX = well.x1 + place::kWellLastColumn - x;
     if (game.state.soundOn == 1) game.screen.playTune("t205l43o2gap63ep63ft255l63");
-    for (const int colour : {14, 4, 0}) {
-      game.screen.fillBox(x, 0, x + 9, 189, colour);
-      game.screen.fillBox(210 - x, 0, 219 - x, 189, colour);
+    for (const int colour : {colour::kWipeBright, colour::kWipeDark, 0}) {
+      game.screen.fillBox(x, well.y1, x + 9, well.y2, colour);
+      game.screen.fillBox(mirrorX, well.y1, mirrorX + 9, well.y2, colour);
       game.screen.waitFor(0.01f);
     }
   }

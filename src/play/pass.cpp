@@ -8,6 +8,7 @@
 #include "play/shape_drawing.h"
 #include "play/toggles.h"
 #include "play/turn_shape.h"
+#include "present/places.h"
 
 namespace {
 
@@ -84,10 +85,11 @@ PassResult runPass(Game& game, PassCounters& counters) {
 
   if (action != PassAction::None) eraseShape(game, s.prevX, s.prevY, s.prevRotation);
 
-  if (action == PassAction::Left && s.pieceX > 50) {
+  if (action == PassAction::Left && s.pieceX > place::kWell.x1) {
     s.pieceX -= 10;
     moved = true;
-  } else if (action == PassAction::Right && s.pieceX < 160 - rightExtent(s.pieceType, s.rotation)) {
+  } else if (action == PassAction::Right &&
+             s.pieceX < place::kWellLastColumn - rightExtent(s.pieceType, s.rotation)) {
     s.pieceX += 10;
     moved = true;
   }
@@ -95,7 +97,8 @@ PassResult runPass(Game& game, PassCounters& counters) {
   if (action == PassAction::Left) {
     if (sideBlocked(game, leftProbe) && moved) s.pieceX += 10;
   }
-  if (action == PassAction::Right && s.pieceX <= 160 - rightExtent(s.pieceType, s.rotation)) {
+  if (action == PassAction::Right &&
+      s.pieceX <= place::kWellLastColumn - rightExtent(s.pieceType, s.rotation)) {
     if (sideBlocked(game, rightProbe) && moved) s.pieceX -= 10;
   }
 

@@ -1,27 +1,27 @@
 #include "present/block_sprites.h"
 
+#include "present/colours.h"
+#include "present/places.h"
 #include "present/screen_services.h"
-
-namespace {
-
-// The colours of the floor patch: its top line and the panel colour under it.
-constexpr int kFloorLineColour = 111;
-constexpr int kPanelColour = 183;
-
-}  // namespace
 
 void captureBlockSprites(ScreenServices& screen, const std::string& blocksFile,
                          BlockSprites& sprites) {
   // The block picture is never seen: every colour but 0 is black while it is on the screen.
   for (int index = 1; index <= 255; ++index) screen.setPaletteEntry(index, 0);
   screen.loadPicture(blocksFile);
+  constexpr int kEdge = place::kCellSize - 1;
   for (int i = 0; i < 7; ++i) {
-    sprites.shapeImage[static_cast<std::size_t>(i)] = screen.captureImage(10 * i, 0, 10 * i + 9, 9);
+    const int x = place::kCellSize * i;
+    sprites.shapeImage[static_cast<std::size_t>(i)] = screen.captureImage(x, 0, x + kEdge, kEdge);
   }
-  sprites.specialImage[0] = screen.captureImage(80, 0, 89, 9);
-  sprites.specialImage[1] = screen.captureImage(90, 0, 99, 9);
-  sprites.meterImage = screen.captureImage(100, 0, 139, 9);
-  sprites.eraseImage = screen.captureImage(100, 100, 109, 109);
+  for (std::size_t kind = 0; kind < 2; ++kind) {
+    const int x = place::kSpecialImageX[kind];
+    sprites.specialImage[kind] = screen.captureImage(x, 0, x + kEdge, kEdge);
+  }
+  const place::Rect& meter = place::kMeterImage;
+  sprites.meterImage = screen.captureImage(meter.x1, meter.y1, meter.x2, meter.y2);
+  const place::Rect& erase = place::kEraseImage;
+  sprites.eraseImage = screen.captureImage(erase.x1, erase.y1, erase.x2, erase.y2);
 }
 
 void paintShapeCell(ScreenServices& screen, const BlockSprites& sprites, int shape, int n,
@@ -51,8 +51,8 @@ void paintClassCell(ScreenServices& screen, const BlockSprites& sprites, CellCla
 }
 
 void paintFloorPatch(ScreenServices& screen, int x, int y) {
-  screen.fillBox(x, y + 1, x + 9, y + 5, kPanelColour);
-  screen.drawLine(x, y, x + 9, y, kFloorLineColour);
+  screen.fillBox(x, y + 1, x + 9, y + 5, colour::kPanel);
+  screen.drawLine(x, y, x + 9, y, colour::kFloorLine);
 }
 
 void eraseCell(ScreenServices& screen, const BlockSprites& sprites, int x, int y) {

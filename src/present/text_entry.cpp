@@ -6,6 +6,7 @@
 
 #include "platform/control_flow.h"
 #include "platform/key_buffer.h"
+#include "present/colours.h"
 #include "present/screen_services.h"
 #include "present/vector_font.h"
 
@@ -31,8 +32,8 @@ std::string readEntry(ScreenServices& screen, const VectorFont& font, int x, int
     // The cursor is drawn and blanked again on every poll, so its cell is black whenever a
     // character goes into it. Only the waits between polls show it on the window; with a key in
     // hand nothing is shown before the key has been drawn.
-    screen.fillBox(cursorX + 2, y + 2, cursorX + 5, y + 5, 14);
-    screen.drawBox(cursorX + 1, y + 1, cursorX + 6, y + 6, 4);
+    screen.fillBox(cursorX + 2, y + 2, cursorX + 5, y + 5, colour::kCursorFill);
+    screen.drawBox(cursorX + 1, y + 1, cursorX + 6, y + 6, colour::kCursorFrame);
     if (key.empty()) waited = screen.waitKeyUntil(screen.fineMicros() + kBlinkMicros);
     screen.fillBox(cursorX, y, cursorX + 7, y + 7, 0);
     if (key.empty()) {

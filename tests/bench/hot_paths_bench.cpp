@@ -32,6 +32,7 @@ class Well : public PlayTest {
   using PlayTest::game;
   using PlayTest::machine;
   using PlayTest::placeShape;
+  using PlayTest::shapeColour;
   using PlayTest::state;
 };
 
@@ -39,7 +40,7 @@ void BM_PlayPass(benchmark::State& bench) {
   auto well = std::make_unique<Well>();
   PassCounters counters;
   auto fresh = [&] {
-    well->machine.screen.fillBox(50, 0, 169, 189, 0);
+    fillPlace(well->machine.screen, place::kWell, 0);
     well->placeShape(3, 100, 0, 1);
     counters = PassCounters{gravityPeriod(well->game)};
   };
@@ -64,9 +65,9 @@ void BM_ResolveLandingFourRows(benchmark::State& bench) {
   auto well = std::make_unique<Well>();
   for (auto _ : bench) {
     bench.PauseTiming();
-    well->machine.screen.fillBox(50, 0, 169, 189, 0);
-    for (int r = 0; r < 4; ++r) well->fillRow(180 - 10 * r, 114);
-    well->state.meterY = 180;  // an empty meter: no level-up in the middle
+    fillPlace(well->machine.screen, place::kWell, 0);
+    for (int r = 0; r < 4; ++r) well->fillRow(180 - 10 * r, Well::shapeColour(3));
+    well->state.meterY = place::kMeterBottomY;  // an empty meter: no level-up in the middle
     well->state.rowsTotal = 0;
     well->state.rowsCleared = 0;
     well->state.level = 1;

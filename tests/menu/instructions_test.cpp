@@ -61,9 +61,10 @@ TEST(ShowInstructions, ShowsThePictureUntilAKeyAndReturnsByTheBanner) {
   // The play screen is back, its score box showing the last score kept.
   EXPECT_EQ(f.m.screen.readPixel(0, 0), 5);
   EXPECT_EQ(f.m.screen.palette(), defaultVgaPalette());
-  EXPECT_EQ(f.m.screen.readPixel(222, 106), 44);
-  EXPECT_EQ(f.m.screen.readPixel(238, 106), 44);  // three digits: 222, 230, 238
-  EXPECT_EQ(f.m.screen.readPixel(246, 106), 183);
+  const place::Rect& box = place::kScoreBox;
+  EXPECT_EQ(f.m.screen.readPixel(box.x1, box.y1), colour::kScoreText);
+  EXPECT_EQ(f.m.screen.readPixel(box.x1 + 16, box.y1), colour::kScoreText);  // three digits
+  EXPECT_EQ(f.m.screen.readPixel(box.x1 + 24, box.y1), colour::kPanel);
 }
 
 TEST(ShowInstructions, LeadsBackToTheMenuUnderTheGameOverBanner) {
@@ -75,10 +76,10 @@ TEST(ShowInstructions, LeadsBackToTheMenuUnderTheGameOverBanner) {
   next = showGameOver(f.m.game);
   ASSERT_EQ(next, ScreenId::DrawMainMenu);
   EXPECT_EQ(drawMainMenu(f.m.game), ScreenId::RunMainMenu);
-  EXPECT_EQ(f.m.screen.readPixel(70, 8), 14);  // the banner
-  EXPECT_EQ(f.m.screen.readPixel(71, 9), 183);
-  EXPECT_EQ(f.m.screen.readPixel(70, 28), 72);   // the menu's title bar below it
-  EXPECT_EQ(f.m.screen.readPixel(74, 70), 122);  // "Play game"
+  EXPECT_EQ(f.m.screen.readPixel(70, 8), colour::kBanner);  // the banner
+  EXPECT_EQ(f.m.screen.readPixel(71, 9), colour::kPanel);
+  EXPECT_EQ(f.m.screen.readPixel(70, 28), colour::kMenuTitle);  // the menu's title bar below it
+  EXPECT_EQ(f.m.screen.readPixel(74, 70), colour::kMenuEntry);  // "Play game"
   EXPECT_TRUE(fs::exists(f.dir.path() / "scores.dat"));
   EXPECT_EQ(f.m.game.scores.rows[0].name, "corwin");
 }

@@ -10,6 +10,8 @@
 #include "platform/control_flow.h"
 #include "platform/headless/headless_device.h"
 #include "platform/key_buffer.h"
+#include "present/colours.h"
+#include "present/places.h"
 
 inline const std::string kEnterKey(1, keycode::kEnter);
 inline const std::string kEscKey(1, keycode::kEsc);
@@ -96,4 +98,7 @@ inline bool allOfColour(const ScreenServices& screen, int x1, int y1, int x2, in
     }
   }
   return true;
+}
+inline bool allOfColour(const ScreenServices& screen, const place::Rect& r, int colour) {
+  return allOfColour(screen, r.x1, r.y1, r.x2, r.y2, colour);
 }

@@ -41,6 +41,20 @@ class PlayScreenTest : public ::testing::Test {
     return xs;
   }
 
+  // The dots of text from x: one every 8 pixels, `count` of them.
+  static std::vector<int> dotsFrom(int x, int count) {
+    std::vector<int> xs;
+    for (int i = 0; i < count; ++i) xs.push_back(x + 8 * i);
+    return xs;
+  }
+  // "Delay" and then the delay's digits.
+  static std::vector<int> delayDots(int digits) {
+    std::vector<int> xs = dotsFrom(place::kDelayLabelX, 5);
+    for (int x : dotsFrom(place::kDelayBox.x1, digits)) xs.push_back(x);
+    return xs;
+  }
+
+  static constexpr int kTextY = place::kDelayBox.y1;  // the delay's and the level's row
   TempDir dir_;
   TestMachine m_;
 };
@@ -49,32 +63,34 @@ TEST_F(PlayScreenTest, WritesDelayLabelValueAndLevel) {
   m_.game.state.dropDelay = 12;
   m_.game.state.level = 3;
   draw();
-  // "Delay" from 250, then 12 from 298 with no blank before it, all in colour 38.
-  EXPECT_EQ(dotsInRow(116, 38), (std::vector<int>{250, 258, 266, 274, 282, 298, 306}));
+  // "Delay" from 250, then 12 from 298 with no blank before it, all in the delay's colour.
+  EXPECT_EQ(dotsInRow(kTextY, colour::kDelayText), delayDots(2));
   // The level's digit at 222: the leading blank takes 214 to 221.
-  EXPECT_EQ(dotsInRow(116, 46), (std::vector<int>{222}));
+  EXPECT_EQ(dotsInRow(kTextY, colour::kLevelText), dotsFrom(place::kLevelBox.x1, 1));
 }
 
 TEST_F(PlayScreenTest, StartUpValuesShowDelayZeroAndLevelOne) {
   m_.game.state.dropDelay = 0;
   m_.game.state.level = 1;
   draw();
-  EXPECT_EQ(dotsInRow(116, 38), (std::vector<int>{250, 258, 266, 274, 282, 298}));
-  EXPECT_EQ(dotsInRow(116, 46), (std::vector<int>{222}));
+  EXPECT_EQ(dotsInRow(kTextY, colour::kDelayText), delayDots(1));
+  EXPECT_EQ(dotsInRow(kTextY, colour::kLevelText), dotsFrom(place::kLevelBox.x1, 1));
   m_.game.state.level = 10;
   draw();
-  EXPECT_EQ(dotsInRow(116, 46), (std::vector<int>{222, 230}));
+  EXPECT_EQ(dotsInRow(kTextY, colour::kLevelText), dotsFrom(place::kLevelBox.x1, 2));
 }
 
 TEST_F(PlayScreenTest, FillsTheDelayBoxButNotTheLevelBox) {
   m_.game.state.level = 1;
   draw();
-  for (int y = 115; y <= 127; ++y) {
-    for (int x = 296; x <= 316; ++x) {
-      const bool box = x >= 298 && x <= 314 && y >= 116 && y <= 126;
+  const place::Rect& delay = place::kDelayBox;
+  for (int y = delay.y1 - 1; y <= delay.y2 + 1; ++y) {
+    for (int x = delay.x1 - 2; x <= delay.x2 + 2; ++x) {
+      const bool box = x >= delay.x1 && x <= delay.x2 && y >= delay.y1 && y <= delay.y2;
       const int c = m_.screen.readPixel(x, y);
       if (box) {
-        EXPECT_TRUE(c == 183 || (c == 38 && y == 116)) << x << "," << y;
+        EXPECT_TRUE(c == colour::kPanel || (c == colour::kDelayText && y == delay.y1))
+            << x << "," << y;
       } else {
         EXPECT_EQ(c, kBackdrop) << x << "," << y;
       }
@@ -88,7 +104,7 @@ TEST_F(PlayScreenTest, ShowsThePictureInTheDefaultPalette) {
   draw();
   EXPECT_EQ(m_.screen.palette(), defaultVgaPalette());
   EXPECT_EQ(m_.screen.readPixel(0, 0), kBackdrop);
-  EXPECT_EQ(m_.screen.readPixel(319, 199), kBackdrop);
+  EXPECT_EQ(m_.screen.readPixel(kScreenWidth - 1, kScreenHeight - 1), kBackdrop);
 }
 
 }  // namespace

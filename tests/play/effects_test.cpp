@@ -98,13 +98,13 @@ class EffectsTest : public PlayTest {
   void landingOnRows(int rows, int pairRows, bool levelUp) {
     for (int r = 0; r < rows; ++r) {
       const int y = 180 - 10 * r;
-      fillRow(y, 114, {100});
+      fillRow(y, shapeColour(3), {100});
       if (r >= rows - pairRows) {
-        putBlock(60, y, 40);
-        putBlock(70, y, 40);
+        putBlock(60, y, colour::kPair);
+        putBlock(70, y, colour::kPair);
       }
     }
-    state.meterY = levelUp ? 40 + 10 * rows : 180;
+    state.meterY = levelUp ? place::kMeterFullY + 10 * rows : place::kMeterBottomY;
     state.rowsTotal = levelUp ? 14 - rows : 0;
     placeShape(7, 100, 150, 2);
   }
@@ -130,7 +130,7 @@ TEST_F(EffectsTest, LandingsTakeAsLongWithTheSoundOnAsOff) {
       for (const bool levelUp : {false, true}) cases.push_back({rows, pairRows, levelUp});
   for (const LandingCase& c : cases) {
     SCOPED_TRACE(describe(c));
-    machine.screen.fillBox(50, 0, 169, 189, 0);
+    fillPlace(machine.screen, place::kWell, 0);
     landingOnRows(c.rows, c.pairRows, c.levelUp);
     std::int64_t worst = 0;
     // Where the landing falls within a clock tick decides how its pauses end.
@@ -241,14 +241,14 @@ TEST_F(EffectsTest, EachEffectQueuesItsTunesInOrderAndLastsItsTicks) {
   };
   for (const EffectCase& c : cases) {
     SCOPED_TRACE(c.name);
-    machine.screen.fillBox(50, 0, 169, 189, 0);
+    fillPlace(machine.screen, place::kWell, 0);
     game.sprites = c.realArt ? art : fixtureArt;
     state = GameState{};
     state.level = 1;
     state.soundOn = 1;
     state.previewOn = 1;
     state.specialKindLimit = 2;
-    state.meterY = 180;
+    state.meterY = place::kMeterBottomY;
     c.scene();
     const EffectRun on = run(1, c.effect);
     const EffectRun off = run(0, c.effect);

@@ -48,8 +48,8 @@ TEST_F(PassTest, SideMovesReadTheProbesFromWhereTheShapeWasAndTakeBlockedMovesBa
   };
   for (const SideCase& c : cases) {
     SCOPED_TRACE(c.name);
-    machine.screen.fillBox(50, 0, 169, 189, 0);
-    for (const auto& [bx, by] : c.blocks) putBlock(bx, by, 114);
+    fillPlace(machine.screen, place::kWell, 0);
+    for (const auto& [bx, by] : c.blocks) putBlock(bx, by, shapeColour(3));
     placeShape(c.shape, c.x, c.y, c.rotation);
     EXPECT_EQ(passWithKey(c.key), PassResult::Falling);
     EXPECT_EQ(state.pieceX, c.expectedX);
@@ -96,7 +96,7 @@ TEST_F(PassTest, FallSpeedFollowsTheLevel) {
   for (const Case c :
        {Case{1, 11}, Case{2, 10}, Case{5, 7}, Case{10, 2}, Case{11, 1}, Case{14, 1}}) {
     SCOPED_TRACE("level " + std::to_string(c.level));
-    machine.screen.fillBox(50, 0, 169, 189, 0);
+    fillPlace(machine.screen, place::kWell, 0);
     state.level = c.level;
     placeShape(2, 100, 20, 1);
     EXPECT_EQ(passesToFirstStep(game), c.passesPerStep);
@@ -129,7 +129,7 @@ TEST_F(PassTest, AHeldModifierDropsFivePixelsEveryPassAndGathersTheBonus) {
     EXPECT_FLOAT_EQ(state.dropBonus, 1.0f);
     machine.device.release(bit);
     EXPECT_EQ(passesToFirstStep(game), 11) << "released, the shape falls at its level's pace";
-    machine.screen.fillBox(50, 0, 169, 189, 0);
+    fillPlace(machine.screen, place::kWell, 0);
   }
 }
 
@@ -151,9 +151,9 @@ TEST_F(PassTest, TheFirstLandingTestComesElevenPassesLessTheLevelAfterTheStart) 
   for (const Case c :
        {Case{1, 10, 90}, Case{4, 7, 90}, Case{9, 2, 90}, Case{10, 1, 90}, Case{12, 1, 100}}) {
     SCOPED_TRACE("level " + std::to_string(c.level));
-    machine.screen.fillBox(50, 0, 169, 189, 0);
+    fillPlace(machine.screen, place::kWell, 0);
     state.level = c.level;
-    fillRow(20, 133);  // settled cells right under the new shape
+    fillRow(20, shapeColour(4));  // settled cells right under the new shape
     placeShape(2, 100, 0, 1);
     PassCounters counters{gravityPeriod(game)};
     int landedAt = -1;
@@ -168,7 +168,7 @@ TEST_F(PassTest, TheFirstLandingTestComesElevenPassesLessTheLevelAfterTheStart) 
 }
 
 TEST_F(PassTest, ALandingHalfARowLowGoesBackUpOntoTheGrid) {
-  putBlock(100, 180, 114);
+  putBlock(100, 180, shapeColour(3));
   placeShape(2, 100, 165, 1);  // its lower cells cover the top half of the settled cell
   PassCounters counters{2};    // the landing test is due in this pass
   EXPECT_EQ(runPass(game, counters), PassResult::Landed);

@@ -16,8 +16,8 @@ class PlayLoopTest : public PlayTest {
   void nextShapeIs(int shape) {
     state.pieceType = shape;
     state.specialKind = state.specialCell = 0;
-    state.pieceX = state.prevX = 100;
-    state.pieceY = state.prevY = 0;
+    state.pieceX = state.prevX = place::kSpawnX;
+    state.pieceY = state.prevY = place::kSpawnY;
     state.rotation = state.prevRotation = 1;
   }
 };
@@ -39,8 +39,8 @@ TEST_F(PlayLoopTest, AGameStartsWithTheFirstShapeAtTheSpawnPointAndNoPoints) {
   EXPECT_EQ(state.specialCell, 2);
   EXPECT_EQ(state.score, 0);
   EXPECT_EQ(state.dropBonus, 0.0f);
-  EXPECT_EQ(state.pieceX, 100);
-  EXPECT_EQ(state.pieceY, 0);
+  EXPECT_EQ(state.pieceX, place::kSpawnX);
+  EXPECT_EQ(state.pieceY, place::kSpawnY);
   EXPECT_EQ(state.rotation, 1);
   EXPECT_EQ(machine.screen.frame(), before);
 }
@@ -55,13 +55,14 @@ TEST_F(PlayLoopTest, AShapeStartShowsThePreviewAndScoreThenTheShapeFallsUntilItS
   EXPECT_EQ(shapeStart(game), ScreenId::ShapeStart);
   const auto length = machine.device.now() - start;
   EXPECT_TRUE(cellIs(100, 170, shapeColour(2)) && cellIs(110, 180, shapeColour(2)));
-  EXPECT_EQ(pixel(100, 190), 111) << "settled on the floor";
+  EXPECT_EQ(pixel(100, place::kFloorTop), colour::kFloorLine) << "settled on the floor";
   EXPECT_EQ(state.dropBonus, 0.0f);
   // At level 10 a step every 2 passes: 34 steps to the floor, tested in the pass before each.
   EXPECT_GE(length, 67 * kPassMicros);
   EXPECT_LT(length, 69 * kPassMicros);
-  EXPECT_EQ(pixel(222, 106), 44) << "the score drawn";
-  EXPECT_EQ(pixel(230, 106), 44);
+  const place::Rect& box = place::kScoreBox;
+  EXPECT_EQ(pixel(box.x1, box.y1), colour::kScoreText) << "the score drawn";
+  EXPECT_EQ(pixel(box.x1 + 8, box.y1), colour::kScoreText);
   EXPECT_EQ(state.pieceType, 7) << "the next shape is in";
   machine.device.release(2);
 }
@@ -81,8 +82,8 @@ TEST_F(PlayLoopTest, TheLandingPassCountsItsFastDropStep) {
   // and five fast passes later (the fifth the landing pass, at y 30) it rests on two cells at
   // y 50. Five steps of 0.2 make 1 point; four would make 0.8, nothing.
   state.level = 1;
-  putBlock(100, 50, 114);
-  putBlock(110, 50, 114);
+  putBlock(100, 50, shapeColour(3));
+  putBlock(110, 50, shapeColour(3));
   nextShapeIs(2);
   machine.device.setWakeup(machine.device.now() + 10 * kPassMicros + kPassMicros / 2,
                            [this] { machine.device.hold(8); });
@@ -100,7 +101,7 @@ TEST_F(PlayLoopTest, EscEndsTheGameWithTheShapeWhereItWasDrawn) {
 }
 
 TEST_F(PlayLoopTest, AShapeThatSettlesAtTheTopEndsTheGame) {
-  fillRow(20, 114, {50});
+  fillRow(20, shapeColour(3), {50});
   nextShapeIs(2);
   EXPECT_EQ(shapeStart(game), ScreenId::GameOverWipe);
   EXPECT_TRUE(cellIs(100, 0, shapeColour(2)) && cellIs(110, 10, shapeColour(2)));
@@ -110,11 +111,11 @@ TEST_F(PlayLoopTest, WithThePreviewOffTheScoreIsNotRefreshed) {
   state.previewOn = 0;
   state.level = 12;
   state.score = 50;
-  machine.screen.fillBox(4, 16, 44, 36, 7);
+  fillPlace(machine.screen, place::kPreviewBox, 7);
   nextShapeIs(2);
   shapeStart(game);
-  EXPECT_EQ(countColour(222, 106, 302, 114, 44), 0);
-  EXPECT_EQ(countColour(4, 16, 44, 36, 7), 41 * 21);
+  EXPECT_EQ(countColour(place::kScoreBox, colour::kScoreText), 0);
+  EXPECT_EQ(countColour(place::kPreviewBox, 7), 41 * 21);
 }
 
 TEST_F(PlayLoopTest, TheNextShapeStartsFallingWithoutAPause) {

@@ -34,11 +34,16 @@ Frame fixturePicture() {
     f[static_cast<std::size_t>(y1 * kScreenWidth + x1 + 1)] = kMarker;
   };
   for (int i = 0; i < 7; ++i) fill(10 * i, 0, 10 * i + 9, 9, kShapeFill[i]);
-  fill(80, 0, 89, 9, kSpecial1Fill);
-  fill(90, 0, 99, 9, kSpecial2Fill);
-  fill(100, 0, 139, 9, kMeterFill);
-  for (int y = 100; y <= 109; ++y)
-    for (int x = 100; x <= 109; ++x) f[static_cast<std::size_t>(y * kScreenWidth + x)] = 0;
+  for (int kind = 0; kind < 2; ++kind) {
+    const int x = place::kSpecialImageX[kind];
+    fill(x, 0, x + 9, 9, kind == 0 ? kSpecial1Fill : kSpecial2Fill);
+  }
+  const place::Rect& meter = place::kMeterImage;
+  fill(meter.x1, meter.y1, meter.x2, meter.y2, kMeterFill);
+  const place::Rect& erase = place::kEraseImage;
+  for (int y = erase.y1; y <= erase.y2; ++y)
+    for (int x = erase.x1; x <= erase.x2; ++x)
+      f[static_cast<std::size_t>(y * kScreenWidth + x)] = 0;
   return f;
 }
 
@@ -166,18 +171,20 @@ INSTANTIATE_TEST_SUITE_P(Table, PaintClassCellTest,
                                            ClassCase{0, 5}, ClassCase{11, 5}, ClassCase{-1, 5}));
 
 TEST_F(BlockSpritesTest, ClassEightIsTheFloorPatch) {
-  paintClassCell(m_.game.screen, m_.game.sprites, 8, 100, 190);
-  for (int x = 100; x <= 109; ++x) EXPECT_EQ(m_.screen.readPixel(x, 190), 111);
-  EXPECT_EQ(m_.screen.readPixel(105, 193), 183);
+  const int floor = place::kFloorTop;
+  paintClassCell(m_.game.screen, m_.game.sprites, 8, 100, floor);
+  for (int x = 100; x <= 109; ++x) EXPECT_EQ(m_.screen.readPixel(x, floor), colour::kFloorLine);
+  EXPECT_EQ(m_.screen.readPixel(105, floor + 3), colour::kPanel);
 }
 
 TEST_F(BlockSpritesTest, FloorPatchCoversSixRowsOfItsCell) {
-  paintFloorPatch(m_.game.screen, 100, 190);
-  for (int y = 188; y <= 199; ++y) {
+  const int floor = place::kFloorTop;
+  paintFloorPatch(m_.game.screen, 100, floor);
+  for (int y = floor - 2; y < kScreenHeight; ++y) {
     for (int x = 98; x <= 111; ++x) {
       int expected = 5;
-      if (x >= 100 && x <= 109 && y == 190) expected = 111;
-      if (x >= 100 && x <= 109 && y >= 191 && y <= 195) expected = 183;
+      if (x >= 100 && x <= 109 && y == floor) expected = colour::kFloorLine;
+      if (x >= 100 && x <= 109 && y >= floor + 1 && y <= floor + 5) expected = colour::kPanel;
       EXPECT_EQ(m_.screen.readPixel(x, y), expected) << x << "," << y;
     }
   }

@@ -88,7 +88,9 @@ TEST(TextEntryField, EchoesAtItsPlaceAndErasesTheLastCell) {
   m.device.onPresent([&](const Frame& frame, const Palette&) {
     lastShown = frame;
     const auto cell = [&](int x, int y) { return frame[static_cast<std::size_t>(y * 320 + x)]; };
-    if (cell(cursorX + 2, 52) == 14 && cell(cursorX + 1, 51) == 4) ++cursorShown;
+    if (cell(cursorX + 2, 52) == colour::kCursorFill &&
+        cell(cursorX + 1, 51) == colour::kCursorFrame)
+      ++cursorShown;
     bool black = true;
     for (int y = 50; y <= 57; ++y) {
       for (int x = cursorX; x <= cursorX + 7; ++x) black = black && cell(x, y) == 0;
@@ -152,7 +154,7 @@ TEST(TextEntryField, EscLeavesTheTypedCharactersVisible) {
 // field's cursor cell.
 struct ShownFrame {
   std::int64_t at;
-  bool cursor;  // the cursor's colours 14 or 4 in the cell
+  bool cursor;  // either of the cursor's colours in the cell
   bool glyph;   // the line font's first typed character in the cell
 };
 
@@ -171,8 +173,8 @@ void nameEntryOfRowOne(Game& game) {
 
 const FieldCaller kCallers[] = {
     {"name entry", nameEntryOfRowOne, 56, 50, 30},
-    {"set speed", [](Game& game) { setSpeed(game); }, 140, 178, 74},
-    {"set level", [](Game& game) { setLevel(game); }, 122, 170, 74},
+    {"set speed", [](Game& game) { setSpeed(game); }, 140, 178, colour::kSettingsEntry},
+    {"set level", [](Game& game) { setLevel(game); }, 122, 170, colour::kSettingsEntry},
 };
 
 TEST(TextEntryFieldShown, TheCursorReachesTheWindowAndATypedCharacterAtOnce) {
@@ -195,8 +197,10 @@ TEST(TextEntryFieldShown, TheCursorReachesTheWindowAndATypedCharacterAtOnce) {
       device.onPresent([&](const Frame& frame, const Palette&) {
         auto at = [&](int x, int y) { return frame[static_cast<std::size_t>(y * 320 + x)]; };
         const int x = caller.x, y = caller.y;
-        shown.push_back(ShownFrame{device.now(), at(x + 2, y + 2) == 14 || at(x + 1, y + 1) == 4,
-                                   at(x, y) == caller.colour && at(x + 7, y) == caller.colour});
+        shown.push_back(ShownFrame{
+            device.now(),
+            at(x + 2, y + 2) == colour::kCursorFill || at(x + 1, y + 1) == colour::kCursorFrame,
+            at(x, y) == caller.colour && at(x + 7, y) == caller.colour});
       });
       std::size_t framesWaiting = 0;
       std::int64_t keyAt = 0;

@@ -104,7 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AdvanceTest,
     ::testing::Values(AdvanceCase{"  MAIN MENU", 58, {74, 82, 90, 98, 114, 122, 130, 138}, 146},
                       AdvanceCase{"level ", 0, {0, 8, 16, 24, 32}, 48},
-                      AdvanceCase{" 3", 214, {222}, 230}, AdvanceCase{"12", 298, {298, 306}, 314},
+                      AdvanceCase{
+                          " 3", place::kNumberX, {place::kLevelBox.x1}, place::kLevelBox.x1 + 8},
+                      AdvanceCase{"12",
+                                  place::kDelayBox.x1,
+                                  {place::kDelayBox.x1, place::kDelayBox.x1 + 8},
+                                  place::kDelayBox.x1 + 16},
                       AdvanceCase{"", 40, {}, 40}, AdvanceCase{"A.B", 10, {10, 26}, 34}));
 
 TEST(DrawText, LiftsThePenToEachCellAndSetsTheColour) {

@@ -102,12 +102,12 @@ TEST(ShowGameOver, AScoreThatDoesNotBeatRowFiveGoesStraightToTheMenu) {
     EXPECT_EQ(f.m.game.state.score, score);
     EXPECT_EQ(f.m.game.state.lastScore, 33);
     EXPECT_EQ(f.m.game.scores.rows[4].score, "100");
-    // The banner: its outline and letters in 14 over a panel of 183; the merge made the file.
-    EXPECT_EQ(f.m.screen.readPixel(70, 8), 14);
-    EXPECT_EQ(f.m.screen.readPixel(147, 18), 14);
-    EXPECT_EQ(f.m.screen.readPixel(71, 9), 183);
-    EXPECT_EQ(f.m.screen.readPixel(74, 10), 14);  // "G", after the two leading blanks
-    EXPECT_EQ(f.m.screen.readPixel(73, 10), 183);
+    // The banner: its outline and letters over the panel colour; the merge made the file.
+    EXPECT_EQ(f.m.screen.readPixel(70, 8), colour::kBanner);
+    EXPECT_EQ(f.m.screen.readPixel(147, 18), colour::kBanner);
+    EXPECT_EQ(f.m.screen.readPixel(71, 9), colour::kPanel);
+    EXPECT_EQ(f.m.screen.readPixel(74, 10), colour::kBanner);  // "G", after the two blanks
+    EXPECT_EQ(f.m.screen.readPixel(73, 10), colour::kPanel);
     EXPECT_EQ(fs::file_size(f.file()), 200u);
   }
 }
@@ -153,13 +153,13 @@ TEST(ShowScoreTable, TheNameEntryRunsAtTheNewRowInItsColour) {
           EXPECT_EQ(f.m.screen.readPixel(56, c.y), c.colour) << c.rank;
           EXPECT_EQ(f.m.screen.readPixel(71, c.y), c.colour) << c.rank;
           // The title and the other rows are drawn, the footer not yet.
-          EXPECT_EQ(f.m.screen.readPixel(63, 29), 183);
-          EXPECT_NE(f.m.screen.readPixel(57, 173), 183);
+          EXPECT_EQ(f.m.screen.readPixel(63, 29), colour::kPanel);
+          EXPECT_NE(f.m.screen.readPixel(57, 173), colour::kPanel);
         })
         .type(kEnterKey)
         .then([&] {
-          EXPECT_EQ(f.m.screen.readPixel(57, 173), 183);  // the footer
-          EXPECT_EQ(f.m.screen.readPixel(60, 174), 88);
+          EXPECT_EQ(f.m.screen.readPixel(57, 173), colour::kPanel);  // the footer
+          EXPECT_EQ(f.m.screen.readPixel(60, 174), colour::kTableFooter);
         })
         .type("x");
     script.start(f.m.device);
@@ -167,7 +167,7 @@ TEST(ShowScoreTable, TheNameEntryRunsAtTheNewRowInItsColour) {
     EXPECT_EQ(f.m.game.scores.rows[static_cast<std::size_t>(c.rank - 1)].name, "JO");
     EXPECT_EQ(f.m.game.state.lastScore, c.score);
     EXPECT_EQ(f.m.game.state.score, 0);
-    EXPECT_TRUE(allOfColour(f.m.screen, 51, 25, 169, 189, 0));
+    EXPECT_TRUE(allOfColour(f.m.screen, place::kTableArea, 0));
     // Saved: the file holds the new row.
     loadDefaultScoreTable(f.m.game);
     mergeScoreFile(f.m.game);
@@ -195,7 +195,7 @@ TEST(ShowScoreTable, FromTheMenuShowsTheTableUnchangedAndSavesIt) {
   bool footerShown = false;
   KeyScript script;
   script.then([&] {
-    footerShown = f.m.screen.readPixel(57, 173) == 183;
+    footerShown = f.m.screen.readPixel(57, 173) == colour::kPanel;
     // The rows in their colours: row 1's score at (56, 58) in 30, row 5's name at y 146 in 22.
     EXPECT_EQ(f.m.screen.readPixel(56, 58), 30);
     EXPECT_EQ(f.m.screen.readPixel(56, 146), 22);

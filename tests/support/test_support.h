@@ -7,6 +7,8 @@
 #include "common/scoped_environment.h"  // for the tests that change the working directory
 #include "core/game.h"
 #include "platform/headless/headless_device.h"
+#include "present/colours.h"
+#include "present/places.h"
 #include "present/screen_services.h"
 
 // A whole machine on the headless device, in graphics mode, for tests that draw fixtures onto
@@ -19,6 +21,11 @@ struct TestMachine {
   ScreenServices screen;
   Game game;
 };
+
+// Fills one of the screen's places with a colour, as a fixture.
+inline void fillPlace(ScreenServices& screen, const place::Rect& r, int colour) {
+  screen.fillBox(r.x1, r.y1, r.x2, r.y2, colour);
+}
 
 // A fresh, empty folder under the system's temporary folder; removed with the object.
 class TempDir {

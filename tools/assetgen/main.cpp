@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
         writeFramePng(outDir / (std::string(picture.name) + ".png"), screen.frame(),
                       defaultVgaPalette(), 0, 0, kScreenWidth - 1, kScreenHeight - 1, 3);
         if (picture.paint == paintBlocksPicture) {
-          writeFramePng(outDir / "CELLS.png", screen.frame(), defaultVgaPalette(), 0, 0, 139, 9, 8);
+          writeFramePng(outDir / "CELLS.png", screen.frame(), defaultVgaPalette(), 0, 0,
+                        place::kMeterImage.x2, place::kMeterImage.y2, 8);
         }
       }
     }
@@ -125,13 +126,13 @@ int main(int argc, char** argv) {
       paintShapeCell(screen, game.sprites, 5, 2, special, 100, 50);
       paintShapeCell(screen, game.sprites, 5, 3, special, 110, 50);
       paintShapeCell(screen, game.sprites, 5, 4, special, 120, 50);
-      for (int y = 180; y >= 120; y -= 10) screen.putImage(6, y, game.sprites.meterImage);
-      paintShapeCell(screen, game.sprites, 7, 1, special, 4, 16);
-      paintShapeCell(screen, game.sprites, 7, 2, special, 14, 16);
-      paintShapeCell(screen, game.sprites, 7, 3, special, 24, 16);
-      paintShapeCell(screen, game.sprites, 7, 4, special, 34, 16);
-      int x = 214;
-      drawText(game.screen, game.font, x, 106, 44, " 1250");
+      for (int y = place::kMeterBottomY; y >= 120; y -= 10)
+        screen.putImage(place::kMeterX, y, game.sprites.meterImage);
+      const place::Rect& preview = place::kPreviewBox;
+      for (int n = 1; n <= 4; ++n)
+        paintShapeCell(screen, game.sprites, 7, n, special, preview.x1 + 10 * (n - 1), preview.y1);
+      int x = place::kNumberX;
+      drawText(game.screen, game.font, x, place::kScoreBox.y1, colour::kScoreText, " 1250");
       writeFramePng(outDir / "PLAY.png", screen.frame(), defaultVgaPalette(), 0, 0,
                     kScreenWidth - 1, kScreenHeight - 1, 3);
     }
