@@ -1,5 +1,6 @@
 #include "play/piece_tables.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -228,26 +229,26 @@ const PieceTables::Points PieceTables::downProbe = {{
 
 namespace {
 
-void checkRange(const char* what, int value, int highest) {
+// The index into a table of a number counted from 1; out of range is an error.
+std::size_t tableIndex(const char* what, int value, int highest) {
   if (value < 1 || value > highest) {
     throw std::out_of_range(std::string("piece table ") + what + " " + std::to_string(value) +
                             " out of range");
   }
+  return static_cast<std::size_t>(value - 1);
 }
 
 Offset lookUp(const PieceTables::Points& table, int shape, int rotation, int n) {
-  checkRange("shape", shape, 7);
-  checkRange("rotation", rotation, 4);
-  checkRange("point", n, 4);
-  return table[shape - 1][rotation - 1][n - 1];
+  const std::size_t s = tableIndex("shape", shape, 7);
+  const std::size_t r = tableIndex("rotation", rotation, 4);
+  return table[s][r][tableIndex("point", n, 4)];
 }
 
 }  // namespace
 
 int rightExtent(int shape, int rotation) {
-  checkRange("shape", shape, 7);
-  checkRange("rotation", rotation, 4);
-  return PieceTables::rightExtent[shape - 1][rotation - 1];
+  const std::size_t s = tableIndex("shape", shape, 7);
+  return PieceTables::rightExtent[s][tableIndex("rotation", rotation, 4)];
 }
 
 Offset cellOffsets(int shape, int rotation, int n) {

@@ -69,7 +69,7 @@ void FrameScaler::draw(const Frame& frame, const std::array<std::uint32_t, 256>&
       }
     }
     auto* out = reinterpret_cast<std::uint32_t*>(base + (static_cast<std::size_t>(layout_.y) + y) *
-                                                            pitchBytes) +
+                                                            static_cast<std::size_t>(pitchBytes)) +
                 layout_.x;
     if (tap.weight == 0) {
       std::memcpy(out, upper_.data(), width * sizeof(std::uint32_t));

@@ -96,9 +96,10 @@ void FullScreen::leave(SDL_Window* window) {
   // Without a window manager nothing else gives the window its old size and place back.
   if (windowedWidth_ > 0) SDL_SetWindowSize(window, windowedWidth_, windowedHeight_);
   if (state_ == kByUs) {
-    const int display = SDL_GetWindowDisplayIndex(window);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    // SDL's position code is a bit mask over the display's index, made in unsigned arithmetic.
+    const auto display = static_cast<unsigned>(SDL_GetWindowDisplayIndex(window));
+    const auto centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    SDL_SetWindowPosition(window, centred, centred);
   }
   state_ = kWindowed;
   SDL_ShowCursor(SDL_ENABLE);
