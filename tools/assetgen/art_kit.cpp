@@ -53,7 +53,8 @@ int bigText(Game& game, int x, int y, int scale, const std::vector<int>& ramp, i
   strokes(x + scale, y + scale, shadow);
   strokes(x, y, kMarker);
   for (int row = 0; row < height; ++row) {
-    const int colour = ramp[static_cast<std::size_t>(row) * ramp.size() / height];
+    const int colour =
+        ramp[static_cast<std::size_t>(row) * ramp.size() / static_cast<std::size_t>(height)];
     for (int px = x; px < x + textWidth(words) * scale; ++px) {
       if (screen.readPixel(px, y + row) == kMarker) screen.setPixel(px, y + row, colour);
     }

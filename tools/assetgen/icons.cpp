@@ -33,7 +33,8 @@ void paintIconArt(ScreenServices& screen, int x, int y) {
 void writeIconPng(const std::filesystem::path& file, const Frame& frame, int x, int y, int size) {
   const Palette& palette = defaultVgaPalette();
   const double step = static_cast<double>(kIconArtSize) / size;  // art pixels per icon pixel
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4);
+  const auto side = static_cast<std::size_t>(size);
+  std::vector<std::uint8_t> rgba(side * side * 4);
   for (int oy = 0; oy < size; ++oy) {
     for (int ox = 0; ox < size; ++ox) {
       // Sum the art under this pixel, each art pixel weighted by the area it covers; colour is
@@ -54,7 +55,8 @@ void writeIconPng(const std::filesystem::path& file, const Frame& frame, int x, 
           alpha += a;
         }
       }
-      std::uint8_t* p = &rgba[(static_cast<std::size_t>(oy) * size + ox) * 4];
+      std::uint8_t* p =
+          &rgba[(static_cast<std::size_t>(oy) * side + static_cast<std::size_t>(ox)) * 4];
       if (alpha > 0) {
         p[0] = static_cast<std::uint8_t>(std::lround(r / alpha));
         p[1] = static_cast<std::uint8_t>(std::lround(g / alpha));

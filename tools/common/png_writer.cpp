@@ -19,10 +19,10 @@ void writePng(const std::filesystem::path& file, int width, int height, int chan
     png_destroy_write_struct(&png, &info);
     throw std::runtime_error("libpng: out of memory");
   }
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y)
-    rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(
-        &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * channels]);
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    rows[y] = const_cast<png_bytep>(&pixels[y * rowBytes]);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     throw std::runtime_error(file.string() + ": PNG write failed");
@@ -45,13 +45,15 @@ void writeFramePng(const std::filesystem::path& file, const Frame& frame, const 
 void writeFramePng(const std::filesystem::path& file, const Frame& frame, const Palette& palette,
                    int x1, int y1, int x2, int y2, int scale) {
   const int width = (x2 - x1 + 1) * scale, height = (y2 - y1 + 1) * scale;
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const int index =
           frame[static_cast<std::size_t>((y1 + y / scale) * kScreenWidth + x1 + x / scale)];
       const Rgb6& c = palette[static_cast<std::size_t>(index)];
-      std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+      std::uint8_t* p =
+          &pixels[static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) * 3];
       p[0] = widenLevel(c.r);
       p[1] = widenLevel(c.g);
       p[2] = widenLevel(c.b);
@@ -62,7 +64,7 @@ void writeFramePng(const std::filesystem::path& file, const Frame& frame, const 
 
 void writePngRgba(const std::filesystem::path& file, int width, int height,
                   const std::vector<std::uint8_t>& rgba) {
-  if (rgba.size() != static_cast<std::size_t>(width) * height * 4)
+  if (rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
     throw std::logic_error(file.string() + ": wrong number of RGBA bytes");
   writePng(file, width, height, 4, rgba);
 }

@@ -230,7 +230,7 @@ void ScriptRunner::printStats() {
     if (std::fscanf(statm, "%ld %ld", &sizePages, &residentPages) != 2) residentPages = 0;
     std::fclose(statm);
   }
-  out_ << "time: " << device_.now() / 1000000.0 << '\n'
+  out_ << "time: " << static_cast<double>(device_.now()) / 1000000.0 << '\n'
        << "stack: " << depth << '\n'
        << "heap: " << heapInUse() << '\n'
        << "resident: " << residentPages * (sysconf(_SC_PAGESIZE) / 1024) << " kB\n";
