@@ -238,8 +238,8 @@ TEST_P(Demo, PlaysAsRecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, Demo, testing::ValuesIn(listDemos()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
+                         [](const testing::TestParamInfo<std::string>& testCase) {
+                           std::string name = testCase.param;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   padded.resize(200, '\0');  // bytes past the end read as 0
   for (std::size_t r = 0; r < 5; ++r) {
     const HighScoreRow& row = game.scores.rows[r];
-    for (int field = 0; field < 2; ++field) {
+    for (std::size_t field = 0; field < 2; ++field) {
       const std::string_view record(padded.data() + (2 * r + field) * 20, 20);
       const std::string& got = field == 0 ? row.name : row.score;
       const std::string& kept = field == 0 ? defaults.rows[r].name : defaults.rows[r].score;

@@ -75,8 +75,9 @@ TEST(SquareVoice, FadesInAndOutWithoutAClick) {
   // Rising from nothing and falling back to nothing within a ramp, never jumping to full level.
   for (int k = 0; k < SquareVoice::kRampSamples; ++k) {
     const int bound = top * (k + 3) / SquareVoice::kRampSamples;
-    EXPECT_LE(std::abs(out[start + k]), bound) << "attack sample " << k;
-    EXPECT_LE(std::abs(out[end + k]),
+    const auto i = static_cast<std::size_t>(k);
+    EXPECT_LE(std::abs(out[start + i]), bound) << "attack sample " << k;
+    EXPECT_LE(std::abs(out[end + i]),
               top * (SquareVoice::kRampSamples - k + 3) / SquareVoice::kRampSamples)
         << "release sample " << k;
   }
@@ -189,7 +190,7 @@ TEST(SquareVoice, SkipConsumesTheQueueAtThePaceOfRender) {
       mixedQueue.tryPush(tone);
     }
     std::vector<std::int16_t> buffer(chunk);
-    for (int step = 0; step * chunk < static_cast<std::size_t>(kRate / 5); ++step) {
+    for (std::size_t step = 0; step * chunk < static_cast<std::size_t>(kRate / 5); ++step) {
       rendered.render(buffer.data(), chunk);
       skipped.skip(chunk);
       if (step % 2) {

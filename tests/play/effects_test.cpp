@@ -146,7 +146,8 @@ TEST_F(EffectsTest, LandingsTakeAsLongWithTheSoundOnAsOff) {
         EXPECT_EQ(on.micros, off.micros) << "phase " << phase;
       }
     }
-    std::printf("%-44s sound on waits %6.1f ms longer\n", describe(c).c_str(), worst / 1000.0);
+    std::printf("%-44s sound on waits %6.1f ms longer\n", describe(c).c_str(),
+                static_cast<double>(worst) / 1000.0);
     // Only the four-row tune may find the queue full, and then not for long.
     EXPECT_LE(worst, 60000);
   }

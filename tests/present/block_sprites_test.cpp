@@ -81,7 +81,7 @@ class BlockSpritesTest : public ::testing::Test {
 
 TEST_F(BlockSpritesTest, CapturesEveryImageFromItsRectangle) {
   const BlockSprites& s = m_.game.sprites;
-  for (int i = 0; i < 7; ++i) {
+  for (std::size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(s.shapeImage[i].width, 10);
     EXPECT_EQ(s.shapeImage[i].height, 10);
     EXPECT_EQ(s.shapeImage[i].at(0, 0), kShapeFill[i]);
@@ -107,7 +107,7 @@ TEST(CaptureBlockSprites, LeavesEveryColourButZeroBlack) {
   m.screen.setPaletteEntry(0, 14);
   captureBlockSprites(m.game.screen, m.game.state.blocksFile, m.game.sprites);
   EXPECT_EQ(m.screen.palette()[0], (Rgb6{14, 0, 0}));
-  for (int i = 1; i <= 255; ++i) EXPECT_EQ(m.screen.palette()[i], Rgb6{}) << i;
+  for (std::size_t i = 1; i <= 255; ++i) EXPECT_EQ(m.screen.palette()[i], Rgb6{}) << i;
 }
 
 struct ShapeCellCase {

@@ -112,7 +112,8 @@ TEST(ScreenServicesDrawing, FloodFillPaintsWhatThePlainFillPaints) {
   TestMachine m;
   for (int round = 0; round < 40; ++round) {
     const int border = below(4) + 1;
-    const double density = std::vector<double>{0.05, 0.3, 0.38, 0.42, 0.5, 0.7}[round % 6];
+    const double density =
+        std::vector<double>{0.05, 0.3, 0.38, 0.42, 0.5, 0.7}[static_cast<std::size_t>(round % 6)];
     std::bernoulli_distribution wall(density);
     Frame& frame = m.screen.frameForTest();
     for (auto& pixel : frame) pixel = static_cast<std::uint8_t>(wall(random) ? border : below(6));
@@ -309,7 +310,7 @@ TEST(ScreenServicesClock, ShortWaitsEndAtTheNextTick) {
   }
   const auto start = m.screen.fineMicros();
   m.screen.waitFor(3.0f);
-  const double waited = (m.screen.fineMicros() - start) / 1e6;
+  const double waited = static_cast<double>(m.screen.fineMicros() - start) / 1e6;
   EXPECT_GE(waited, 2.94);
   EXPECT_LE(waited, 3.06);
 }
@@ -386,8 +387,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenServicesKeyWait,
                          ::testing::Values(KeyWaitCase{"no key", -1, "", 131000},
                                            KeyWaitCase{"a key", 50000, "x", 51000},
                                            KeyWaitCase{"a key waiting", 0, "x", 1000}),
-                         [](const auto& info) {
-                           std::string name = info.param.what;
+                         [](const auto& testCase) {
+                           std::string name = testCase.param.what;
                            for (char& ch : name) ch = ch == ' ' ? '_' : ch;
                            return name;
                          });

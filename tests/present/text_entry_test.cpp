@@ -64,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                   13,
                   {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", kEnter},
                   "ABCDEFGHIJKLM"}),
-    [](const ::testing::TestParamInfo<EntryCase>& info) {
+    [](const ::testing::TestParamInfo<EntryCase>& testCase) {
       std::string name;
-      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
+      for (const char* p = testCase.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
       return name;
     });
 
@@ -218,7 +218,7 @@ TEST(TextEntryFieldShown, TheCursorReachesTheWindowAndATypedCharacterAtOnce) {
       // A field that spun would offer a frame at every poll, thousands of them.
       EXPECT_LE(framesWaiting, 40u);
       std::size_t withCursor = 0;
-      for (std::size_t i = 0; i < framesWaiting; ++i) withCursor += shown[i].cursor ? 1 : 0;
+      for (std::size_t i = 0; i < framesWaiting; ++i) withCursor += shown[i].cursor ? 1u : 0u;
       EXPECT_GE(3 * withCursor, framesWaiting) << withCursor << " of " << framesWaiting;
       // And it stays there long enough to be seen: a blink, not a glint. From the first frame with
       // the cursor to the key, each frame stands on the window until the next.

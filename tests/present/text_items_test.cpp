@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemsCase{"EmptyLineIsAnItem", "a\r\n\r\nb", 3, {"a", "", "b"}},
         ItemsCase{"LastItemEndsWithTheText", "a,b", 2, {"a", "b"}},
         ItemsCase{"ItemsAfterTheLastAreNotRead", "a,b,\"c", 2, {"a", "b"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 class TooFewItemsTest : public ::testing::TestWithParam<ItemsCase> {};
 
@@ -64,6 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemsCase{"LineEndIsNoItem", "\"A\"\r\n", 2, {}},
                       ItemsCase{"CommaAtTheEnd", "a,b,", 3, {}},
                       ItemsCase{"LoneLineFeedsHideLines", "\"A\"\n\"B\"\n\"C\"\n", 2, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

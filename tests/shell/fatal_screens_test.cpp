@@ -134,7 +134,7 @@ TEST(ExitGame, LeavesTheClosingTextOnRowFourteenAndExitsZero) {
   EXPECT_EQ(m.game.exitStatus, 0);
   EXPECT_FALSE(m.device.graphicsOpen());
   EXPECT_EQ(m.device.textScreen()[13], "Thanks for playing MolDrake!");
-  const double seconds = (m.device.now() - start) / 1e6;
+  const double seconds = static_cast<double>(m.device.now() - start) / 1e6;
   EXPECT_NEAR(seconds, 45 * 65536.0 / 1193182.0, 0.06) << "45 waits, each to the next tick";
   EXPECT_TRUE(m.device.errorLines().empty());
 }

@@ -97,12 +97,12 @@ class FrameScalerTest : public testing::Test {
   void drawAt(int windowWidth, int windowHeight) {
     width = windowWidth;
     height = windowHeight;
-    image.assign(static_cast<std::size_t>(width) * height, kUntouched);
+    image.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kUntouched);
     FrameScaler scaler(layoutForWindow(width, height));
     layout = scaler.layout();
     scaler.draw(frame, colours, image.data(), width * 4);
   }
-  std::uint32_t at(int x, int y) const { return image[static_cast<std::size_t>(y) * width + x]; }
+  std::uint32_t at(int x, int y) const { return image[static_cast<std::size_t>(y * width + x)]; }
 
   Frame frame{};
   std::array<std::uint32_t, 256> colours{};
@@ -132,7 +132,8 @@ TEST_F(FrameScalerTest, ColumnsOfOnePixelStayEvenAndRowsOnlyMixNeighbours) {
   // Columns alternate black and white; every row has its own colour index.
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      frame[y * kScreenWidth + x] = static_cast<std::uint8_t>(x % 2 == 0 ? y : 200 + y % 2);
+      frame[static_cast<std::size_t>(y * kScreenWidth + x)] =
+          static_cast<std::uint8_t>(x % 2 == 0 ? y : 200 + y % 2);
     }
     colours[static_cast<std::size_t>(y)] = 0x00010101u * static_cast<std::uint32_t>(y);
   }

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"Space", SDL_SCANCODE_SPACE, KMOD_NONE, {}},
         PressCase{"Shift", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, {}},
         PressCase{"Alt", SDL_SCANCODE_LALT, KMOD_LALT, {}}),
-    [](const testing::TestParamInfo<PressCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PressCase>& testCase) { return testCase.param.name; });
 
 TEST(KeyPress, RepeatTypesAgainAndReleaseTypesNothing) {
   EXPECT_EQ(translateKeyEvent(keyDown(SDL_SCANCODE_DOWN, KMOD_NONE, 1)).keys, Keys{ext(80)});

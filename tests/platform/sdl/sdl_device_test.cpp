@@ -237,7 +237,8 @@ TEST_F(SdlWindowTest, ShowsThePaletteColoursWidenedToEightBits) {
   palette[200] = {1, 62, 16};
   // Left half colour 7, right half colour 200.
   for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) frame[y * kScreenWidth + x] = x < 160 ? 7 : 200;
+    for (int x = 0; x < kScreenWidth; ++x)
+      frame[static_cast<std::size_t>(y * kScreenWidth + x)] = x < 160 ? 7 : 200;
   }
   presentNow(frame, palette);
   int w = 0, h = 0;

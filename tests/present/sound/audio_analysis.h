@@ -51,7 +51,7 @@ inline double measuredHz(const std::vector<std::int16_t>& samples, std::size_t s
                          std::size_t end, int sampleRate) {
   const std::vector<double> times = risingCrossings(samples, start, end);
   if (times.size() < 3) return 0.0;
-  return (times.size() - 1) * static_cast<double>(sampleRate) / (times.back() - times.front());
+  return static_cast<double>(times.size() - 1) * sampleRate / (times.back() - times.front());
 }
 
 inline int peak(const std::vector<std::int16_t>& samples, std::size_t start, std::size_t end) {

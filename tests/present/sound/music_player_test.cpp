@@ -117,12 +117,13 @@ TEST(MusicPlayer, TheCapturedSoundOfATuneHasItsPitchesAndLengths) {
   const std::vector<audio::Burst> bursts = audio::findBursts(samples, 20);
   ASSERT_EQ(bursts.size(), 3u);
   // 500 ms, then 125 ms, a 125 ms pause and 125 ms: each starts where the one before ended.
-  const double starts[] = {0, 500000, 750000};
-  const double sounds[] = {437000, 109000, 109000};
+  const std::int64_t starts[] = {0, 500000, 750000};
+  const std::int64_t sounds[] = {437000, 109000, 109000};
   const double pitches[] = {440.0, 523.251, 440.0};
-  for (int i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_NEAR(static_cast<double>(bursts[i].start - start), samplesFor(starts[i]), 2.0);
+    EXPECT_NEAR(static_cast<double>(bursts[i].start - start),
+                static_cast<double>(samplesFor(starts[i])), 2.0);
     // The fade after the note's end adds a few samples of dying sound.
     EXPECT_GE(bursts[i].length(), samplesFor(sounds[i]));
     EXPECT_LE(bursts[i].length(), samplesFor(sounds[i]) + 3 * SquareVoice::kRampSamples);

@@ -117,7 +117,7 @@ TEST(TuneParser, StateCarriesFromOneStringToTheNext) {
   const ParsedTune landing = parseTune("o0co5co1c", first.state);
   ASSERT_EQ(landing.notes.size(), 3u);
   const double pitches[] = {65.406, 2093.005, 130.813};
-  for (int i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_NEAR(landing.notes[i].frequencyHz, pitches[i], 0.001);
     EXPECT_EQ(landing.notes[i].soundMicros, 13000);
     EXPECT_EQ(landing.notes[i].silentMicros, 1000);
