@@ -1,7 +1,9 @@
 # The two commands: `make play` builds and starts the game, `make test` builds and runs every test
 # (a normal build, then one under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
 # targets from their committed corpora and a fixed seed). `make play` needs only the game's
-# packages; `make test` adds GoogleTest, Google Benchmark and clang.
+# packages; `make test` adds GoogleTest, Google Benchmark and clang. `make test` builds with
+# warnings as errors (MOLDRAKE_WERROR); `make play` does not, so a newer compiler's new warning
+# never stops a player's build.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
@@ -35,15 +37,16 @@ format-check:
 
 test:
 	@sh scripts/ensure-packages.sh test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMOLDRAKE_TESTS=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMOLDRAKE_TESTS=ON -DMOLDRAKE_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	sh scripts/check-format.sh
 	sh scripts/check-layers.sh
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMOLDRAKE_SANITIZE=ON -DMOLDRAKE_TESTS=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMOLDRAKE_SANITIZE=ON -DMOLDRAKE_TESTS=ON \
+	  -DMOLDRAKE_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
-	JOBS=$(JOBS) sh scripts/fuzz.sh
+	JOBS=$(JOBS) MOLDRAKE_WERROR=ON sh scripts/fuzz.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -13,7 +13,8 @@
 #                              the inputs it finds are kept in $FUZZ_BUILD/corpus/<target>/ and
 #                              used by the next long run
 #
-# FUZZ_BUILD (default build-fuzz) is the build folder and JOBS the build's parallel jobs. An
+# FUZZ_BUILD (default build-fuzz) is the build folder and JOBS the build's parallel jobs;
+# MOLDRAKE_WERROR=ON (as make test sets it) makes the build's warnings errors. An
 # input that breaks a target is saved as $FUZZ_BUILD/findings/<target>/crash-* (or timeout-*,
 # leak-*, slow-unit-*; the next run clears them). The run fails when any target fails or finds
 # anything. FUZZ_TARGETS narrows the list (e.g. FUZZ_TARGETS="music scores"); FUZZ_SEED (default
@@ -51,7 +52,8 @@ case $amount in
     ;;
 esac
 
-CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root/tests/fuzz" -B "$build" >/dev/null
+CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root/tests/fuzz" -B "$build" \
+  -DMOLDRAKE_WERROR="${MOLDRAKE_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 
 status=0
