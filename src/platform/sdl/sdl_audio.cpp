@@ -12,7 +12,12 @@ SdlAudio::SdlAudio(std::chrono::milliseconds closeAfter) : closeAfter_(closeAfte
     rate_ = voice_->sampleRate();
     state_ = State::kOpen;
   }
-  helper_ = std::thread([this] { run(); });
+  helper_ = std::thread([this] {
+    run();
+    // SDL keeps per-thread data (its error text) for every thread that calls it; a thread it did
+    // not start must let it go itself.
+    SDL_TLSCleanup();
+  });
 }
 
 SdlAudio::~SdlAudio() {
