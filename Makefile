@@ -1,6 +1,7 @@
 # The two commands: `make play` builds and starts the game, `make test` builds and runs every test
-# (a normal build, then one under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
-# targets from their committed corpora and a fixed seed). `make play` needs only the game's
+# (a normal build, then one under AddressSanitizer and UndefinedBehaviorSanitizer, the SDL
+# device's tests under ThreadSanitizer, then the fuzz targets from their committed corpora and a
+# fixed seed). `make play` needs only the game's
 # packages; `make test` adds GoogleTest, Google Benchmark and clang.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
@@ -43,6 +44,7 @@ test:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMOLDRAKE_SANITIZE=ON -DMOLDRAKE_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DMOLDRAKE_TESTS=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread && cmake --build build-tsan -j $(JOBS) --target sdl_tests && cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L sdl --output-on-failure -j $(JOBS)
 	JOBS=$(JOBS) sh scripts/fuzz.sh
 
 clean:
