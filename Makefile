@@ -48,4 +48,4 @@ test:
 	JOBS=$(JOBS) sh scripts/fuzz.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan build-fuzz build-deb
