@@ -1,9 +1,9 @@
 # The two commands: `make play` builds and starts the game, `make test` builds and runs every test
-# (a normal build, then one under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
-# targets from their committed corpora and a fixed seed). `make play` needs only the game's
-# packages; `make test` adds GoogleTest, Google Benchmark and clang. `make test` builds with
-# warnings as errors (MOLDRAKE_WERROR); `make play` does not, so a newer compiler's new warning
-# never stops a player's build.
+# (a normal build, then one under AddressSanitizer and UndefinedBehaviorSanitizer, the SDL
+# device's tests under ThreadSanitizer, then the fuzz targets from their committed corpora and a
+# fixed seed). `make play` needs only the game's packages; `make test` adds GoogleTest, Google
+# Benchmark and clang. `make test` builds with warnings as errors (MOLDRAKE_WERROR); `make play`
+# does not, so a newer compiler's new warning never stops a player's build.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
@@ -46,7 +46,8 @@ test:
 	  -DMOLDRAKE_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DMOLDRAKE_TESTS=ON -DMOLDRAKE_WERROR=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread && cmake --build build-tsan -j $(JOBS) --target sdl_tests && cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L sdl --output-on-failure -j $(JOBS)
 	JOBS=$(JOBS) MOLDRAKE_WERROR=ON sh scripts/fuzz.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan build-fuzz build-deb

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 // One entry of the speaker's queue: a square wave of the given frequency, or silence at 0 Hz,
 // for durationMicros, then silence for restMicros. A note and the silence that ends it make one
@@ -17,7 +17,10 @@ struct Tone {
 };
 
 // The background-music queue between the game (which appends) and the voice (which plays, from
-// the audio thread on the SDL device). Fixed capacity: a full queue refuses, it never drops.
+// the audio callback on the SDL device). Fixed capacity: a full queue refuses, it never drops.
+// One thread pushes and one pops, and neither ever waits for the other: the callback must not
+// stall behind the game, so the two meet only in the two counters below. size() and empty() may be
+// asked from any thread.
 class ToneQueue {
  public:
   // The most the game's tunes pile up to is 47 notes, when a landing clears four rows and the
@@ -31,8 +34,9 @@ class ToneQueue {
   bool full() const { return size() >= kCapacity; }
 
  private:
-  mutable std::mutex mutex_;
   std::array<Tone, kCapacity> ring_{};
-  std::size_t head_ = 0;
-  std::size_t count_ = 0;
+  // Entries ever popped and ever pushed; they only grow, so pushed - popped is the count. Each is
+  // written by one side only, and published with release so the slot it covers is seen whole.
+  std::atomic<std::size_t> popped_{0};
+  std::atomic<std::size_t> pushed_{0};
 };

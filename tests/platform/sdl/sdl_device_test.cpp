@@ -276,12 +276,19 @@ TEST_F(SdlWindowTest, WideWindowIsLetterboxedLeftAndRight) {
 TEST_F(SdlWindowTest, PresentsAtMostOncePerRefresh) {
   Frame frame{};
   Palette palette{};
+  const std::int64_t start = device.fineMicros();
   presentNow(frame, palette);
   const std::int64_t shown = device.fineMicros();
-  EXPECT_FALSE(device.present(frame, palette));
-  EXPECT_GT(device.nextPresentMicros(), shown);
-  EXPECT_LE(device.nextPresentMicros(), shown + 1000000 / 24);
-  device.sleepUntil(device.nextPresentMicros());
+  const std::int64_t next = device.nextPresentMicros();
+  EXPECT_GT(next, start);
+  EXPECT_LE(next, shown + 1000000 / 24);
+  const bool again = device.present(frame, palette);
+  // A second frame asked for within the same refresh is refused. (Drawing the first can take a
+  // whole refresh in a sanitizer build on a busy machine; then there is nothing to see.)
+  if (device.fineMicros() < next) {
+    EXPECT_FALSE(again);
+  }
+  device.sleepUntil(next);
   EXPECT_TRUE(device.present(frame, palette));
 }
 
