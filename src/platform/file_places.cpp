@@ -70,9 +70,10 @@ FilePlaces chooseFilePlaces(const FilePlaceFacts& facts) {
   const bool hereIsInstalled =
       installed && facts.workingDir.lexically_normal() == installed->lexically_normal();
   const int here = hereIsInstalled ? 0 : facts.dataFilesIn(".");
-  const int there = installed ? facts.dataFilesIn(*installed) : 0;
   const int all = static_cast<int>(std::size(kDataFiles));
-  const bool takeHere = !installed || here == all || (there < all && here > 0);
+  // The installed folder is looked at only when the working directory does not settle it.
+  const bool takeHere =
+      !installed || here == all || (here > 0 && facts.dataFilesIn(*installed) < all);
   if (takeHere) {
     FilePlaces places;
     if (here == 0) places.dataNote = "looked in the working directory";
