@@ -10,6 +10,16 @@ if(MOLDRAKE_SDL)
 endif()
 install(TARGETS ${install_binaries} RUNTIME DESTINATION games)
 
+# The binaries find the data folder from their own folder, so a relocated install (a DESTDIR
+# tree, another prefix) finds its data too.
+set(data_root ${CMAKE_INSTALL_DATAROOTDIR})
+if(NOT IS_ABSOLUTE ${data_root})
+  set(data_root ${CMAKE_INSTALL_PREFIX}/${data_root})
+endif()
+file(RELATIVE_PATH data_from_binary ${CMAKE_INSTALL_PREFIX}/games ${data_root}/games/moldrake)
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/platform/file_places.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS MOLDRAKE_DATA_FROM_BINARY="${data_from_binary}")
+
 install(FILES ${CMAKE_SOURCE_DIR}/data/BLOCKS.PIC ${CMAKE_SOURCE_DIR}/data/SCREEN.PIC
               ${CMAKE_SOURCE_DIR}/data/INSTRUCT.PIC ${CMAKE_SOURCE_DIR}/data/FONT.DAT
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/games/moldrake)

@@ -176,42 +176,72 @@ void replaceStart(const fs::path& target, int old, std::string_view head) {
   syncFolderOf(target);
 }
 
+// A failed answer's reason, with where the file was looked for.
+FileAnswer noted(FileAnswer a, const std::string& note) {
+  if (!a.ok() && !note.empty()) a.error += "; " + note;
+  return a;
+}
+
+// Makes a missing folder and its missing parents, private to the user as the XDG folders are.
+void makeFolder(const fs::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) return;
+  fs::path at;
+  for (const fs::path& part : folder) {
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) refuseErrno(errno);
+  }
+}
+
 }  // namespace
 
-PosixFiles::PosixFiles(std::filesystem::path dataFolder, std::filesystem::path scoresFolder)
-    : dataFolder_(std::move(dataFolder)), scoresFolder_(std::move(scoresFolder)) {}
+PosixFiles::PosixFiles(std::filesystem::path dataFolder, std::filesystem::path scoresFolder) {
+  places_.dataFolder = std::move(dataFolder);
+  places_.scoresFolder = std::move(scoresFolder);
+}
+
+PosixFiles::PosixFiles(FilePlaces places) : places_(std::move(places)) {}
 
 FileAnswer PosixFiles::findDataFile(std::string_view name) const {
-  const fs::path entry = resolveDataFile(dataFolder_, name);
+  const fs::path entry = resolveDataFile(places_.dataFolder, name);
   // Opened and closed at once, as a loader would open it.
-  return answer(entry, [&](FileAnswer&) { const Descriptor file(openRegular(entry, O_RDONLY)); });
+  return noted(
+      answer(entry, [&](FileAnswer&) { const Descriptor file(openRegular(entry, O_RDONLY)); }),
+      places_.dataNote);
 }
 
 FileAnswer PosixFiles::readDataFile(std::string_view name) const {
-  const fs::path entry = resolveDataFile(dataFolder_, name);
-  return answer(entry, [&](FileAnswer& a) {
-    const Descriptor file(openRegular(entry, O_RDONLY));
-    a.bytes = readFrom(file.fd, 0);
-  });
+  const fs::path entry = resolveDataFile(places_.dataFolder, name);
+  return noted(answer(entry,
+                      [&](FileAnswer& a) {
+                        const Descriptor file(openRegular(entry, O_RDONLY));
+                        a.bytes = readFrom(file.fd, 0);
+                      }),
+               places_.dataNote);
 }
 
 FileAnswer PosixFiles::readScoreFile(std::string_view name) const {
-  const fs::path entry = resolveDataFile(scoresFolder_, name);
-  return answer(entry, [&](FileAnswer& a) {
-    const Descriptor file(openRegular(followLinks(entry), O_RDONLY));
-    a.bytes = readFrom(file.fd, 0);
-  });
+  const fs::path entry = resolveDataFile(places_.scoresFolder, name);
+  return noted(answer(entry,
+                      [&](FileAnswer& a) {
+                        const Descriptor file(openRegular(followLinks(entry), O_RDONLY));
+                        a.bytes = readFrom(file.fd, 0);
+                      }),
+               places_.scoresNote);
 }
 
 FileAnswer PosixFiles::replaceScoreFile(std::string_view name, std::string_view head) const {
-  const fs::path entry = resolveDataFile(scoresFolder_, name);
-  return answer(entry, [&](FileAnswer&) {
-    const fs::path target = followLinks(entry);
-    // Opened for reading and writing, so that a file the game may not change fails before
-    // anything is written; none when there is no such file yet.
-    int error = 0;
-    const Descriptor old(openRegularFile(target, O_RDWR, error));
-    if (old.fd < 0 && error != ENOENT) refuseErrno(error);
-    replaceStart(target, old.fd, head);
-  });
+  const fs::path entry = resolveDataFile(places_.scoresFolder, name);
+  return noted(answer(entry,
+                      [&](FileAnswer&) {
+                        makeFolder(places_.scoresFolder);
+                        const fs::path target = followLinks(entry);
+                        // Opened for reading and writing, so that a file the game may not change
+                        // fails before anything is written; none when there is no such file yet.
+                        int error = 0;
+                        const Descriptor old(openRegularFile(target, O_RDWR, error));
+                        if (old.fd < 0 && error != ENOENT) refuseErrno(error);
+                        replaceStart(target, old.fd, head);
+                      }),
+               places_.scoresNote);
 }

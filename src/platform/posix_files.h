@@ -4,14 +4,18 @@
 #include <string_view>
 
 #include "platform/file_answer.h"
+#include "platform/file_places.h"
 
 // The device's files on a POSIX system, for the window and the headless device alike: the data
 // files in one folder and the score file in another, both the working directory unless given.
 // The folders are looked at on every call, so a relative one follows the working directory.
+// A score folder that does not exist yet is made (mode 0700, with any missing parents) when the
+// score file is first written. The places' notes are added to the reasons of failed answers.
 class PosixFiles {
  public:
   explicit PosixFiles(std::filesystem::path dataFolder = ".",
                       std::filesystem::path scoresFolder = ".");
+  explicit PosixFiles(FilePlaces places);
 
   // The device's file operations (see Device).
   FileAnswer findDataFile(std::string_view name) const;
@@ -19,10 +23,9 @@ class PosixFiles {
   FileAnswer readScoreFile(std::string_view name) const;
   FileAnswer replaceScoreFile(std::string_view name, std::string_view head) const;
 
-  const std::filesystem::path& dataFolder() const { return dataFolder_; }
-  const std::filesystem::path& scoresFolder() const { return scoresFolder_; }
+  const std::filesystem::path& dataFolder() const { return places_.dataFolder; }
+  const std::filesystem::path& scoresFolder() const { return places_.scoresFolder; }
 
  private:
-  std::filesystem::path dataFolder_;
-  std::filesystem::path scoresFolder_;
+  FilePlaces places_;
 };

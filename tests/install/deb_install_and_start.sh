@@ -1,11 +1,8 @@
 #!/bin/sh
 # Installs the built package with dpkg, starts the installed game under a virtual X server from
-# its desktop entry's Exec line, sees its window, and removes the package again.
+# its desktop entry's Exec line in an empty folder, with HOME and the XDG folders in a temporary
+# one, sees its window and its scores.dat in the user's data folder, and removes the package again.
 # Usage: deb_install_and_start.sh DEB_DIR
-#
-# The installed game still takes its data files from its working directory, so it starts in a
-# temporary folder holding copies of the installed ones; once it finds its data folder itself,
-# this becomes a start from an arbitrary folder.
 set -eu
 deb=$(ls "$1"/moldrake_*_*.deb | grep -v dbgsym)
 if [ "$(id -u)" -ne 0 ]; then
@@ -48,7 +45,6 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry" | sed 's/ *%[a-zA-Z]//g')
 [ -n "$exec_line" ] || fail "no Exec line in $entry"
 
 mkdir "$work/run" "$work/home"
-cp /usr/share/games/moldrake/* "$work/run/"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
 xvfb_pid=$!
 tries=0
@@ -78,6 +74,10 @@ done
 sleep 2
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended within 2 s of its window: $(cat "$work/game.err")"
 echo "started from 'Exec=$exec_line': a visible MolDrake window, still running after 2 s"
+[ -f "$work/home/data/moldrake/scores.dat" ] ||
+  fail "no scores.dat in \$XDG_DATA_HOME/moldrake: $(ls -R "$work/home")"
+[ -z "$(ls -A "$work/run")" ] || fail "the game wrote into its working directory: $(ls -A "$work/run")"
+echo "from an empty folder: the installed data files, scores.dat in \$XDG_DATA_HOME/moldrake"
 
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null || true

@@ -95,6 +95,45 @@ TEST(PosixFiles, DataAndScoresAreKeptInTheFoldersGiven) {
       << "a relative folder is taken from the working directory";
 }
 
+// Away from the working directory the score folder is the user's own, made at the first write
+// (private, with any missing parents), and a failed answer says where the file was looked for.
+TEST(PosixFiles, AScoreFolderIsMadeAtTheFirstWriteAndFailuresSayWhere) {
+  TempDir dir;
+  ScopedEnvironment cwd(dir.path());
+  FilePlaces places;
+  places.dataFolder = "art";
+  places.scoresFolder = dir.path() / "home/.local/share/moldrake";
+  places.dataNote = "looked in here, then art";
+  places.scoresNote = "in the home";
+  const PosixFiles files(places);
+
+  const FileAnswer noData = files.readDataFile("FONT.DAT");
+  EXPECT_EQ(noData.error, "No such file or directory; looked in here, then art");
+  EXPECT_TRUE(noData.missing);
+  EXPECT_EQ(files.findDataFile("FONT.DAT").error, noData.error);
+  const FileAnswer noTable = files.readScoreFile("scores.dat");
+  EXPECT_EQ(noTable.error, "No such file or directory; in the home");
+  EXPECT_TRUE(noTable.missing);
+  EXPECT_FALSE(fs::exists("home")) << "reading makes no folder";
+
+  ASSERT_TRUE(files.replaceScoreFile("scores.dat", "table").ok());
+  EXPECT_EQ(readFileBytes(places.scoresFolder / "scores.dat"), "table");
+  for (const char* folder :
+       {"home", "home/.local", "home/.local/share", "home/.local/share/moldrake"}) {
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+  }
+
+  fs::permissions(dir.path() / "home", fs::perms::owner_read | fs::perms::owner_exec);
+  places.scoresFolder = dir.path() / "home/other";
+  const FileAnswer refused = PosixFiles(places).replaceScoreFile("scores.dat", "table");
+  fs::permissions(dir.path() / "home", fs::perms::owner_all);
+  if (geteuid() != 0) {
+    EXPECT_EQ(refused.error, "Permission denied; in the home");
+  }
+  EXPECT_EQ(PosixFiles().readDataFile("FONT.DAT").error, "No such file or directory")
+      << "no note, no addition";
+}
+
 // The new file is the head written over the start of the old one: what lay past the head stays,
 // whether the head is shorter than the old file or longer.
 TEST(PosixFiles, TheScoreFileTakesTheHeadAndKeepsWhatLayPastIt) {

@@ -410,22 +410,6 @@ TEST(ScoreFileFaults, NoiseIsTakenAsTextAndTheBoardStillDrawsIt) {
 
 // --- end to end ------------------------------------------------------------------------------
 
-// Row 14 of the closing text screen, which the runner prints last when the program ends.
-std::string closingRow14(const std::string& out) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char c : out) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (lines.size() < 25) return "(no text screen)";
-  return lines[lines.size() - 25 + 13];
-}
-
 // The runner in a folder with its script fed through standard input: `start` first; once the
 // output holds `marker`, `midway` changes the folder and `rest` follows. A run that has not ended
 // after a minute is stopped (status -1), so a start that hangs fails the case instead of the
@@ -642,7 +626,8 @@ TEST(ScoreFileFaultsEndToEnd, WhatThePlayerSeesAndWhatStaysOnDisk) {
     } else {
       EXPECT_EQ(run.err, "");
     }
-    EXPECT_EQ(closingRow14(run.out) == "Thanks for playing MolDrake!", c.reachesMenu) << run.out;
+    EXPECT_EQ(finalTextRow(run.out, 14) == "Thanks for playing MolDrake!", c.reachesMenu)
+        << run.out;
     locks.clear();
     c.onDisk(dir.path());
   }

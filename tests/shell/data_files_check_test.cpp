@@ -21,22 +21,6 @@ namespace {
 
 const char* const kDataFiles[] = {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"};
 
-// Row `row` (1..25) of the text screen the runner prints last when the program ends.
-std::string lastTextRow(const std::string& out, int row) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char c : out) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (lines.size() < 25) return "(no text screen)";
-  return lines[lines.size() - 25 + static_cast<std::size_t>(row) - 1];
-}
-
 // Starts the game and leaves through "exit game".
 const char* const kStartAndLeave = "wait 3\nkey Up\nkey Enter\nwait 10\n";
 
@@ -75,7 +59,7 @@ TEST(DataFileCheck, AnythingButARegularFileCountsAsMissing) {
       EXPECT_EQ(run.status, 1) << run.err;
       EXPECT_EQ(run.err.rfind("moldrake: the default directory MUST contain", 0), 0u) << run.err;
       EXPECT_EQ(run.out.find("screen: "), std::string::npos);
-      EXPECT_EQ(lastTextRow(run.out, 12), "") << "the screen is cleared at the end";
+      EXPECT_EQ(finalTextRow(run.out, 12), "") << "the screen is cleared at the end";
       EXPECT_FALSE(fs::exists(dir.path() / "scores.dat")) << "the start stopped at the check";
     }
   }
@@ -109,7 +93,7 @@ TEST(DataFileCheck, TheCheckAndTheLoadersTakeTheSameOfTwoNamesThatDifferInCase) 
     const SimResult run = runSim(dir.path(), kStartAndLeave);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(lastTextRow(run.out, 14), "Thanks for playing MolDrake!");
+    EXPECT_EQ(finalTextRow(run.out, 14), "Thanks for playing MolDrake!");
     EXPECT_EQ(fs::file_size(dir.path() / c.ignored), 0u) << "left alone";
     if (real.empty()) {
       EXPECT_EQ(fs::file_size(dir.path() / c.taken), 200u);

@@ -49,15 +49,6 @@ std::string finalScore(const std::string& out) {
   return out.substr(at + 8, out.find('\n', at + 1) - at - 8);
 }
 
-// Row 14 of the text screen the runner prints when the program ends (its last 25 lines).
-std::string closingRow14(const std::string& out) {
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  if (lines.size() < 25) return "(no text screen)";
-  return lines[lines.size() - 25 + 13];
-}
-
 struct CloseCase {
   const char* what;
   std::string script;  // from the name entry on
@@ -81,7 +72,7 @@ TEST(WindowClose, DuringTheTableKeepsTheScoreAndLeavesAtOnce) {
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_NE(run.out.find("screen: showScoreTable"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("time:"), std::string::npos) << "the program ended at the close";
-    EXPECT_EQ(closingRow14(run.out), "Thanks for playing MolDrake!");
+    EXPECT_EQ(finalTextRow(run.out, 14), "Thanks for playing MolDrake!");
     EXPECT_EQ(run.err, "");
 
     // The new row is the fifth: its name as typed (or "NO NAME") and the game's score.
@@ -116,7 +107,7 @@ TEST(WindowClose, ElsewhereLeavesAtOnceWithNothingSaved) {
     const SimResult run = runSim(dir.path(), c.script + kStillRunning);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.find("time:"), std::string::npos) << "the program ended at the close";
-    EXPECT_EQ(closingRow14(run.out), "Thanks for playing MolDrake!");
+    EXPECT_EQ(finalTextRow(run.out, 14), "Thanks for playing MolDrake!");
     EXPECT_EQ(storedTexts(readFileBytes(dir.path() / "scores.dat")), before);
   }
 }
@@ -127,7 +118,7 @@ TEST(WindowClose, ExitGameFromTheMenuKeepsItsPause) {
   const SimResult run = runSim(dir.path(), "wait 3\nkey Up\nkey Enter\nwait 2\nstats\ntext\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("time: 5"), std::string::npos) << "still showing the text 2 s later";
-  EXPECT_EQ(closingRow14(run.out), "Thanks for playing MolDrake!");
+  EXPECT_EQ(finalTextRow(run.out, 14), "Thanks for playing MolDrake!");
 }
 
 TEST(WindowClose, DuringTheClosingPauseEndsIt) {
@@ -137,7 +128,7 @@ TEST(WindowClose, DuringTheClosingPauseEndsIt) {
       dir.path(), "wait 3\nkey Up\nkey Enter\nwait 0.5\nclose\n" + std::string(kStillRunning));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.find("time:"), std::string::npos);
-  EXPECT_EQ(closingRow14(run.out), "Thanks for playing MolDrake!");
+  EXPECT_EQ(finalTextRow(run.out, 14), "Thanks for playing MolDrake!");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "support/test_support.h"
 
@@ -31,4 +32,12 @@ void copyDataFiles(const std::filesystem::path& folder) {
     std::filesystem::copy_file(sourceDir() / "data" / name, folder / name,
                                std::filesystem::copy_options::overwrite_existing);
   }
+}
+
+std::string finalTextRow(const std::string& out, int row) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (lines.size() < 25) return "(no text screen)";
+  return lines[lines.size() - 25 + static_cast<std::size_t>(row) - 1];
 }

@@ -16,3 +16,7 @@ SimResult runSim(const std::filesystem::path& folder, const std::string& script,
 
 // Copies the four committed data files into the folder.
 void copyDataFiles(const std::filesystem::path& folder);
+
+// Row `row` (1..25) of the text screen the runner prints last when the program ends (the last 25
+// lines of its output), or "(no text screen)".
+std::string finalTextRow(const std::string& out, int row);

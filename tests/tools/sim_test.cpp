@@ -1,6 +1,8 @@
 // The headless runner's interface, which tests and bug reports rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "support/sim_run.h"
@@ -66,6 +68,35 @@ TEST(Sim, MalformedScriptsAndOptionsAreRefused) {
   }
   EXPECT_EQ(runSim(dir.path(), "wait 1\n", {"--start", "25:00:00"}).status, 2);
   EXPECT_EQ(runSim(dir.path(), "wait 1\n", {"--seed", "x"}).status, 2);
+}
+
+// --help and --version answer and end before anything runs; a wrong option gives one usage line.
+TEST(Sim, HelpVersionAndAWrongOptionEndAtOnce) {
+  TempDir dir;
+  struct Case {
+    const char* option;
+    int status;
+    const char* out;  // the start of standard output
+    const char* err;  // the start of standard error
+  };
+  for (const Case& c : {Case{"--help", 0, "usage: moldrake-sim [--seed N]", ""},
+                        Case{"--version", 0, "moldrake-sim ", ""},
+                        Case{"--bogus", 2, "", "usage: moldrake-sim [--seed N]"},
+                        Case{"--data", 2, "", "usage: moldrake-sim [--seed N]"},
+                        Case{"--data=", 2, "", "moldrake-sim: --data takes a folder\n"}}) {
+    SCOPED_TRACE(c.option);
+    const SimResult r = runSim(dir.path(), "wait 1\n", {c.option});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "scores.dat"));
 }
 
 }  // namespace

@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/control_flow.h"
+#include "platform/file_places.h"
 #include "platform/headless/headless_device.h"
 #include "platform/wav_writer.h"
 #include "script_runner.h"
 #include "shell/program.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: moldrake-sim [--seed N] [--start HH:MM:SS] [--wav FILE] [--no-display] SCRIPT\n";
 
 std::optional<std::int64_t> parseTimeOfDay(const std::string& text) {
   int h = 0, m = 0, s = 0;
@@ -40,28 +39,41 @@ int main(int argc, char** argv) {
   HeadlessDevice::Options options;
   std::string wavFile;
   std::string scriptName;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--seed" && hasValue) {
-      options.seed = parseSeed(argv[++i]);
-      if (!options.seed) return std::cerr << "moldrake-sim: --seed takes a whole number\n", 2;
-    } else if (arg == "--start" && hasValue) {
-      auto start = parseTimeOfDay(argv[++i]);
-      if (!start) return std::cerr << "moldrake-sim: --start takes HH:MM:SS\n", 2;
-      options.startOfDayMicros = *start;
-    } else if (arg == "--no-display") {
-      options.graphicsAvailable = false;
-    } else if (arg == "--wav" && hasValue) {
-      wavFile = argv[++i];
-    } else if (scriptName.empty() && (arg == "-" || arg.rfind("--", 0) != 0)) {
-      scriptName = arg;
-    } else {
-      std::cerr << kUsage;
-      return 2;
-    }
-  }
-  if (scriptName.empty()) return std::cerr << kUsage, 2;
+  std::optional<std::string> dataFolder;
+  const CommandLine line{
+      "moldrake-sim",
+      MOLDRAKE_VERSION,
+      "Plays the game on a headless device, driven by the lines of SCRIPT (- for standard input).",
+      {{"--seed", "N", "seed the random source with N instead of the clock",
+        [&](const std::string& v) -> std::string {
+          options.seed = parseSeed(v);
+          return options.seed ? "" : "--seed takes a whole number";
+        }},
+       {"--start", "HH:MM:SS", "the time of day the virtual clock starts at (12:00:00)",
+        [&](const std::string& v) -> std::string {
+          const auto start = parseTimeOfDay(v);
+          if (!start) return "--start takes HH:MM:SS";
+          options.startOfDayMicros = *start;
+          return "";
+        }},
+       {"--wav", "FILE", "write what the speaker played to FILE as 16-bit mono 44100 Hz WAV",
+        [&](const std::string& v) {
+          wavFile = v;
+          return std::string();
+        }},
+       {"--no-display", "", "run as on a machine with no graphics screen",
+        [&](const std::string&) {
+          options.graphicsAvailable = false;
+          return std::string();
+        }},
+       dataFolderOption(dataFolder)},
+      "SCRIPT",
+      [&](const std::string& operand) { scriptName = operand; }};
+  const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
+  if (!outcome.run) return outcome.status;
+  options.files = findFilePlaces(dataFolder);
+  if (!options.files.error.empty())
+    return std::cerr << "moldrake-sim: " << options.files.error << '\n', 1;
 
   std::ifstream scriptFile;
   if (scriptName != "-") {

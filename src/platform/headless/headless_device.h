@@ -31,9 +31,8 @@ class HeadlessDevice : public Device {
     std::optional<std::int64_t> stopAtMicros;
     // A display refresh to pace the frames by, as a window does (0: every frame offered is taken).
     std::int64_t refreshMicros = 0;
-    // Where the data files and the score file are kept.
-    std::filesystem::path dataFolder = ".";
-    std::filesystem::path scoresFolder = ".";
+    // Where the data files and the score file are kept (both the working directory unless set).
+    FilePlaces files;
   };
 
   HeadlessDevice();
@@ -113,5 +112,5 @@ class HeadlessDevice : public Device {
   std::int64_t samplesDone_ = 0;
   bool capturing_ = false;
   std::vector<std::int16_t> samples_;
-  PosixFiles files_{options_.dataFolder, options_.scoresFolder};
+  PosixFiles files_{options_.files};
 };

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/control_flow.h"
 #include "platform/sdl/pc_keys.h"
@@ -111,7 +112,8 @@ void avoidLaunchingABus() {
 
 }  // namespace
 
-SdlDevice::SdlDevice() : terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
+SdlDevice::SdlDevice(PosixFiles files)
+    : terminal_(std::cout, isatty(STDOUT_FILENO) != 0), files_(std::move(files)) {
   // For the whole run, so that SIGINT and SIGTERM become a close request (SDL's own handlers),
   // on the text screens as well as in the window. SDL looks for the session bus already here.
   avoidLaunchingABus();

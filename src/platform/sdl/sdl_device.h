@@ -29,7 +29,7 @@ union SDL_Event;
 // the text screens work without a display.
 class SdlDevice : public Device {
  public:
-  SdlDevice();
+  explicit SdlDevice(PosixFiles files = PosixFiles());
   ~SdlDevice() override;
   SdlDevice(const SdlDevice&) = delete;
   SdlDevice& operator=(const SdlDevice&) = delete;
@@ -103,6 +103,6 @@ class SdlDevice : public Device {
   // Opened once the window is up (or by the first tune), since opening a sound server can take a
   // tenth of a second; closed before SDL itself shuts down.
   std::unique_ptr<SdlAudio> audio_;
-  // The data files and scores.dat, in the working directory.
+  // The data files and scores.dat, where the program was told to keep them.
   PosixFiles files_;
 };

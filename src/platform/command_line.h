@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// A program's command line as a table: each row is one option, the value it takes and what it
+// does with it. --help and --version are every program's own.
+struct CommandOption {
+  std::string name;       // "--seed"
+  std::string valueName;  // "N"; empty for an option that takes no value
+  std::string help;       // one line for --help
+  // Takes the option's value ("" for a flag); returns why the value is wrong, or "" when taken.
+  std::function<std::string(const std::string& value)> take;
+};
+
+struct CommandLine {
+  std::string program;  // "moldrake"
+  std::string version;  // "0.1.0"
+  std::string summary;  // what the program does, one line for --help
+  std::vector<CommandOption> options;
+  std::string operandName = {};  // "SCRIPT" for a program that takes exactly one; else empty
+  std::function<void(const std::string& operand)> takeOperand = {};
+};
+
+// What is left to do once the command line is read.
+struct CommandOutcome {
+  bool run = true;  // false: end at once with `status`
+  int status = 0;   // 0 after --help or --version, 2 after a wrong command line
+};
+
+// Reads argv[1..]. An option's value is the next argument or follows "=" ("--data=DIR"); "--"
+// ends the options, and "-" alone is an operand. --help and --version print to `out`; a wrong
+// command line prints one line to `err`: the option's own complaint about its value, else the
+// usage line.
+CommandOutcome readCommandLine(const CommandLine& line, int argc, const char* const* argv,
+                               std::ostream& out, std::ostream& err);
+
+// "usage: moldrake [--fullscreen] [--window] [--data DIR] [--help] [--version]".
+std::string usageLine(const CommandLine& line);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/command_line.h"
+
+// Where the game keeps its files: the folder of the four data files and the folder of the score
+// file, with what an error about either should add about where it looked.
+struct FilePlaces {
+  std::filesystem::path dataFolder = ".";
+  std::filesystem::path scoresFolder = ".";
+  // Added to the reason a data file failed: where the files were looked for, in order. Empty
+  // when the working directory holds some of them and is taken, as it always was.
+  std::string dataNote;
+  // Added to the reason the score file failed: its folder. Empty for the working directory.
+  std::string scoresNote;
+  // Why no folder for the score file could be named (the start cannot go on); else empty.
+  std::string error;
+};
+
+// The installed data folder relative to the installed binary's folder, as the install lays them
+// out (from games/ to share/games/moldrake/): a relocated install finds its data all the same.
+std::filesystem::path installedDataFromBinary();
+
+// What the choice is made from: the command line, the running binary, the environment and the
+// contents of the folders. Paths are absolute and without links, so that two of them name the
+// same folder only when they are equal.
+struct FilePlaceFacts {
+  std::optional<std::filesystem::path> dataOption;  // --data DIR
+  std::filesystem::path binary;                     // the running binary; empty when unknown
+  std::filesystem::path workingDir;
+  std::optional<std::string> xdgDataHome;
+  std::optional<std::string> home;
+  std::filesystem::path installedFromBinary = installedDataFromBinary();
+  // How many of the four data files a folder holds (a regular file, or a link to one, each).
+  std::function<int(const std::filesystem::path&)> dataFilesIn;
+};
+
+// The data folder is the one named by --data when given; else the first of the working directory
+// and the installed folder that holds all four files; else the first that holds any (so that the
+// missing-files screen names what is missing there); else the installed folder. The score file
+// is kept beside the data files in the working directory, and otherwise in the user's data
+// folder, $XDG_DATA_HOME/moldrake ($HOME/.local/share/moldrake when that is unset or relative).
+FilePlaces chooseFilePlaces(const FilePlaceFacts& facts);
+
+// The same choice on this machine: the binary from /proc/self/exe, the environment's variables,
+// the folders as they are now.
+FilePlaces findFilePlaces(const std::optional<std::string>& dataOption);
+
+// How many of BLOCKS.PIC, SCREEN.PIC, FONT.DAT and INSTRUCT.PIC `folder` holds, each found as the
+// game's start-up finds it.
+int countDataFiles(const std::filesystem::path& folder);
+
+// The command line's --data DIR, the same in both programs.
+CommandOption dataFolderOption(std::optional<std::string>& folder);

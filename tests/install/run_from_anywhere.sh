@@ -1,0 +1,113 @@
+#!/bin/sh
+# The staged install run from anywhere: the installed runner, started in an empty folder with HOME
+# and the XDG folders in a temporary tree, takes the installed data files, plays a game to a new
+# best score, keeps scores.dat in the user's data folder and writes nothing anywhere else; the
+# next run reads the name back. Also: started in a folder that holds the data files it works
+# there as it always did, --data names another folder, and both binaries answer --help,
+# --version and a wrong option.
+# Usage: run_from_anywhere.sh STAGE PREFIX INSTALL_TEST_DIR
+set -eu
+stage=$1 prefix=$2 here=$3
+root=$(cd "$here/../.." && pwd)
+sim=$stage$prefix/games/moldrake-sim
+game=$stage$prefix/games/moldrake
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# The game of the golden demo at seed 207: a new best score of 1060 entered as "tester".
+grep -v '^shot ' "$root/tests/demos/game.sim" >"$work/game.sim"
+printf 'wait 10\nscores\n' >"$work/table.sim"
+mkdir "$work/empty" "$work/home" "$work/run"
+
+# Every entry of the watched trees with its type and mode, and the files' contents.
+listing() {
+  (cd "$work" && find home empty run -printf '%p %y %m\n' | LC_ALL=C sort &&
+    find home empty run -type f -exec md5sum {} + | sed 's/^\([0-9a-f]*\)  \(.*\)/\2 content \1/') |
+    LC_ALL=C sort
+}
+# Runs the installed runner in folder $1 with the rest as its arguments, in the temporary home.
+run() {
+  folder=$1
+  shift
+  (cd "$work/$folder" && env -i PATH=/usr/bin:/bin HOME="$work/home" \
+    XDG_DATA_HOME="${xdg_data-$work/home/data}" XDG_CONFIG_HOME="$work/home/config" \
+    XDG_CACHE_HOME="$work/home/cache" XDG_STATE_HOME="$work/home/state" "$sim" "$@") \
+    >"$work/out" 2>"$work/err" || { echo "status $?" >>"$work/err"; }
+}
+# What the watched trees gained or changed since `listing >$work/before`.
+gained() {
+  listing >"$work/after"
+  diff "$work/before" "$work/after" | sed -n 's/^> //p' | sed 's/ content [0-9a-f]*$/ content/'
+}
+expect_gained() {
+  got=$(gained)
+  [ "$got" = "$1" ] || fail "$2: the temporary tree gained
+$got
+instead of
+$1"
+}
+expect_top() {
+  grep -qx "1: TESTER *|1060 *" "$work/out" || fail "$1: no TESTER|1060 in the table: $(tail -5 "$work/out") $(cat "$work/err")"
+  [ ! -s "$work/err" ] || fail "$1: $(cat "$work/err")"
+}
+
+listing >"$work/before"
+run empty --seed 207 "$work/game.sim"
+expect_top "from an empty folder"
+expect_gained "home/data d 700
+home/data/moldrake d 700
+home/data/moldrake/scores.dat content
+home/data/moldrake/scores.dat f 644" "from an empty folder"
+[ "$(wc -c <"$work/home/data/moldrake/scores.dat")" -eq 200 ] || fail "scores.dat is not 200 bytes"
+
+listing >"$work/before"
+run empty "$work/table.sim"
+expect_top "the second run"
+[ "$(grep -c '|' "$work/out")" -eq 5 ] || fail "the second run did not print the table"
+# The start's merge writes the table again (its blanks now scrambled as well): scores.dat alone.
+expect_gained "home/data/moldrake/scores.dat content" "the second run"
+echo "from an empty folder: scores.dat in \$XDG_DATA_HOME/moldrake, nothing else written; read back"
+
+# Without XDG_DATA_HOME the user's data folder is ~/.local/share; --data names the data folder.
+cp "$stage$prefix/share/games/moldrake/"* "$work/home/"
+mkdir "$work/art"
+mv "$work/home/"*.PIC "$work/home/FONT.DAT" "$work/art/"
+listing >"$work/before"
+xdg_data="" run empty --data "$work/art" --seed 207 "$work/game.sim"
+expect_top "with --data"
+expect_gained "home/.local d 700
+home/.local/share d 700
+home/.local/share/moldrake d 700
+home/.local/share/moldrake/scores.dat content
+home/.local/share/moldrake/scores.dat f 644" "with --data and no XDG_DATA_HOME"
+
+run empty --data "$work/nothing" "$work/table.sim"
+grep -q "^moldrake: the default directory MUST contain the following files: .*(BLOCKS.PIC: No such file or directory; looked in $work/nothing (--data))$" "$work/err" ||
+  fail "a missing --data folder is not named: $(cat "$work/err")"
+grep -qx "status 1" "$work/err" || fail "a missing --data folder: $(cat "$work/err")"
+echo "--data DIR: the data from DIR; without XDG_DATA_HOME scores.dat in ~/.local/share/moldrake"
+
+# A folder that holds the data files is the game's folder, as always: scores.dat is kept there.
+cp "$work/art/"* "$work/run/"
+listing >"$work/before"
+run run --seed 207 "$work/game.sim"
+expect_top "in a run folder"
+expect_gained "run/scores.dat content
+run/scores.dat f 644" "in a run folder"
+echo "in a folder holding the data files: scores.dat there, nothing in the home"
+
+for bin in "$sim" "$game"; do
+  name=$(basename "$bin")
+  [ "$("$bin" --version)" = "$name 0.1.0" ] || fail "$name --version: $("$bin" --version 2>&1)"
+  "$bin" --help | head -n 1 | grep -q "^usage: $name .*--data DIR" || fail "$name --help"
+  status=0
+  "$bin" --no-such-option >"$work/out" 2>"$work/err" || status=$?
+  [ $status -eq 2 ] || fail "$name with a wrong option: status $status"
+  [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^usage: $name " "$work/err" ||
+    fail "$name with a wrong option: $(cat "$work/out" "$work/err")"
+done
+echo "both binaries: --help and --version (status 0), a wrong option (one usage line, status 2)"
