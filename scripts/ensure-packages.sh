@@ -5,15 +5,26 @@
 #   scripts/ensure-packages.sh game   what the game needs: compiler, CMake, SDL2, libpng (make play)
 #   scripts/ensure-packages.sh test   those, and GoogleTest, Google Benchmark, clang with its
 #                                     fuzzing runtime and clang-format (make test)
+#   scripts/ensure-packages.sh web    emscripten and Node.js (make web)
+#   scripts/ensure-packages.sh webtest  those, npm and Chromium (the browser tests)
 set -eu
 game="cmake make g++ libsdl2-dev libpng-dev"
 tests="libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev"
 # The install and package tests: validators, the package tools, and a virtual X server.
 tests="$tests lintian desktop-file-utils appstream debhelper dpkg-dev man-db xvfb xdotool"
+# Node.js and npm count as there when their commands are (they may come from elsewhere than
+# Debian's packages, which would then conflict).
+node_packages() {
+  command -v node >/dev/null 2>&1 || echo nodejs
+  [ "${1:-}" = npm ] && { command -v npm >/dev/null 2>&1 || echo npm; }
+  return 0
+}
 case ${1:-} in
   game) packages=$game ;;
   test) packages="$game $tests" ;;
-  *) echo "usage: scripts/ensure-packages.sh game|test" >&2; exit 2 ;;
+  web) packages="cmake make emscripten $(node_packages)" ;;
+  webtest) packages="cmake make emscripten chromium $(node_packages npm)" ;;
+  *) echo "usage: scripts/ensure-packages.sh game|test|web|webtest" >&2; exit 2 ;;
 esac
 missing=""
 for p in $packages; do
