@@ -1,7 +1,8 @@
 #!/bin/sh
 # Fails when a source file of src/ includes a folder above its own, naming the file and the line.
 # The folders, bottom to top; each may include only itself and the ones before it:
-#   platform            the device seam (platform/sdl and platform/headless: the seam and itself)
+#   platform            the device seam (platform/sdl, platform/headless and platform/web: the
+#                       seam and itself)
 #   present             screen services, font, sprites, sound, text entry
 #   core                Game, the guard, the game state, the score table, the screen ids
 #   panel               the play screen and the boxes several screens draw
@@ -20,7 +21,7 @@ find src -name '*.h' -o -name '*.cpp' | LC_ALL=C sort | xargs awk '
 function folder(path,   parts, n) {
   n = split(path, parts, "/")
   if (n < 2) return ""
-  if (parts[1] == "platform" && n >= 3 && (parts[2] == "sdl" || parts[2] == "headless"))
+  if (parts[1] == "platform" && n >= 3 && (parts[2] == "sdl" || parts[2] == "headless" || parts[2] == "web"))
     return "platform/" parts[2]
   return parts[1]
 }
@@ -29,6 +30,7 @@ BEGIN {
   below["platform"] = ""
   below["platform/headless"] = "platform"
   below["platform/sdl"] = "platform"
+  below["platform/web"] = "platform"
   below["present"] = "platform"
   below["core"] = "platform present"
   below["panel"] = "platform present core"
@@ -36,7 +38,7 @@ BEGIN {
   below["scores"] = "platform present core panel"
   below["menu"] = "platform present core panel"
   below["shell"] = "platform present core panel play scores menu"
-  below["app"] = "platform platform/sdl platform/headless present core panel play scores menu shell"
+  below["app"] = "platform platform/sdl platform/headless platform/web present core panel play scores menu shell"
   bad = 0
 }
 FNR == 1 {

@@ -182,6 +182,7 @@
 
   const kAlt = 1, kCtrl = 2, kMeta = 4, kRepeat = 8;
   const kPrevent = 1, kToggleFullScreen = 2;
+  const encoder = new TextEncoder();
 
   function onKey(event, down) {
     if (!page.started) {
@@ -198,12 +199,14 @@
       (event.ctrlKey ? kCtrl : 0) |
       (event.metaKey ? kMeta : 0) |
       (event.repeat ? kRepeat : 0);
-    const answer = module.ccall(
-      'moldrake_key',
-      'number',
-      ['number', 'string', 'string', 'number'],
-      [down ? 1 : 0, event.code || '', event.key || '', flags],
-    );
+    // The code and the key, as UTF-8 with their NULs, into the program's two 64-byte fields.
+    const fields = module._moldrake_key_text();
+    [event.code || '', event.key || ''].forEach((value, i) => {
+      const bytes = encoder.encode(value).subarray(0, 63);
+      module.HEAPU8.set(bytes, fields + 64 * i);
+      module.HEAPU8[fields + 64 * i + bytes.length] = 0;
+    });
+    const answer = module._moldrake_key(down ? 1 : 0, flags);
     if (answer & kPrevent) event.preventDefault();
     if (answer & kToggleFullScreen) toggleFullScreen();
     wake();

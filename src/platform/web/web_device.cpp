@@ -161,9 +161,9 @@ void WebDevice::clearShiftState() {
 }
 
 void WebDevice::sleepUntil(std::int64_t fineDeadline) {
-  holdUntilStarted();
   // The text screen is put on the page when the program waits with it.
   if (!graphics_) showText();
+  holdUntilStarted();
   const bool forKey = fineDeadline - fineMicros() >= kKeyWaitMicros;
   if (forKey) web_waiting_for_key(1);
   while (!input_) {
@@ -255,9 +255,19 @@ FileAnswer WebDevice::replaceScoreFile(std::string_view name, std::string_view h
 // The page's calls into the device.
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int moldrake_key(int down, const char* code, const char* key, int flags) {
+// The page writes a key event's code and key here, each NUL-terminated, then calls moldrake_key.
+// (ccall cannot be used: while the program waits, it takes every call for an asynchronous one.)
+char moldrakeKeyText[2][64];
+
+EMSCRIPTEN_KEEPALIVE char* moldrake_key_text() {
+  return &moldrakeKeyText[0][0];
+}
+
+EMSCRIPTEN_KEEPALIVE int moldrake_key(int down, int flags) {
   WebDevice* device = WebDevice::current();
-  return device != nullptr ? device->onKey(down != 0, code, key, flags) : 0;
+  moldrakeKeyText[0][63] = moldrakeKeyText[1][63] = '\0';
+  return device != nullptr ? device->onKey(down != 0, moldrakeKeyText[0], moldrakeKeyText[1], flags)
+                           : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void moldrake_blur() {
