@@ -115,8 +115,7 @@ bool WebDevice::present(const Frame& frame, const Palette& palette) {
       const Rgb6 c = palette[i];
       // The canvas's bytes are R, G, B, A in memory order.
       colours_[i] = 0xFF000000u | static_cast<std::uint32_t>(widenLevel(c.b & 63)) << 16 |
-                    static_cast<std::uint32_t>(widenLevel(c.g & 63)) << 8 |
-                    widenLevel(c.r & 63);
+                    static_cast<std::uint32_t>(widenLevel(c.g & 63)) << 8 | widenLevel(c.r & 63);
     }
   }
   for (int i = 0; i < kScreenPixels; ++i) pixels_[static_cast<std::size_t>(i)] = colours_[frame[i]];

@@ -11,27 +11,30 @@ struct Named {
 
 // The PC's scan codes of the extended keys, by the event's code.
 constexpr Named kExtendedByCode[] = {
-    {"ArrowUp", scan::kUp},        {"ArrowDown", scan::kDown},       {"ArrowLeft", scan::kLeft},
-    {"ArrowRight", scan::kRight},  {"Home", scan::kHome},            {"End", scan::kEnd},
-    {"PageUp", scan::kPageUp},     {"PageDown", scan::kPageDown},    {"Insert", scan::kInsert},
-    {"Delete", scan::kDelete},     {"F1", scan::kF1},                {"F2", scan::kF1 + 1},
-    {"F3", scan::kF1 + 2},         {"F4", scan::kF1 + 3},            {"F5", scan::kF1 + 4},
-    {"F6", scan::kF1 + 5},         {"F7", scan::kF1 + 6},            {"F8", scan::kF1 + 7},
-    {"F9", scan::kF1 + 8},         {"F10", scan::kF1 + 9},           {"F12", scan::kF12},
+    {"ArrowUp", scan::kUp},     {"ArrowDown", scan::kDown},
+    {"ArrowLeft", scan::kLeft}, {"ArrowRight", scan::kRight},
+    {"Home", scan::kHome},      {"End", scan::kEnd},
+    {"PageUp", scan::kPageUp},  {"PageDown", scan::kPageDown},
+    {"Insert", scan::kInsert},  {"Delete", scan::kDelete},
+    {"F1", scan::kF1},          {"F2", scan::kF1 + 1},
+    {"F3", scan::kF1 + 2},      {"F4", scan::kF1 + 3},
+    {"F5", scan::kF1 + 4},      {"F6", scan::kF1 + 5},
+    {"F7", scan::kF1 + 6},      {"F8", scan::kF1 + 7},
+    {"F9", scan::kF1 + 8},      {"F10", scan::kF1 + 9},
+    {"F12", scan::kF12},
 };
 
 // Without Num Lock the keypad is the cursor block: the browser then names the key it acts as.
 constexpr Named kKeypadByKey[] = {
-    {"ArrowUp", scan::kUp},     {"ArrowDown", scan::kDown},     {"ArrowLeft", scan::kLeft},
-    {"ArrowRight", scan::kRight}, {"Home", scan::kHome},        {"End", scan::kEnd},
-    {"PageUp", scan::kPageUp},  {"PageDown", scan::kPageDown},  {"Insert", scan::kInsert},
+    {"ArrowUp", scan::kUp},       {"ArrowDown", scan::kDown},    {"ArrowLeft", scan::kLeft},
+    {"ArrowRight", scan::kRight}, {"Home", scan::kHome},         {"End", scan::kEnd},
+    {"PageUp", scan::kPageUp},    {"PageDown", scan::kPageDown}, {"Insert", scan::kInsert},
     {"Delete", scan::kDelete},
 };
 
 constexpr Named kControlByCode[] = {
-    {"Enter", keycode::kEnter},       {"NumpadEnter", keycode::kEnter},
-    {"Escape", keycode::kEsc},        {"Backspace", keycode::kBackspace},
-    {"Tab", keycode::kTab},
+    {"Enter", keycode::kEnter},         {"NumpadEnter", keycode::kEnter}, {"Escape", keycode::kEsc},
+    {"Backspace", keycode::kBackspace}, {"Tab", keycode::kTab},
 };
 
 template <std::size_t N>
@@ -50,8 +53,8 @@ constexpr unsigned kRightShiftKey = 1, kLeftShiftKey = 2, kLeftCtrlKey = 4, kRig
                    kLeftAltKey = 16, kRightAltKey = 32;
 
 constexpr Named kModifierByCode[] = {
-    {"ShiftRight", kRightShiftKey}, {"ShiftLeft", kLeftShiftKey}, {"ControlLeft", kLeftCtrlKey},
-    {"ControlRight", kRightCtrlKey}, {"AltLeft", kLeftAltKey},    {"AltRight", kRightAltKey},
+    {"ShiftRight", kRightShiftKey},  {"ShiftLeft", kLeftShiftKey}, {"ControlLeft", kLeftCtrlKey},
+    {"ControlRight", kRightCtrlKey}, {"AltLeft", kLeftAltKey},     {"AltRight", kRightAltKey},
 };
 
 }  // namespace
@@ -87,8 +90,8 @@ WebKeyTranslation translateWebKeyDown(std::string_view code, std::string_view ke
   // F3 to F10 and F12 are typed as the PC typed them, but the game acts on none of them: the
   // browser keeps its own (reload, find, its tools).
   const int other = code.size() >= 2 && code[0] == 'F' ? lookUp(kExtendedByCode, code) : 0;
-  result.preventDefault = !result.keys.empty() && (other == 0 || other == scan::kF1 ||
-                                                   other == scan::kF1 + 1);
+  result.preventDefault =
+      !result.keys.empty() && (other == 0 || other == scan::kF1 || other == scan::kF1 + 1);
   return result;
 }
 
