@@ -196,6 +196,38 @@ function wellCells(rgb) {
   return rows;
 }
 
+// Plays the start-up with the sound graph recording, and compares what it played with the
+// runner's speaker over the same seconds.
+async function startupTune(browser, url, kind) {
+  const expected = pitches(readWav(path.join(runSim('wait 3\n', { wav: true }), 'sound.wav')));
+  const page = await openPage(browser, url);
+  await page.waitForFunction(() => window.moldrake.frames > 0);
+  await page.evaluate(() => window.moldrake.audio.ready);
+  await page.evaluate(() => window.moldrake.startCapture());
+  await page.keyboard.press('Enter');
+  await page.waitForTimeout(3000);
+  const played = await page.evaluate(() => window.moldrake.stopCapture());
+  const heard = pitches(played);
+  const info = await page.evaluate(() => ({
+    kind: window.moldrake.audio.kind,
+    latencies: window.moldrake.audio.latencies,
+    base: window.moldrake.audio.context.baseLatency,
+    output: window.moldrake.audio.context.outputLatency,
+  }));
+  const latency = info.latencies.length ? Math.max(...info.latencies) : NaN;
+  console.log(`sound: ${info.kind} at ${played.rate} Hz; pitches ${heard.pitches} (the runner's ` +
+    `${expected.pitches}); ${heard.sounding.toFixed(2)} s sounding (the runner's ` +
+    `${expected.sounding.toFixed(2)}); tune to first sample out: ` +
+    `${info.latencies.map((l) => l.toFixed(1)).join(', ')} ms; base latency ` +
+    `${((info.base || 0) * 1000).toFixed(1)} ms, output latency ${((info.output || 0) * 1000).toFixed(1)} ms`);
+  expect(info.kind === kind, `the sound went through ${info.kind}, not ${kind}`);
+  expect(expected.pitches.length >= 3, `the runner's start-up holds pitches ${expected.pitches}`);
+  expect(heard.sounding > expected.sounding * 0.5, `only ${heard.sounding.toFixed(2)} s of sound played`);
+  expect(JSON.stringify(heard.pitches) === JSON.stringify(expected.pitches),
+    `the page played pitches ${heard.pitches}, the runner ${expected.pitches} (semitones from A 440)`);
+  expect(latency < 150, `a tune took ${latency.toFixed(1)} ms to reach the output`);
+}
+
 // --- the cases ----------------------------------------------------------------------------------
 
 const MENU = 'wait 10\nshot frame.png\n';
@@ -365,30 +397,12 @@ const cases = {
   // The start-up tune is heard after the first key: what the sound graph plays holds the wipe
   // tune's pitches, as the runner's speaker plays them.
   async 'startup-tune'({ browser, url }) {
-    const expected = pitches(readWav(path.join(runSim('wait 3\n', { wav: true }), 'sound.wav')));
-    const page = await openPage(browser, url);
-    await page.waitForFunction(() => window.moldrake.frames > 0);
-    await page.evaluate(() => window.moldrake.audio.ready);
-    await page.evaluate(() => window.moldrake.startCapture());
-    await page.keyboard.press('Enter');
-    await page.waitForTimeout(3000);
-    const played = await page.evaluate(() => window.moldrake.stopCapture());
-    const heard = pitches(played);
-    const info = await page.evaluate(() => ({
-      kind: window.moldrake.audio.kind,
-      latencies: window.moldrake.audio.latencies,
-      base: window.moldrake.audio.context.baseLatency,
-      output: window.moldrake.audio.context.outputLatency,
-    }));
-    const latency = info.latencies.length ? Math.max(...info.latencies) : NaN;
-    console.log(`sound: ${info.kind} at ${played.rate} Hz; ${heard.sounding.toFixed(2)} s sounding; ` +
-      `tune to first sample out: ${info.latencies.map((l) => l.toFixed(1)).join(', ')} ms; ` +
-      `base latency ${((info.base || 0) * 1000).toFixed(1)} ms, output latency ${((info.output || 0) * 1000).toFixed(1)} ms`);
-    expect(expected.pitches.length >= 3, `the runner's start-up holds pitches ${expected.pitches}`);
-    expect(heard.sounding > expected.sounding * 0.5, `only ${heard.sounding.toFixed(2)} s of sound played`);
-    expect(JSON.stringify(heard.pitches) === JSON.stringify(expected.pitches),
-      `the page played pitches ${heard.pitches}, the runner ${expected.pitches} (semitones from A 440)`);
-    expect(latency < 150, `a tune took ${latency} ms to reach the output`);
+    await startupTune(browser, url, 'worklet');
+  },
+
+  // The same where the browser has no audio worklet: a script processor on the page.
+  async 'startup-tune-script-processor'({ browser, url }) {
+    await startupTune(browser, `${url}?script-processor`, 'script-processor');
   },
 
   // While the menu waits for 10 s, the page's main thread is busy at most 2% of the time.
@@ -440,6 +454,15 @@ const cases = {
       expect(seen[code] === true, `${code}: the browser's action was not prevented (${JSON.stringify(seen)})`);
     }
     expect(seen.KeyL === false, 'Ctrl+L (a browser shortcut) was taken from the browser');
+    // F11 and Alt+Enter switch full screen on and off; the button does too.
+    const full = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    expect((await full()) === 'stage', `F11 made ${await full()} full screen, not the stage`);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
   },
 };
 
