@@ -5,7 +5,9 @@
 #
 # Debian's emscripten (3.1.6) needs NODE_PATH=/usr/share/nodejs for every emcc/em++ call, or its
 # optimiser fails with "Cannot find module 'acorn'". Its own ports (SDL2, zlib) cannot be fetched,
-# so the web device is written on the browser's APIs directly.
+# so the web device is written on the browser's APIs directly. The page fetches its wasm and data
+# files, so it is served over HTTP (make web-serve); opened from file:// it would need the whole
+# game linked into one file (-sSINGLE_FILE).
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/ensure-packages.sh web

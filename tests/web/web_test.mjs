@@ -15,6 +15,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import { readPng } from './png.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -233,6 +234,19 @@ async function startupTune(browser, url, kind) {
 const MENU = 'wait 10\nshot frame.png\n';
 
 const cases = {
+  // Everything the page sends, compressed with gzip, is at most 400 KB.
+  async size() {
+    let total = 0;
+    const sizes = [];
+    for (const name of fs.readdirSync(root).sort()) {
+      const bytes = zlib.gzipSync(fs.readFileSync(path.join(root, name)), { level: 9 });
+      total += bytes.length;
+      sizes.push(`${name} ${bytes.length}`);
+    }
+    console.log(`size: ${total} bytes gzip-compressed (${sizes.join(', ')})`);
+    expect(total <= 400 * 1024, `the page sends ${total} bytes compressed, more than 400 KB`);
+  },
+
   // The menu's canvas equals the runner's frame of the same moment (the menu waiting for a key),
   // colour for colour through the palette; the page's picture for the README is taken here.
   async 'menu-frame'({ browser, url }) {
@@ -484,8 +498,8 @@ if (!findChromium() || !modules || !fs.existsSync(path.join(modules, 'playwright
 fs.mkdirSync(out, { recursive: true });
 
 const { serve: serveFolder } = await import(path.join(here, '..', '..', 'scripts', 'serve-web.mjs'));
-const { server, url } = await serveFolder(root);
-const browser = await openBrowser();
+const { server, url } = name === 'size' ? {} : await serveFolder(root);
+const browser = name === 'size' ? null : await openBrowser();
 let status = 0;
 try {
   await cases[name]({ browser, url, serve: (hidden) => serveFolder(root, { hidden }) });
@@ -494,7 +508,7 @@ try {
   console.error(`${name}: FAILED: ${error.message}`);
   status = 1;
 } finally {
-  await browser.close();
-  server.close();
+  if (browser) await browser.close();
+  if (server) server.close();
 }
 process.exit(status);

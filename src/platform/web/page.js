@@ -309,6 +309,7 @@
     const module = page.module;
     if (module === null) return null;
     const pointer = module._moldrake_audio_render(n);
+    if (pointer === 0) return null; // a new program whose device is not there yet
     const samples = module.HEAPF32.slice(pointer >> 2, (pointer >> 2) + n);
     audio.quiet = module._moldrake_audio_quiet() !== 0;
     return samples;

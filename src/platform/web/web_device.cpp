@@ -7,7 +7,8 @@
 #include <string>
 
 // The page's side of the device lives in page.js, as the object `Module.page`; these are the
-// calls into it. A wait gives the page back to the browser until its promise settles.
+// calls into it. A wait gives the page back to the browser until its promise settles. (EM_JS, not
+// EM_ASM: in this emscripten a comma inside an object literal in EM_ASM breaks the macro.)
 
 // clang-format off
 EM_JS(double, web_now_micros, (), { return performance.now() * 1000; });
