@@ -119,7 +119,7 @@ bool WebDevice::present(const Frame& frame, const Palette& palette) {
                     static_cast<std::uint32_t>(widenLevel(c.g & 63)) << 8 | widenLevel(c.r & 63);
     }
   }
-  for (int i = 0; i < kScreenPixels; ++i) pixels_[static_cast<std::size_t>(i)] = colours_[frame[i]];
+  for (std::size_t i = 0; i < frame.size(); ++i) pixels_[i] = colours_[frame[i]];
   web_draw(pixels_.data());
   nextPresent_ = now + kFrameMicros;
   return true;

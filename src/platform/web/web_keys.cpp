@@ -83,9 +83,11 @@ WebKeyTranslation translateWebKeyDown(std::string_view code, std::string_view ke
     result.keys.push_back(KeyBuffer::extended(k));
   } else if (key.size() == 1) {
     // Only the PC's printable ASCII; a browser or system shortcut is left to them.
-    const unsigned char c = static_cast<unsigned char>(key[0]);
+    const unsigned char typed = static_cast<unsigned char>(key[0]);
     const bool shortcut = (ctrl != alt) || (flags & webkey::kMeta) != 0;
-    if (c >= 32 && c <= 126 && !shortcut) result.keys.emplace_back(1, static_cast<char>(c));
+    if (typed >= 32 && typed <= 126 && !shortcut) {
+      result.keys.emplace_back(1, static_cast<char>(typed));
+    }
   }
   // F3 to F10 and F12 are typed as the PC typed them, but the game acts on none of them: the
   // browser keeps its own (reload, find, its tools).
