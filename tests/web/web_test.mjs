@@ -316,7 +316,6 @@ const cases = {
     await page.waitForTimeout(1500);
     await page.keyboard.up('Shift');
     const well = wellCells(await frameOf(page));
-    if (process.env.DEBUG) await page.screenshot({ path: path.join(out, 'landing.png') });
     const settled = well.slice(15).join('').split('#').length - 1;
     expect(settled >= 4, `no shape landed at the bottom of the well:\n${well.join('\n')}`);
 
@@ -333,7 +332,6 @@ const cases = {
 
     await page.keyboard.press('Escape');
     await page.waitForTimeout(4000); // the wipe, the banner, then the entry
-    if (process.env.DEBUG) await page.screenshot({ path: path.join(out, 'entry.png') });
     await page.keyboard.type('webtest');
     await page.keyboard.press('Enter');
     await waitForKeyWait(page); // "press any key" under the table; then the table is saved
