@@ -1,0 +1,154 @@
+#include "platform/tape/recording_device.h"
+
+#include "platform/control_flow.h"
+#include "platform/tape/clock_base.h"
+#include "platform/tape/taped_files.h"
+#include "platform/version.h"
+
+using tape::Answer;
+
+RecordingDevice::RecordingDevice(Device& inner, TapeWriter& writer)
+    : inner_(inner), writer_(writer) {}
+
+tape::TapeHeader RecordingDevice::headerFor(const Device& device) {
+  tape::TapeHeader header;
+  header.programVersion = kProgramVersion;
+  header.startOfDayMicros = device.startOfDayMicros();
+  header.seed = device.seedOverride();
+  header.files = tape::snapshotWorkingFolder();
+  return header;
+}
+
+void RecordingDevice::answered(Answer kind, std::uint64_t value) const {
+  writer_.put(kind, value);
+  // The tones the voice took while the call ran leave the game's queue now.
+  if (passedOn_ == 0) return;
+  const std::size_t inReal = inner_.tones().size();
+  if (inReal < passedOn_) {
+    const std::size_t played = passedOn_ - inReal;
+    Tone gone;
+    for (std::size_t i = 0; i < played; ++i) queue_.tryPop(gone);
+    passedOn_ = inReal;
+    writer_.put(Answer::TonesPlayed, played);
+  }
+}
+
+void RecordingDevice::passOnTones() {
+  // What the game appended since the last call follows the entries already passed on. The
+  // queue cannot be read in place, so it is taken round once.
+  const std::size_t size = queue_.size();
+  if (size == passedOn_) return;
+  ToneQueue& real = inner_.tones();
+  Tone tone;
+  for (std::size_t i = 0; i < size && queue_.tryPop(tone); ++i) {
+    if (i >= passedOn_) real.tryPush(tone);
+    queue_.tryPush(tone);
+  }
+  passedOn_ = size;
+}
+
+bool RecordingDevice::openGraphics() {
+  passOnTones();
+  const bool opened = inner_.openGraphics();
+  answered(opened ? Answer::GraphicsOpened : Answer::GraphicsRefused);
+  return opened;
+}
+
+void RecordingDevice::closeGraphics() {
+  passOnTones();
+  inner_.closeGraphics();
+}
+
+bool RecordingDevice::present(const Frame& frame, const Palette& palette) {
+  passOnTones();
+  const bool taken = inner_.present(frame, palette);
+  answered(taken ? Answer::Presented : Answer::PresentRefused);
+  return taken;
+}
+
+std::int64_t RecordingDevice::nextPresentMicros() const {
+  const std::int64_t next = inner_.nextPresentMicros();
+  answered(Answer::NextPresent, tape::zigzag(next - lastClock_));
+  return next;
+}
+
+std::string RecordingDevice::takeKey() {
+  passOnTones();
+  std::string key;
+  try {
+    key = inner_.takeKey();
+  } catch (const WindowClosed&) {
+    answered(Answer::Closed);
+    writer_.flush();
+    throw;
+  }
+  if (key.empty()) {
+    answered(Answer::NoKey);
+  } else {
+    answered(Answer::Key, tape::packKey(key));
+  }
+  return key;
+}
+
+int RecordingDevice::shiftState() {
+  passOnTones();
+  const int flags = inner_.shiftState();
+  if (flags == lastShift_) {
+    answered(Answer::SameShift);
+  } else {
+    answered(Answer::Shift, static_cast<std::uint64_t>(flags & 0xff));
+    lastShift_ = flags & 0xff;
+  }
+  return flags;
+}
+
+void RecordingDevice::clearShiftState() {
+  passOnTones();
+  inner_.clearShiftState();
+  answered(Answer::ShiftCleared);
+}
+
+std::int64_t RecordingDevice::fineMicros() {
+  passOnTones();
+  const std::int64_t reading = inner_.fineMicros();
+  const std::int64_t base = tape::clockBase(lastClock_, sleptTo_);
+  if (reading >= base) {
+    answered(Answer::ClockAfter, static_cast<std::uint64_t>(reading - base));
+  } else {
+    answered(Answer::ClockBefore, static_cast<std::uint64_t>(base - reading));
+  }
+  lastClock_ = reading;
+  sleptTo_.reset();
+  return reading;
+}
+
+void RecordingDevice::sleepUntil(std::int64_t fineDeadline) {
+  passOnTones();
+  writer_.flushIfDue(lastClock_, fineDeadline);
+  try {
+    inner_.sleepUntil(fineDeadline);
+  } catch (const WindowClosed&) {
+    answered(Answer::Closed);
+    writer_.flush();
+    throw;
+  }
+  answered(Answer::Slept);
+  sleptTo_ = fineDeadline;
+}
+
+void RecordingDevice::tonesQueued() {
+  passOnTones();
+  inner_.tonesQueued();
+}
+
+void RecordingDevice::textClear() {
+  inner_.textClear();
+}
+
+void RecordingDevice::textPrint(int row, std::string_view text) {
+  inner_.textPrint(row, text);
+}
+
+void RecordingDevice::errorLine(std::string_view line) {
+  inner_.errorLine(line);
+}

@@ -1,0 +1,162 @@
+#include "platform/tape/replay_device.h"
+
+#include <cstring>
+
+#include "platform/control_flow.h"
+#include "platform/key_buffer.h"
+#include "platform/tape/clock_base.h"
+
+using tape::Answer;
+
+ReplayDevice::ReplayDevice(const tape::Tape& tape, Device& shell, Options options)
+    : tape_(tape), shell_(shell), options_(options) {}
+
+std::uint64_t ReplayDevice::frameDigest(const Frame& frame, const Palette& palette) {
+  // FNV-1a over 64-bit words of the frame (eight times fewer steps than over its bytes), then
+  // over the palette's levels.
+  std::uint64_t hash = 14695981039346656037ull;
+  static_assert(kScreenPixels % 8 == 0);
+  for (std::size_t i = 0; i < frame.size(); i += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t b = 0; b < 8; ++b) word |= static_cast<std::uint64_t>(frame[i + b]) << (8 * b);
+    hash = (hash ^ word) * 1099511628211ull;
+  }
+  for (const Rgb6& c : palette) {
+    const char levels[3] = {static_cast<char>(c.r), static_cast<char>(c.g),
+                            static_cast<char>(c.b)};
+    hash = tape::fnv1a64(std::string_view(levels, 3), hash);
+  }
+  return hash;
+}
+
+const tape::Token& ReplayDevice::take(Answer a, Answer b) {
+  if (pos_ >= tape_.tokens.size()) {
+    if (tape_.end && tape_.end->how == tape::TapeEnd::How::Stopped) throw ReplayFinished{};
+    throw TapeDiverged{answers_ + 1};
+  }
+  const tape::Token& token = tape_.tokens[pos_];
+  if (token.kind == Answer::Closed) {
+    ++pos_;
+    ++answers_;
+    afterAnswer();
+    throw WindowClosed{};
+  }
+  if (token.kind != a && token.kind != b) throw TapeDiverged{answers_ + 1};
+  ++pos_;
+  ++answers_;
+  return token;
+}
+
+void ReplayDevice::afterAnswer() {
+  while (pos_ < tape_.tokens.size() && tape_.tokens[pos_].kind == Answer::TonesPlayed) {
+    const std::uint64_t played = tape_.tokens[pos_].value;
+    if (played > queue_.size()) throw TapeDiverged{answers_ + 1};
+    ++pos_;
+    Tone tone;
+    for (std::uint64_t i = 0; i < played; ++i) {
+      queue_.tryPop(tone);
+      if (options_.paced) shell_.tones().tryPush(tone);
+    }
+    if (options_.paced) shell_.tonesQueued();
+  }
+}
+
+bool ReplayDevice::openGraphics() {
+  const bool opened = take(Answer::GraphicsOpened, Answer::GraphicsRefused).kind ==
+                      Answer::GraphicsOpened;
+  afterAnswer();
+  if (opened && !shell_.openGraphics()) throw ReplayLeft{};
+  return opened;
+}
+
+void ReplayDevice::closeGraphics() {
+  shell_.closeGraphics();
+}
+
+bool ReplayDevice::present(const Frame& frame, const Palette& palette) {
+  const bool taken = take(Answer::Presented, Answer::PresentRefused).kind == Answer::Presented;
+  afterAnswer();
+  if (!taken) return false;
+  const std::uint64_t digest = frameDigest(frame, palette);
+  ++frames_;
+  std::uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(digest >> (8 * i));
+  framesDigest_ =
+      tape::fnv1a64(std::string_view(reinterpret_cast<const char*>(bytes), 8), framesDigest_);
+  if (options_.keepFrameHashes) frameDigests_.push_back(digest);
+  if (options_.paced) {
+    if (shell_.present(frame, palette)) {
+      waitingFrame_.reset();
+    } else {
+      waitingFrame_ = frame;
+      waitingPalette_ = palette;
+    }
+  } else {
+    shell_.present(frame, palette);
+  }
+  return true;
+}
+
+std::int64_t ReplayDevice::nextPresentMicros() const {
+  auto& self = const_cast<ReplayDevice&>(*this);
+  const std::uint64_t value = self.take(Answer::NextPresent, Answer::NextPresent).value;
+  self.afterAnswer();
+  return lastClock_ + tape::unzigzag(value);
+}
+
+std::string ReplayDevice::takeKey() {
+  const tape::Token& token = take(Answer::NoKey, Answer::Key);
+  const std::string key = token.kind == Answer::Key ? tape::unpackKey(token.value) : "";
+  afterAnswer();
+  return key;
+}
+
+int ReplayDevice::shiftState() {
+  const tape::Token& token = take(Answer::SameShift, Answer::Shift);
+  if (token.kind == Answer::Shift) lastShift_ = static_cast<int>(token.value & 0xff);
+  afterAnswer();
+  return lastShift_;
+}
+
+void ReplayDevice::clearShiftState() {
+  take(Answer::ShiftCleared, Answer::ShiftCleared);
+  afterAnswer();
+}
+
+std::int64_t ReplayDevice::fineMicros() {
+  const tape::Token& token = take(Answer::ClockAfter, Answer::ClockBefore);
+  const std::int64_t base = tape::clockBase(lastClock_, sleptTo_);
+  const auto delta = static_cast<std::int64_t>(token.value);
+  lastClock_ = token.kind == Answer::ClockAfter ? base + delta : base - delta;
+  sleptTo_.reset();
+  afterAnswer();
+  if (options_.paced) keepPace(lastClock_);
+  return lastClock_;
+}
+
+void ReplayDevice::sleepUntil(std::int64_t fineDeadline) {
+  take(Answer::Slept, Answer::Slept);
+  sleptTo_ = fineDeadline;
+  afterAnswer();
+}
+
+void ReplayDevice::keepPace(std::int64_t recordedMicros) {
+  try {
+    if (!shellStart_) shellStart_ = shell_.fineMicros() - recordedMicros;
+    const std::int64_t due = *shellStart_ + recordedMicros;
+    while (shell_.fineMicros() < due) {
+      shell_.sleepUntil(due);
+      watchForLeaving();
+    }
+    watchForLeaving();
+    if (waitingFrame_ && shell_.present(*waitingFrame_, waitingPalette_)) waitingFrame_.reset();
+  } catch (const WindowClosed&) {
+    throw ReplayLeft{};
+  }
+}
+
+void ReplayDevice::watchForLeaving() {
+  for (std::string key = shell_.takeKey(); !key.empty(); key = shell_.takeKey()) {
+    if (key == std::string(1, keycode::kEsc)) throw ReplayLeft{};
+  }
+}
