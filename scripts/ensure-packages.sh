@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing. As root it runs apt-get;
 # otherwise it prints the one command to run and fails.
 set -eu
-packages="cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libpng-dev libbenchmark-dev clang-format clang libclang-rt-14-dev"
+packages="cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libpng-dev libbenchmark-dev clang-format clang libclang-rt-14-dev xvfb xdotool"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,7 +1,6 @@
 #include "platform/tape/recording_device.h"
 
 #include "platform/control_flow.h"
-#include "platform/tape/clock_base.h"
 #include "platform/tape/taped_files.h"
 #include "platform/version.h"
 
@@ -20,7 +19,11 @@ tape::TapeHeader RecordingDevice::headerFor(const Device& device) {
 }
 
 void RecordingDevice::answered(Answer kind, std::uint64_t value) const {
-  writer_.put(kind, value);
+  answered(tape::Token{kind, value});
+}
+
+void RecordingDevice::answered(const tape::Token& token) const {
+  writer_.put(token);
   // The tones the voice took while the call ran leave the game's queue now.
   if (passedOn_ == 0) return;
   const std::size_t inReal = inner_.tones().size();
@@ -29,7 +32,7 @@ void RecordingDevice::answered(Answer kind, std::uint64_t value) const {
     Tone gone;
     for (std::size_t i = 0; i < played; ++i) queue_.tryPop(gone);
     passedOn_ = inReal;
-    writer_.put(Answer::TonesPlayed, played);
+    writer_.put(tape::Token{Answer::TonesPlayed, played});
   }
 }
 
@@ -68,7 +71,7 @@ bool RecordingDevice::present(const Frame& frame, const Palette& palette) {
 
 std::int64_t RecordingDevice::nextPresentMicros() const {
   const std::int64_t next = inner_.nextPresentMicros();
-  answered(Answer::NextPresent, tape::zigzag(next - lastClock_));
+  answered(Answer::NextPresent, tape::zigzag(next - clock_.last()));
   return next;
 }
 
@@ -111,20 +114,13 @@ void RecordingDevice::clearShiftState() {
 std::int64_t RecordingDevice::fineMicros() {
   passOnTones();
   const std::int64_t reading = inner_.fineMicros();
-  const std::int64_t base = tape::clockBase(lastClock_, sleptTo_);
-  if (reading >= base) {
-    answered(Answer::ClockAfter, static_cast<std::uint64_t>(reading - base));
-  } else {
-    answered(Answer::ClockBefore, static_cast<std::uint64_t>(base - reading));
-  }
-  lastClock_ = reading;
-  sleptTo_.reset();
+  answered(clock_.encode(reading));
   return reading;
 }
 
 void RecordingDevice::sleepUntil(std::int64_t fineDeadline) {
   passOnTones();
-  writer_.flushIfDue(lastClock_, fineDeadline);
+  writer_.flushIfDue(clock_.last(), fineDeadline);
   try {
     inner_.sleepUntil(fineDeadline);
   } catch (const WindowClosed&) {
@@ -133,7 +129,7 @@ void RecordingDevice::sleepUntil(std::int64_t fineDeadline) {
     throw;
   }
   answered(Answer::Slept);
-  sleptTo_ = fineDeadline;
+  clock_.slept(fineDeadline);
 }
 
 void RecordingDevice::tonesQueued() {

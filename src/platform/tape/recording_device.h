@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/device.h"
+#include "platform/tape/clock_coder.h"
 #include "platform/tape/tape_writer.h"
 #include "platform/tone_queue.h"
 
@@ -46,12 +47,12 @@ class RecordingDevice : public Device {
  private:
   void passOnTones();
   void answered(tape::Answer kind, std::uint64_t value = 0) const;
+  void answered(const tape::Token& token) const;
 
   Device& inner_;
   TapeWriter& writer_;
   mutable ToneQueue queue_;
   mutable std::size_t passedOn_ = 0;  // entries of queue_ also in the real queue, or taken from it
   int lastShift_ = 0;
-  std::int64_t lastClock_ = 0;
-  std::optional<std::int64_t> sleptTo_;
+  tape::ClockCoder clock_;
 };

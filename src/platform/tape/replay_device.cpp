@@ -4,7 +4,6 @@
 
 #include "platform/control_flow.h"
 #include "platform/key_buffer.h"
-#include "platform/tape/clock_base.h"
 
 using tape::Answer;
 
@@ -30,6 +29,15 @@ std::uint64_t ReplayDevice::frameDigest(const Frame& frame, const Palette& palet
 }
 
 const tape::Token& ReplayDevice::take(Answer a, Answer b) {
+  return next(pos_ < tape_.tokens.size() &&
+              (tape_.tokens[pos_].kind == a || tape_.tokens[pos_].kind == b));
+}
+
+const tape::Token& ReplayDevice::takeClock() {
+  return next(pos_ < tape_.tokens.size() && tape::ClockCoder::isClock(tape_.tokens[pos_].kind));
+}
+
+const tape::Token& ReplayDevice::next(bool wanted) {
   if (pos_ >= tape_.tokens.size()) {
     if (tape_.end && tape_.end->how == tape::TapeEnd::How::Stopped) throw ReplayFinished{};
     throw TapeDiverged{answers_ + 1};
@@ -41,7 +49,7 @@ const tape::Token& ReplayDevice::take(Answer a, Answer b) {
     afterAnswer();
     throw WindowClosed{};
   }
-  if (token.kind != a && token.kind != b) throw TapeDiverged{answers_ + 1};
+  if (!wanted) throw TapeDiverged{answers_ + 1};
   ++pos_;
   ++answers_;
   return token;
@@ -101,7 +109,7 @@ std::int64_t ReplayDevice::nextPresentMicros() const {
   auto& self = const_cast<ReplayDevice&>(*this);
   const std::uint64_t value = self.take(Answer::NextPresent, Answer::NextPresent).value;
   self.afterAnswer();
-  return lastClock_ + tape::unzigzag(value);
+  return clock_.last() + tape::unzigzag(value);
 }
 
 std::string ReplayDevice::takeKey() {
@@ -124,19 +132,15 @@ void ReplayDevice::clearShiftState() {
 }
 
 std::int64_t ReplayDevice::fineMicros() {
-  const tape::Token& token = take(Answer::ClockAfter, Answer::ClockBefore);
-  const std::int64_t base = tape::clockBase(lastClock_, sleptTo_);
-  const auto delta = static_cast<std::int64_t>(token.value);
-  lastClock_ = token.kind == Answer::ClockAfter ? base + delta : base - delta;
-  sleptTo_.reset();
+  const std::int64_t reading = clock_.decode(takeClock());
   afterAnswer();
-  if (options_.paced) keepPace(lastClock_);
-  return lastClock_;
+  if (options_.paced) keepPace(reading);
+  return reading;
 }
 
 void ReplayDevice::sleepUntil(std::int64_t fineDeadline) {
   take(Answer::Slept, Answer::Slept);
-  sleptTo_ = fineDeadline;
+  clock_.slept(fineDeadline);
   afterAnswer();
 }
 

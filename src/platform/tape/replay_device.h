@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/tape/clock_coder.h"
 #include "platform/tape/tape_format.h"
 #include "platform/tone_queue.h"
 
@@ -58,6 +59,8 @@ class ReplayDevice : public Device {
   // Answers given so far, and whether they are all the tape holds.
   std::uint64_t answersGiven() const { return answers_; }
   bool atEnd() const { return pos_ >= tape_.tokens.size(); }
+  // The recorded clock's last reading.
+  std::int64_t lastReadingMicros() const { return clock_.last(); }
 
   // The frames shown: how many, a digest of them all in order, and each one's digest when kept.
   std::uint64_t framesShown() const { return frames_; }
@@ -68,6 +71,8 @@ class ReplayDevice : public Device {
 
  private:
   const tape::Token& take(tape::Answer a, tape::Answer b);
+  const tape::Token& takeClock();
+  const tape::Token& next(bool wanted);
   void afterAnswer();
   void keepPace(std::int64_t recordedMicros);
   void watchForLeaving();
@@ -78,8 +83,7 @@ class ReplayDevice : public Device {
   std::size_t pos_ = 0;
   std::uint64_t answers_ = 0;
   int lastShift_ = 0;
-  std::int64_t lastClock_ = 0;
-  std::optional<std::int64_t> sleptTo_;
+  tape::ClockCoder clock_;
   ToneQueue queue_;
 
   std::uint64_t frames_ = 0;

@@ -110,9 +110,8 @@ void readAnswers(Cursor& in, std::vector<Token>& tokens) {
     Token token{static_cast<Answer>(code), 0};
     if (carriesValue(token.kind)) token.value = token.kind == Answer::Shift ? in.byte() : in.varint();
     if (token.kind == Answer::Key) {
-      const std::uint64_t length = token.value >> 56;
-      if (length == 0 || length > 7 || (token.value & ~(0xff00000000000000ull | ((1ull << (8 * length)) - 1))) != 0)
-        in.fail("a key of no bytes");
+      const std::uint64_t length = token.value & 7;
+      if (length == 0 || (token.value >> (3 + 8 * length)) != 0) in.fail("a key that is not one");
     }
     tokens.push_back(token);
   }
@@ -133,37 +132,6 @@ bool carriesValue(Answer kind) {
     default:
       return false;
   }
-}
-
-const char* answerName(Answer kind) {
-  switch (kind) {
-    case Answer::ClockAfter:
-    case Answer::ClockBefore:
-      return "a clock reading";
-    case Answer::NoKey:
-    case Answer::Key:
-      return "a key";
-    case Answer::SameShift:
-    case Answer::Shift:
-      return "the modifiers";
-    case Answer::Presented:
-    case Answer::PresentRefused:
-      return "a frame shown";
-    case Answer::NextPresent:
-      return "the next frame's time";
-    case Answer::GraphicsOpened:
-    case Answer::GraphicsRefused:
-      return "the graphics screen";
-    case Answer::Slept:
-      return "a sleep";
-    case Answer::ShiftCleared:
-      return "the modifiers cleared";
-    case Answer::Closed:
-      return "the window closed";
-    case Answer::TonesPlayed:
-      return "tones played";
-  }
-  return "an unknown answer";
 }
 
 void putVarint(std::string& out, std::uint64_t value) {
@@ -253,17 +221,17 @@ std::vector<std::uint8_t> unpackKinds(std::string_view packed, std::size_t count
 }
 
 std::uint64_t packKey(std::string_view key) {
-  std::uint64_t value = 0;
   const std::size_t n = std::min<std::size_t>(key.size(), 7);
+  std::uint64_t value = n;
   for (std::size_t i = 0; i < n; ++i)
-    value |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(key[i])) << (8 * i);
-  return value | (static_cast<std::uint64_t>(n) << 56);
+    value |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(key[i])) << (3 + 8 * i);
+  return value;
 }
 
 std::string unpackKey(std::uint64_t value) {
-  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(value >> 56), 7);
+  const std::size_t n = static_cast<std::size_t>(value & 7);
   std::string key;
-  for (std::size_t i = 0; i < n; ++i) key += static_cast<char>((value >> (8 * i)) & 0xff);
+  for (std::size_t i = 0; i < n; ++i) key += static_cast<char>((value >> (3 + 8 * i)) & 0xff);
   return key;
 }
 
@@ -292,11 +260,17 @@ std::string encodeHeader(const TapeHeader& header) {
   return chunk('H', payload);
 }
 
-std::string encodeAnswers(const std::vector<Token>& tokens) {
+namespace {
+
+std::string answersPayload(const std::vector<Token>& tokens, bool nameRepeats) {
   std::vector<std::uint8_t> kinds;
   std::string values;
   kinds.reserve(tokens.size());
   for (const Token& token : tokens) {
+    if (nameRepeats && token.again >= 1 && token.again <= 4) {
+      kinds.push_back(static_cast<std::uint8_t>(static_cast<int>(Answer::ClockAgain1) + token.again - 1));
+      continue;
+    }
     kinds.push_back(static_cast<std::uint8_t>(token.kind));
     if (!carriesValue(token.kind)) continue;
     if (token.kind == Answer::Shift) {
@@ -309,7 +283,15 @@ std::string encodeAnswers(const std::vector<Token>& tokens) {
   putVarint(payload, tokens.size());
   putText(payload, packKinds(kinds));
   payload += values;
-  return chunk('A', payload);
+  return payload;
+}
+
+}  // namespace
+
+std::string encodeAnswers(const std::vector<Token>& tokens) {
+  std::string plain = answersPayload(tokens, false);
+  std::string named = answersPayload(tokens, true);
+  return chunk('A', named.size() < plain.size() ? named : plain);
 }
 
 std::string encodeEnd(const TapeEnd& end) {

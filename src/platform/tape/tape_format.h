@@ -12,7 +12,7 @@
 //        depends on (see TapedFile).
 //   'A'  answers: a count, the kinds as a byte stream packed with back-references (see below),
 //        then the values of those kinds that carry one, in order. The recorder writes one chunk
-//        every half second or so, and before any long sleep, so a tape cut off by a crash still
+//        every second or so, and before any long sleep, so a tape cut off by a crash still
 //        holds all but the last moments.
 //   'E'  the end: how the run ended (the program's exit status, or stopped from outside).
 //
@@ -45,7 +45,7 @@ enum class Answer : std::uint8_t {
   ClockAfter = 0,       // fineMicros: value = reading - base
   ClockBefore = 1,      // fineMicros: value = base - reading (woken early by input)
   NoKey = 2,            // takeKey: none waiting
-  Key = 3,              // takeKey: value = the key's bytes (1 to 7), packed low byte first
+  Key = 3,              // takeKey: value = the key's length (1 to 7) | its bytes << 3
   SameShift = 4,        // shiftState: the same flags as the last reading (0 at the start)
   Shift = 5,            // shiftState: value = the flags
   Presented = 6,        // present: the frame was taken
@@ -58,17 +58,23 @@ enum class Answer : std::uint8_t {
   Closed = 13,          // the call ended because the window was closed
   TonesPlayed = 14,     // not asked: value = tones the voice took from the queue during the call
                         // just answered
+  ClockAgain1 = 15,     // fineMicros: reading - base is what it was 1 (2, 3, 4) readings ago; the
+  ClockAgain2 = 16,     // headless clock's steady steps become a pattern of kinds that packs to
+  ClockAgain3 = 17,     // nearly nothing (a chunk uses these only where it comes out smaller:
+  ClockAgain4 = 18,     // with a real clock's uneven steps they would break the kinds' patterns)
   // 32-63: the file operations, once they are asked of the device.
 };
-inline constexpr int kAnswerKinds = 15;
+inline constexpr int kAnswerKinds = 19;
 
 // Whether the kind is followed by a value in the answers' values.
 bool carriesValue(Answer kind);
-const char* answerName(Answer kind);
 
 struct Token {
   Answer kind;
   std::uint64_t value = 0;
+  // A clock reading whose step was also 1 to 4 readings ago: the writer may name it so
+  // (ClockAgainN) where that makes the chunk smaller. Not itself written.
+  std::uint8_t again = 0;
 };
 
 // A file of the working folder as the run found it at the start. The data files are kept by

@@ -6,9 +6,9 @@
 
 namespace {
 
-// A chunk every half second of the run, and before any wait of a tenth of a second or more (the
+// A chunk every second of the run, and before any wait of a tenth of a second or more (the
 // menus waiting for a key), keeps what a crash could lose to a moment.
-constexpr std::int64_t kChunkMicros = 500000;
+constexpr std::int64_t kChunkMicros = 1000000;
 constexpr std::int64_t kLongWaitMicros = 100000;
 constexpr std::size_t kChunkTokens = 1u << 14;
 
@@ -42,10 +42,10 @@ void TapeWriter::write(const std::string& bytes) {
   bytes_ += bytes.size();
 }
 
-void TapeWriter::put(Answer kind, std::uint64_t value) {
+void TapeWriter::put(const tape::Token& token) {
   if (finished_) return;
-  pending_.push_back(tape::Token{kind, value});
-  if (kind != Answer::TonesPlayed) ++answers_;
+  pending_.push_back(token);
+  if (token.kind != Answer::TonesPlayed) ++answers_;
   if (pending_.size() >= kChunkTokens) flush();
 }
 

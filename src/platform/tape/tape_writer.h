@@ -19,7 +19,7 @@ class TapeWriter {
   TapeWriter(const TapeWriter&) = delete;
   TapeWriter& operator=(const TapeWriter&) = delete;
 
-  void put(tape::Answer kind, std::uint64_t value = 0);
+  void put(const tape::Token& token);
   // Writes the answers held so far as a chunk, when there are any.
   void flush();
   // Flushes when the last chunk is old enough, or the caller is about to wait a long time.
