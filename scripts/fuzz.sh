@@ -15,7 +15,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
-targets=${FUZZ_TARGETS:-"picture font_draw music scores"}
+targets=${FUZZ_TARGETS:-"picture font_draw music scores tape"}
 amount=${1:-2000}
 jobs=$(nproc 2>/dev/null || echo 2)
 

@@ -39,9 +39,9 @@ TEST(BotTapes, RecordWholeGames) {
     sim.wait(1);
     EXPECT_EQ(sim.state().at("screen"), "runMainMenu");
     ASSERT_EQ(sim.finish(), 0);
-    std::filesystem::copy_file(tapeFile,
-                               sourceDir() / "tests" / "demos" / "tapes" / (std::string(r.name) + ".mdr"),
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(
+        tapeFile, sourceDir() / "tests" / "demos" / "tapes" / (std::string(r.name) + ".mdr"),
+        std::filesystem::copy_options::overwrite_existing);
     std::cout << r.name << ": " << game.landings << " landings, " << game.rowsCleared << " rows, "
               << game.blasts << " blasts, " << game.pairRows << " pair rows, level "
               << game.highestLevel << ", score " << game.finalScore << ", "

@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
     }
     recorder = std::make_unique<RecordingDevice>(*device, *tapeWriter);
   }
-  auto screen = std::make_unique<ScreenServices>(recorder ? *recorder : static_cast<Device&>(*device));
+  auto screen =
+      std::make_unique<ScreenServices>(recorder ? *recorder : static_cast<Device&>(*device));
   auto game = std::make_unique<Game>(*screen);
   const char stackBase = 0;
   ScriptRunner runner(script, std::cout, *device, *game, &stackBase);

@@ -61,7 +61,8 @@ int replayTape(const std::string& file, bool everyFrame) {
   runner.printText();
   if (everyFrame) {
     std::uint64_t n = 0;
-    for (std::uint64_t digest : device.frameDigests()) std::cout << "frame " << ++n << ": " << hex(digest) << '\n';
+    for (std::uint64_t digest : device.frameDigests())
+      std::cout << "frame " << ++n << ": " << hex(digest) << '\n';
   }
   std::cout << "time: " << device.lastReadingMicros() / 1000000.0 << '\n'
             << "frames: " << device.framesShown() << '\n'

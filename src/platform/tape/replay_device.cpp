@@ -21,8 +21,7 @@ std::uint64_t ReplayDevice::frameDigest(const Frame& frame, const Palette& palet
     hash = (hash ^ word) * 1099511628211ull;
   }
   for (const Rgb6& c : palette) {
-    const char levels[3] = {static_cast<char>(c.r), static_cast<char>(c.g),
-                            static_cast<char>(c.b)};
+    const char levels[3] = {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
     hash = tape::fnv1a64(std::string_view(levels, 3), hash);
   }
   return hash;
@@ -70,8 +69,8 @@ void ReplayDevice::afterAnswer() {
 }
 
 bool ReplayDevice::openGraphics() {
-  const bool opened = take(Answer::GraphicsOpened, Answer::GraphicsRefused).kind ==
-                      Answer::GraphicsOpened;
+  const bool opened =
+      take(Answer::GraphicsOpened, Answer::GraphicsRefused).kind == Answer::GraphicsOpened;
   afterAnswer();
   if (opened && !shell_.openGraphics()) throw ReplayLeft{};
   return opened;

@@ -22,7 +22,7 @@ class Cursor {
   std::size_t position() const { return offset_ + pos_; }
 
   std::uint8_t byte() {
-    if (atEnd()) fail("cut short");
+    if (atEnd()) cutShort();
     return static_cast<std::uint8_t>(bytes_[pos_++]);
   }
   std::uint64_t varint() {
@@ -36,13 +36,16 @@ class Cursor {
     }
   }
   std::string_view take(std::uint64_t n) {
-    if (n > bytes_.size() - pos_) fail("cut short");
+    if (n > bytes_.size() - pos_) cutShort();
     const std::string_view part = bytes_.substr(pos_, static_cast<std::size_t>(n));
     pos_ += static_cast<std::size_t>(n);
     return part;
   }
   std::string text() { return std::string(take(varint())); }
 
+  [[noreturn]] void cutShort() const {
+    throw TapeError("the tape is cut short at byte " + std::to_string(offset_ + bytes_.size()));
+  }
   [[noreturn]] void fail(const std::string& what) const {
     throw TapeError("the tape is damaged at byte " + std::to_string(position()) + " (" + what +
                     ")");
@@ -108,7 +111,8 @@ void readAnswers(Cursor& in, std::vector<Token>& tokens) {
                       std::to_string(code) + "): it was recorded by a newer version");
     }
     Token token{static_cast<Answer>(code), 0};
-    if (carriesValue(token.kind)) token.value = token.kind == Answer::Shift ? in.byte() : in.varint();
+    if (carriesValue(token.kind))
+      token.value = token.kind == Answer::Shift ? in.byte() : in.varint();
     if (token.kind == Answer::Key) {
       const std::uint64_t length = token.value & 7;
       if (length == 0 || (token.value >> (3 + 8 * length)) != 0) in.fail("a key that is not one");
@@ -268,7 +272,8 @@ std::string answersPayload(const std::vector<Token>& tokens, bool nameRepeats) {
   kinds.reserve(tokens.size());
   for (const Token& token : tokens) {
     if (nameRepeats && token.again >= 1 && token.again <= 4) {
-      kinds.push_back(static_cast<std::uint8_t>(static_cast<int>(Answer::ClockAgain1) + token.again - 1));
+      kinds.push_back(
+          static_cast<std::uint8_t>(static_cast<int>(Answer::ClockAgain1) + token.again - 1));
       continue;
     }
     kinds.push_back(static_cast<std::uint8_t>(token.kind));

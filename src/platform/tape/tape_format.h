@@ -42,26 +42,26 @@ inline constexpr std::string_view kExtension = ".mdr";
 // know: the deadline of the sleep since the last reading, when that lies ahead of it (a reading
 // after a sleep is then a few microseconds), otherwise the last reading.
 enum class Answer : std::uint8_t {
-  ClockAfter = 0,       // fineMicros: value = reading - base
-  ClockBefore = 1,      // fineMicros: value = base - reading (woken early by input)
-  NoKey = 2,            // takeKey: none waiting
-  Key = 3,              // takeKey: value = the key's length (1 to 7) | its bytes << 3
-  SameShift = 4,        // shiftState: the same flags as the last reading (0 at the start)
-  Shift = 5,            // shiftState: value = the flags
-  Presented = 6,        // present: the frame was taken
-  PresentRefused = 7,   // present: too soon after the last one
-  NextPresent = 8,      // nextPresentMicros: value = zigzag(answer - last reading)
-  GraphicsOpened = 9,   // openGraphics: a screen
-  GraphicsRefused = 10, // openGraphics: none
-  Slept = 11,           // sleepUntil returned
-  ShiftCleared = 12,    // clearShiftState
-  Closed = 13,          // the call ended because the window was closed
-  TonesPlayed = 14,     // not asked: value = tones the voice took from the queue during the call
-                        // just answered
-  ClockAgain1 = 15,     // fineMicros: reading - base is what it was 1 (2, 3, 4) readings ago; the
-  ClockAgain2 = 16,     // headless clock's steady steps become a pattern of kinds that packs to
-  ClockAgain3 = 17,     // nearly nothing (a chunk uses these only where it comes out smaller:
-  ClockAgain4 = 18,     // with a real clock's uneven steps they would break the kinds' patterns)
+  ClockAfter = 0,        // fineMicros: value = reading - base
+  ClockBefore = 1,       // fineMicros: value = base - reading (woken early by input)
+  NoKey = 2,             // takeKey: none waiting
+  Key = 3,               // takeKey: value = the key's length (1 to 7) | its bytes << 3
+  SameShift = 4,         // shiftState: the same flags as the last reading (0 at the start)
+  Shift = 5,             // shiftState: value = the flags
+  Presented = 6,         // present: the frame was taken
+  PresentRefused = 7,    // present: too soon after the last one
+  NextPresent = 8,       // nextPresentMicros: value = zigzag(answer - last reading)
+  GraphicsOpened = 9,    // openGraphics: a screen
+  GraphicsRefused = 10,  // openGraphics: none
+  Slept = 11,            // sleepUntil returned
+  ShiftCleared = 12,     // clearShiftState
+  Closed = 13,           // the call ended because the window was closed
+  TonesPlayed = 14,      // not asked: value = tones the voice took from the queue during the call
+                         // just answered
+  ClockAgain1 = 15,      // fineMicros: reading - base is what it was 1 (2, 3, 4) readings ago; the
+  ClockAgain2 = 16,      // headless clock's steady steps become a pattern of kinds that packs to
+  ClockAgain3 = 17,      // nearly nothing (a chunk uses these only where it comes out smaller:
+  ClockAgain4 = 18,      // with a real clock's uneven steps they would break the kinds' patterns)
   // 32-63: the file operations, once they are asked of the device.
 };
 inline constexpr int kAnswerKinds = 19;
@@ -84,9 +84,9 @@ struct TapedFile {
   enum class Kind : std::uint8_t { Absent = 0, Contents = 1, Digest = 2, Directory = 3, Other = 4 };
   std::string name;
   Kind kind = Kind::Absent;
-  std::string contents;       // Contents
-  std::uint64_t size = 0;     // Digest
-  std::uint64_t digest = 0;   // Digest: FNV-1a 64 of the bytes
+  std::string contents;      // Contents
+  std::uint64_t size = 0;    // Digest
+  std::uint64_t digest = 0;  // Digest: FNV-1a 64 of the bytes
   bool operator==(const TapedFile&) const = default;
 };
 

@@ -68,7 +68,8 @@ ReplayFolder::ReplayFolder(const std::vector<TapedFile>& files) {
   const fs::path from = fs::current_path();
   for (const TapedFile& file : files) {
     if (file.kind == TapedFile::Kind::Other) {
-      throw TapeError(file.name + " was neither a file nor a folder when the tape was recorded, "
+      throw TapeError(file.name +
+                      " was neither a file nor a folder when the tape was recorded, "
                       "which a replay cannot make again");
     }
     if (file.name.empty() || file.name.find('/') != std::string::npos || file.name == "." ||

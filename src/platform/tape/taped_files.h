@@ -14,10 +14,10 @@ namespace tape {
 std::vector<TapedFile> snapshotWorkingFolder();
 
 // A fresh folder under the system's temporary folder laid out as the tape's run found its own:
-// the data files copied from the working folder (each checked against the tape's digest), the score table
-// as it was, and missing what was missing. It is the working directory while the object lives,
-// then removed, so a replay never touches the player's own scores.dat. Throws TapeError when the
-// working folder's data files are not the ones the tape was recorded with.
+// the data files copied from the working folder (each checked against the tape's digest), the score
+// table as it was, and missing what was missing. It is the working directory while the object
+// lives, then removed, so a replay never touches the player's own scores.dat. Throws TapeError when
+// the working folder's data files are not the ones the tape was recorded with.
 class ReplayFolder {
  public:
   explicit ReplayFolder(const std::vector<TapedFile>& files);

@@ -1,0 +1,59 @@
+// Any bytes as a tape: reading it either refuses it with a TapeError or gives a tape that writes
+// back to the same answers; and the program replayed from it ends by one of the replay's own
+// ways (its own end, the tape's end, a divergence), whatever the answers say.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fuzz_support.h"
+#include "platform/headless/headless_device.h"
+#include "platform/tape/replay_device.h"
+#include "platform/tape/tape_format.h"
+#include "shell/game.h"
+#include "shell/program.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  enterScratchFolder(argc, argv);
+  for (const char* name : {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"}) {
+    std::filesystem::copy_file(std::filesystem::path(MOLDRAKE_ROOT) / "data" / name, name);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tape::Tape parsed;
+  try {
+    parsed = tape::parseTape(asText(data, size));
+  } catch (const tape::TapeError&) {
+    return 0;
+  }
+  // Written again, the answers read back the same.
+  std::string again = tape::encodeStart() + tape::encodeHeader(parsed.header);
+  if (!parsed.tokens.empty()) again += tape::encodeAnswers(parsed.tokens);
+  if (parsed.end) again += tape::encodeEnd(*parsed.end);
+  const tape::Tape reread = tape::parseTape(again);
+  if (reread.tokens.size() != parsed.tokens.size() || !(reread.header == parsed.header))
+    propertyFailed("the tape does not write back as it was read");
+  for (std::size_t i = 0; i < parsed.tokens.size(); ++i) {
+    if (reread.tokens[i].kind != parsed.tokens[i].kind ||
+        reread.tokens[i].value != parsed.tokens[i].value) {
+      propertyFailed("answer " + std::to_string(i + 1) + " does not write back as it was read");
+    }
+  }
+  if (parsed.tokens.size() > 200000) return 0;  // a replay that long says nothing more
+
+  std::filesystem::remove_all("scores.dat");
+  HeadlessDevice shell;
+  ReplayDevice device(parsed, shell, {});
+  auto screen = std::make_unique<ScreenServices>(device);
+  auto game = std::make_unique<Game>(*screen);
+  try {
+    runScreens(*game);
+  } catch (const TapeDiverged& e) {
+    if (e.answer != device.answersGiven() + 1) propertyFailed("a divergence at the wrong answer");
+  } catch (const ReplayFinished&) {
+    if (!device.atEnd()) propertyFailed("finished before the tape's end");
+  }
+  return 0;
+}
