@@ -1,6 +1,7 @@
-// Any bytes as a tape: reading it either refuses it with a TapeError or gives a tape that writes
-// back to the same answers; and the program replayed from it ends by one of the replay's own
-// ways (its own end, the tape's end, a divergence), whatever the answers say.
+// Any bytes as a tape (and again with its chunks' checksums mended): reading it either refuses it
+// with a TapeError or gives a tape that writes back to the same answers; and the program replayed
+// from it ends by one of the replay's own ways (its own end, the tape's end, a divergence),
+// whatever the answers say.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,35 @@
 #include "shell/game.h"
 #include "shell/program.h"
 
+namespace {
+
+// The input with every chunk's checksum made right, so the mutations reach the chunks' contents
+// and the replay rather than stopping at the checksum.
+std::string withChecksumsMended(std::string bytes) {
+  std::size_t pos = tape::kMagic.size();
+  auto varint = [&bytes, &pos](std::uint64_t& value) {
+    value = 0;
+    for (int shift = 0; shift < 64 && pos < bytes.size(); shift += 7) {
+      const auto b = static_cast<std::uint8_t>(bytes[pos++]);
+      value |= static_cast<std::uint64_t>(b & 0x7f) << shift;
+      if ((b & 0x80) == 0) return true;
+    }
+    return false;
+  };
+  std::uint64_t value = 0;
+  if (bytes.size() < pos || !varint(value)) return bytes;
+  while (pos < bytes.size()) {
+    ++pos;  // the chunk's type
+    if (!varint(value) || value > bytes.size() - pos || bytes.size() - pos - value < 4) break;
+    const std::uint32_t sum = tape::fnv1a32(std::string_view(bytes).substr(pos, value));
+    pos += value;
+    for (int i = 0; i < 4; ++i) bytes[pos++] = static_cast<char>((sum >> (8 * i)) & 0xff);
+  }
+  return bytes;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   enterScratchFolder(argc, argv);
   for (const char* name : {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"}) {
@@ -22,9 +52,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    tape::parseTape(asText(data, size));
+  } catch (const tape::TapeError&) {
+  }
   tape::Tape parsed;
   try {
-    parsed = tape::parseTape(asText(data, size));
+    parsed = tape::parseTape(withChecksumsMended(std::string(asText(data, size))));
   } catch (const tape::TapeError&) {
     return 0;
   }
