@@ -1,8 +1,20 @@
 #!/bin/sh
-# Installs the Debian packages the build needs, when any is missing. As root it runs apt-get;
+# Installs the Debian packages a command needs, when any is missing. As root it runs apt-get;
 # otherwise it prints the one command to run and fails.
+#
+#   scripts/ensure-packages.sh game   what the game needs: compiler, CMake, SDL2, libpng (make play)
+#   scripts/ensure-packages.sh test   those, and GoogleTest, Google Benchmark, clang with its
+#                                     fuzzing runtime and clang-format (make test)
 set -eu
-packages="cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libpng-dev libbenchmark-dev clang-format clang libclang-rt-14-dev xvfb xdotool"
+game="cmake make g++ libsdl2-dev libpng-dev"
+tests="libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev"
+# The install and package tests: validators, the package tools, and a virtual X server.
+tests="$tests lintian desktop-file-utils appstream debhelper dpkg-dev man-db xvfb xdotool"
+case ${1:-} in
+  game) packages=$game ;;
+  test) packages="$game $tests" ;;
+  *) echo "usage: scripts/ensure-packages.sh game|test" >&2; exit 2 ;;
+esac
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -15,9 +15,9 @@ if [ "${1:-}" = --tapes ]; then
 fi
 build=${1:-build}
 if [ -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" >/dev/null
+  cmake -S . -B "$build" -DMOLDRAKE_TESTS=ON >/dev/null
 else
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMOLDRAKE_TESTS=ON >/dev/null
 fi
 cmake --build "$build" -j "${JOBS:-6}" --target demos_tests moldrake-sim bot_tests
 if [ $tapes -eq 1 ]; then

@@ -1,10 +1,9 @@
 #include "menu/instructions.h"
 
-#include "menu/play_screen.h"
-#include "play/game_over.h"
-#include "shell/game.h"
+#include "core/game.h"
+#include "panel/play_screen.h"
 
-Screen showInstructions(Game& game) {
+ScreenId showInstructions(Game& game) {
   ScreenServices& screen = game.screen;
   GameState& state = game.state;
   // The picture is built while everything but colour 0 is black, then shown at once.
@@ -18,5 +17,5 @@ Screen showInstructions(Game& game) {
   state.score = state.lastScore;
   drawScoreBox(game);
   state.score = 0;
-  return Screen::ShowGameOver;
+  return ScreenId::ShowGameOver;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/screen.h"
+#include "core/screen_id.h"
 
 struct Game;
 
-Screen showInstructions(Game& game);
+ScreenId showInstructions(Game& game);

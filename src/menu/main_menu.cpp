@@ -2,17 +2,14 @@
 
 #include <string>
 
+#include "core/game.h"
+#include "panel/play_screen.h"
 #include "platform/key_buffer.h"
-#include "present/number_text.h"
+#include "present/colours.h"
+#include "present/places.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 namespace {
-
-constexpr int kEntryColour = 122;
-constexpr int kHighlightColour = 136;
-constexpr int kTitleColour = 72;
-constexpr int kPanelColour = 183;
 
 struct MenuEntry {
   const char* text;
@@ -32,43 +29,48 @@ void drawHighlight(Game& game, int entry, int colour) {
 }
 
 void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
-  drawText(game, x, y, colour, text);
+  drawText(game.screen, game.font, x, y, colour, text);
 }
 
-Screen chooseEntry(Game& game) {
+void clearMenuArea(Game& game) {
+  const place::Rect& area = place::kMenuArea;
+  game.screen.fillBox(area.x1, area.y1, area.x2, area.y2, 0);
+}
+
+ScreenId chooseEntry(Game& game) {
   switch (game.state.menuCursor) {
     case 1:
-      return Screen::StartNewGame;
+      return ScreenId::StartNewGame;
     case 2:
-      return Screen::SetLevel;
+      return ScreenId::SetLevel;
     case 3:
-      return Screen::ShowInstructions;
+      return ScreenId::ShowInstructions;
     case 4:
-      game.screen.fillBox(52, 25, 168, 179, 0);
-      return Screen::ShowScoreboard;
+      clearMenuArea(game);
+      return ScreenId::ShowScoreboard;
     case 5:
-      return Screen::SetSpeed;
+      return ScreenId::SetSpeed;
     default:
-      return Screen::ExitGame;
+      return ScreenId::ExitGame;
   }
 }
 
 }  // namespace
 
-Screen drawMainMenu(Game& game) {
+ScreenId drawMainMenu(Game& game) {
   ScreenServices& screen = game.screen;
-  screen.fillBox(52, 25, 168, 179, 0);
-  screen.drawBox(70, 28, 147, 38, kTitleColour);
-  screen.floodFill(71, 29, kPanelColour, kTitleColour);
-  drawTextAt(game, 58, 30, kTitleColour, "  MAIN MENU");
+  clearMenuArea(game);
+  screen.drawBox(70, 28, 147, 38, colour::kMenuTitle);
+  screen.floodFill(71, 29, colour::kPanel, colour::kMenuTitle);
+  drawTextAt(game, 58, 30, colour::kMenuTitle, "  MAIN MENU");
   for (const MenuEntry& entry : kEntries) {
-    drawTextAt(game, entry.textX, entry.textY, kEntryColour, entry.text);
+    drawTextAt(game, entry.textX, entry.textY, colour::kMenuEntry, entry.text);
   }
   game.state.menuCursor = 1;
-  return Screen::RunMainMenu;
+  return ScreenId::RunMainMenu;
 }
 
-Screen runMainMenu(Game& game) {
+ScreenId runMainMenu(Game& game) {
   int& cursor = game.state.menuCursor;
   for (;;) {
     if (cursor < 1) {
@@ -76,15 +78,15 @@ Screen runMainMenu(Game& game) {
     } else if (cursor > 6) {
       cursor = 1;
     }
-    drawHighlight(game, cursor, kHighlightColour);
+    drawHighlight(game, cursor, colour::kMenuHighlight);
     for (;;) {
       const std::string key = game.screen.waitKey();
-      if (key.size() == 1 && key[0] == keycode::kEsc) return Screen::ExitGame;
+      if (key.size() == 1 && key[0] == keycode::kEsc) return ScreenId::ExitGame;
       // Arrows come as NUL and a scan code; the menu judges the last character only.
       const char last = key.empty() ? '\0' : key.back();
-      if (last == 'H' || last == 'P') {
+      if (last == scan::kUp || last == scan::kDown) {
         drawHighlight(game, cursor, 0);
-        cursor += last == 'H' ? -1 : 1;
+        cursor += last == scan::kUp ? -1 : 1;
         break;
       }
       if (last == keycode::kEnter) return chooseEntry(game);
@@ -92,17 +94,19 @@ Screen runMainMenu(Game& game) {
   }
 }
 
-Screen startNewGame(Game& game) {
+ScreenId startNewGame(Game& game) {
   ScreenServices& screen = game.screen;
   GameState& state = game.state;
   state.score = 0;
   state.rowsCleared = 0;
   state.rowsTotal = 0;
-  state.meterY = 180;
-  screen.fillBox(6, 44, 46, 190, kPanelColour);
-  screen.fillBox(222, 116, 242, 124, kPanelColour);
+  state.meterY = place::kMeterBottomY;
+  const place::Rect& meter = place::kMeterColumn;
+  screen.fillBox(meter.x1, meter.y1, meter.x2, meter.y2, colour::kPanel);
   state.level = state.startLevel;
-  drawTextAt(game, 214, 116, 46, blankedNumber(state.level));
-  screen.fillBox(52, 0, 168, 179, 0);
-  return Screen::PlayGame;
+  drawLevelBox(game);
+  // The menu goes, and the well above it too.
+  const place::Rect& area = place::kMenuArea;
+  screen.fillBox(area.x1, place::kWell.y1, area.x2, area.y2, 0);
+  return ScreenId::PlayGame;
 }

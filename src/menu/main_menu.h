@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/screen.h"
+#include "core/screen_id.h"
 
 struct Game;
 
-Screen drawMainMenu(Game& game);
-Screen runMainMenu(Game& game);
-Screen startNewGame(Game& game);
+ScreenId drawMainMenu(Game& game);
+ScreenId runMainMenu(Game& game);
+ScreenId startNewGame(Game& game);

@@ -3,53 +3,48 @@
 #include <algorithm>
 #include <string>
 
-#include "present/number_text.h"
+#include "core/game.h"
+#include "core/numeric_value.h"
+#include "panel/play_screen.h"
+#include "present/colours.h"
 #include "present/text_entry.h"
 #include "present/vector_font.h"
-#include "scores/numeric_value.h"
-#include "shell/game.h"
 
 namespace {
 
-constexpr int kPromptColour = 64;
-constexpr int kEntryColour = 74;
-constexpr int kPanelColour = 183;
-
 void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
-  drawText(game, x, y, colour, text);
+  drawText(game.screen, game.font, x, y, colour, text);
 }
 
 }  // namespace
 
-Screen setSpeed(Game& game) {
+ScreenId setSpeed(Game& game) {
   ScreenServices& screen = game.screen;
   GameState& state = game.state;
-  drawTextAt(game, 60, 150, kPromptColour, "default delay");
-  drawTextAt(game, 60, 158, kPromptColour, "is 0 which is");
-  drawTextAt(game, 60, 166, kPromptColour, "maximum speed");
-  drawTextAt(game, 60, 178, kEntryColour, "new delay");
-  TextEntryField(game, 140, 178, kEntryColour, 2);
+  drawTextAt(game, 60, 150, colour::kSettingsPrompt, "default delay");
+  drawTextAt(game, 60, 158, colour::kSettingsPrompt, "is 0 which is");
+  drawTextAt(game, 60, 166, colour::kSettingsPrompt, "maximum speed");
+  drawTextAt(game, 60, 178, colour::kSettingsEntry, "new delay");
+  state.entryText = TextEntryField(screen, game.font, 140, 178, colour::kSettingsEntry, 2);
   state.dropDelay = std::clamp(numericValue(state.entryText), 0, 50);
-  screen.fillBox(298, 116, 314, 126, kPanelColour);
-  drawTextAt(game, 298, 116, 38, std::to_string(state.dropDelay));
+  drawDelayBox(game);
   screen.fillBox(51, 149, 164, 188, 0);
   // The highlight is still on "set speed"; keys typed meanwhile go to the menu.
-  return Screen::RunMainMenu;
+  return ScreenId::RunMainMenu;
 }
 
-Screen setLevel(Game& game) {
+ScreenId setLevel(Game& game) {
   ScreenServices& screen = game.screen;
   GameState& state = game.state;
-  drawTextAt(game, 56, 150, kPromptColour, "new level can");
-  drawTextAt(game, 66, 158, kPromptColour, "be 1 to 11");
-  drawTextAt(game, 74, 170, kEntryColour, "level ");
-  TextEntryField(game, 122, 170, kEntryColour, 2);
+  drawTextAt(game, 56, 150, colour::kSettingsPrompt, "new level can");
+  drawTextAt(game, 66, 158, colour::kSettingsPrompt, "be 1 to 11");
+  drawTextAt(game, 74, 170, colour::kSettingsEntry, "level ");
+  state.entryText = TextEntryField(screen, game.font, 122, 170, colour::kSettingsEntry, 2);
   screen.fillBox(51, 149, 159, 180, 0);
   state.level = std::clamp(numericValue(state.entryText), 1, 11);
   state.startLevel = state.level;
-  screen.fillBox(222, 116, 242, 124, kPanelColour);
-  drawTextAt(game, 214, 116, 46, blankedNumber(state.level));
+  drawLevelBox(game);
   screen.flushKeys();
   state.menuCursor = 2;
-  return Screen::RunMainMenu;
+  return ScreenId::RunMainMenu;
 }

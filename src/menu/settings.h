@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/screen.h"
+#include "core/screen_id.h"
 
 struct Game;
 
-Screen setSpeed(Game& game);
-Screen setLevel(Game& game);
+ScreenId setSpeed(Game& game);
+ScreenId setLevel(Game& game);

@@ -1,37 +1,114 @@
 #include "platform/data_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
+char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
   }
   return true;
+}
+
+// 0 for a regular file, else why it is refused.
+int refusal(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
 }
 
 }  // namespace
 
 std::filesystem::path resolveDataFile(std::string_view name) {
+  return resolveDataFile(".", name);
+}
+
+std::filesystem::path resolveDataFile(const std::filesystem::path& folder, std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos ||
       name.find('\\') != std::string_view::npos || name == "." || name == "..") {
     throw std::invalid_argument("not a plain file name: " + std::string(name));
   }
-  const std::filesystem::path plain{std::string(name)};
+  std::string best;
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(plain, ec))) return plain;
-  std::filesystem::path match;
-  int matches = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
-    const std::string entryName = entry.path().filename().string();
-    if (equalIgnoringAsciiCase(entryName, name)) {
-      match = entry.path().filename();
-      ++matches;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::string entryName = entry.path().filename().string();
+    if (equalIgnoringAsciiCase(entryName, name) && (best.empty() || entryName < best)) {
+      best = std::move(entryName);
     }
   }
-  return matches == 1 ? match : plain;
+  // A folder that cannot be listed can still hold the name as it is spelt.
+  std::filesystem::path entry(best.empty() ? std::string(name) : best);
+  return folder == "." ? entry : folder / entry;
+}
+
+std::string openFailureText(int error) {
+  return error == kNotRegularFile ? "not a regular file" : std::strerror(error);
+}
+
+int openRegularFile(const std::filesystem::path& path, int accessFlags, int& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = errno;
+    return -1;
+  }
+  if ((error = refusal(st)) != 0) return -1;
+  // Non-blocking, in case the name changed into a FIFO since the look.
+  const int fd = ::open(path.c_str(), accessFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || (error = refusal(st)) != 0) {
+    if (error == 0) error = errno;
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+DataFileReader::DataFileReader(std::string_view name) : name_(name) {
+  int error = 0;
+  fd_ = openRegularFile(resolveDataFile(name), O_RDONLY, error);
+  if (fd_ < 0) throw DataFileError(name_ + ": " + openFailureText(error));
+}
+
+DataFileReader::~DataFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t DataFileReader::read(void* buffer, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + got, size - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw DataFileError(name_ + ": " + std::strerror(errno));
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+std::string DataFileReader::readAll() {
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    const std::size_t n = read(chunk, sizeof chunk);
+    bytes.append(chunk, n);
+    if (n < sizeof chunk) return bytes;
+  }
 }

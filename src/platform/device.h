@@ -5,18 +5,21 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_answer.h"
 #include "platform/frame.h"
 
 class ToneQueue;
 
 // What the machine does for the game, and nothing more. The SDL2 device and the headless device
-// implement it; every source of nondeterminism (keys, modifiers, clock, seed) enters here.
+// implement it; every source of nondeterminism (keys, modifiers, clock, seed, files) enters here.
 class Device {
  public:
   virtual ~Device() = default;
 
   // Video. openGraphics is false when no 320x200 screen can be shown at all.
   virtual bool openGraphics() = 0;
+  // Why the last openGraphics failed, in the platform's words ("" when it does not say).
+  virtual std::string graphicsError() const { return {}; }
   virtual void closeGraphics() = 0;
   // Offers the frame; false when it is too soon after the last one (the caller offers it again).
   virtual bool present(const Frame& frame, const Palette& palette) = 0;
@@ -48,4 +51,20 @@ class Device {
   virtual void textClear() = 0;
   virtual void textPrint(int row, std::string_view text) = 0;
   virtual void errorLine(std::string_view line) = 0;
+
+  // Files: the data files and the score file, each a plain name (no folder part), in the folder
+  // the device keeps it in. A name reaches the entry equal to it ignoring ASCII case, the first in
+  // byte order when several are ("FONT.DAT" before "font.dat"), so every caller reaches the same
+  // one. Only a regular file (or a link to one) is read; anything else is refused, never waited
+  // on. Each operation is one call with a plain answer.
+  // Whether the data file can be read; no bytes.
+  virtual FileAnswer findDataFile(std::string_view name) = 0;
+  // The whole data file.
+  virtual FileAnswer readDataFile(std::string_view name) = 0;
+  // The whole score file; `missing` when there is none yet.
+  virtual FileAnswer readScoreFile(std::string_view name) = 0;
+  // Replaces the score file in one step with `head` and then whatever the old file held past
+  // head.size() bytes, so it is always the whole old file or the whole new one, even after a
+  // power loss. A link in its place stays a link: its target is replaced.
+  virtual FileAnswer replaceScoreFile(std::string_view name, std::string_view head) = 0;
 };

@@ -36,13 +36,14 @@ class KeyBuffer {
 
 // Codes of the plain keys the game knows.
 namespace keycode {
-inline constexpr char kBackspace = 8, kEnter = 13, kEsc = 27;
+inline constexpr char kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
 }
 
-// Scan codes of the extended keys the game knows.
+// Scan codes of the extended keys the PC's keyboard sends (F1 to F10 follow each other).
 namespace scan {
 inline constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kDelete = 83, kF1 = 59,
-                     kF2 = 60;
+                     kF2 = 60, kHome = 71, kEnd = 79, kPageUp = 73, kPageDown = 81, kInsert = 82,
+                     kF12 = 134;
 }
 
 // Bits of the shift-state byte.

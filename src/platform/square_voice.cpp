@@ -39,7 +39,10 @@ bool SquareVoice::advance() {
     // A tone that follows another starts exactly where that one ended; after a gap in the queue
     // it starts now.
     const std::int64_t start = playing_ ? toneEnd_ : position_ * kMicrosPerSecond;
-    toneEnd_ = start + std::max<std::int64_t>(tone.durationMicros, 0) * sampleRate_;
+    const std::int64_t soundEnd =
+        start + std::max<std::int64_t>(tone.durationMicros, 0) * sampleRate_;
+    toneEnd_ = soundEnd + std::max<std::int64_t>(tone.restMicros, 0) * sampleRate_;
+    soundEndSample_ = (soundEnd + kMicrosPerSecond - 1) / kMicrosPerSecond;
     toneEndSample_ = (toneEnd_ + kMicrosPerSecond - 1) / kMicrosPerSecond;
     playing_ = true;
     frequency_ = tone.frequencyHz > 0.0 ? tone.frequencyHz : 0.0;
@@ -51,6 +54,13 @@ bool SquareVoice::advance() {
     }
   }
   return true;
+}
+
+std::size_t SquareVoice::chunkFrom(bool playing, std::size_t wanted) const {
+  if (!playing) return wanted;
+  // The sounding part and the rest after it are played as two stretches.
+  const std::int64_t boundary = position_ < soundEndSample_ ? soundEndSample_ : toneEndSample_;
+  return std::min<std::size_t>(wanted, static_cast<std::size_t>(boundary - position_));
 }
 
 std::int16_t SquareVoice::nextSample(bool sounding) {
@@ -82,9 +92,8 @@ void SquareVoice::render(std::int16_t* out, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
     const bool playing = advance();
-    std::size_t chunk = n - i;
-    if (playing) chunk = std::min<std::size_t>(chunk, toneEndSample_ - position_);
-    const bool sounding = playing && frequency_ > 0.0;
+    const std::size_t chunk = chunkFrom(playing, n - i);
+    const bool sounding = playing && frequency_ > 0.0 && position_ < soundEndSample_;
     for (std::size_t j = 0; j < chunk; ++j) out[i + j] = nextSample(sounding);
     position_ += static_cast<std::int64_t>(chunk);
     i += chunk;
@@ -98,9 +107,7 @@ void SquareVoice::skip(std::size_t n) {
   stage2_ = 0.0;
   std::size_t left = n;
   while (left > 0) {
-    const bool playing = advance();
-    std::size_t chunk = left;
-    if (playing) chunk = std::min<std::size_t>(chunk, toneEndSample_ - position_);
+    const std::size_t chunk = chunkFrom(advance(), left);
     position_ += static_cast<std::int64_t>(chunk);
     left -= chunk;
   }

@@ -38,6 +38,8 @@ class SquareVoice {
   // Makes the tone under the current position current, taking from the queue as tones end;
   // false when nothing is left to play.
   bool advance();
+  // How many of `wanted` samples from the current position lie in one stretch of the tone.
+  std::size_t chunkFrom(bool playing, std::size_t wanted) const;
   std::int16_t nextSample(bool sounding);
 
   ToneQueue& queue_;
@@ -49,6 +51,7 @@ class SquareVoice {
   std::int64_t position_ = 0;  // in samples
   std::int64_t toneEnd_ = 0;   // end of the current tone in samples x 1e6, exact
   std::int64_t toneEndSample_ = 0;
+  std::int64_t soundEndSample_ = 0;  // where its sounding part gives way to its rest
 
   double oscillatorHz_ = 0.0;  // keeps running through the fade-out after a note
   double phase_ = 0.0;         // 0..1, high for the first half

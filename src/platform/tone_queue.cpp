@@ -1,23 +1,23 @@
 #include "platform/tone_queue.h"
 
 bool ToneQueue::tryPush(const Tone& tone) {
-  std::lock_guard lock(mutex_);
-  if (count_ >= kCapacity) return false;
-  ring_[(head_ + count_) % kCapacity] = tone;
-  ++count_;
+  const std::size_t pushed = pushed_.load(std::memory_order_relaxed);
+  if (pushed - popped_.load(std::memory_order_acquire) >= kCapacity) return false;
+  ring_[pushed % kCapacity] = tone;
+  pushed_.store(pushed + 1, std::memory_order_release);
   return true;
 }
 
 bool ToneQueue::tryPop(Tone& tone) {
-  std::lock_guard lock(mutex_);
-  if (count_ == 0) return false;
-  tone = ring_[head_];
-  head_ = (head_ + 1) % kCapacity;
-  --count_;
+  const std::size_t popped = popped_.load(std::memory_order_relaxed);
+  if (pushed_.load(std::memory_order_acquire) == popped) return false;
+  tone = ring_[popped % kCapacity];
+  popped_.store(popped + 1, std::memory_order_release);
   return true;
 }
 
 std::size_t ToneQueue::size() const {
-  std::lock_guard lock(mutex_);
-  return count_;
+  // Popped first: pushed only grows, so it is never read below the popped count read before it.
+  const std::size_t popped = popped_.load(std::memory_order_acquire);
+  return pushed_.load(std::memory_order_acquire) - popped;
 }

@@ -1,23 +1,31 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 // One entry of the speaker's queue: a square wave of the given frequency, or silence at 0 Hz,
-// for the given number of microseconds.
+// for durationMicros, then silence for restMicros. A note and the silence that ends it make one
+// entry, so the queue counts notes as the PC's did, whose timer was too coarse for those silences
+// to need an entry of their own.
 struct Tone {
   double frequencyHz = 0.0;
   std::int64_t durationMicros = 0;
+  std::int64_t restMicros = 0;
   bool operator==(const Tone&) const = default;
 };
 
 // The background-music queue between the game (which appends) and the voice (which plays, from
-// the audio thread on the SDL device). Fixed capacity: a full queue refuses, it never drops.
+// the audio callback on the SDL device). Fixed capacity: a full queue refuses, it never drops.
+// One thread pushes and one pops, and neither ever waits for the other: the callback must not
+// stall behind the game, so the two meet only in the two counters below. size() and empty() may be
+// asked from any thread.
 class ToneQueue {
  public:
-  static constexpr std::size_t kCapacity = 38;
+  // The most the game's tunes pile up to is 47 notes, when a landing clears four rows and the
+  // level-up follows; so no tune of the game holds it up.
+  static constexpr std::size_t kCapacity = 48;
 
   bool tryPush(const Tone& tone);
   bool tryPop(Tone& tone);
@@ -26,8 +34,9 @@ class ToneQueue {
   bool full() const { return size() >= kCapacity; }
 
  private:
-  mutable std::mutex mutex_;
   std::array<Tone, kCapacity> ring_{};
-  std::size_t head_ = 0;
-  std::size_t count_ = 0;
+  // Entries ever popped and ever pushed; they only grow, so pushed - popped is the count. Each is
+  // written by one side only, and published with release so the slot it covers is seen whole.
+  std::atomic<std::size_t> popped_{0};
+  std::atomic<std::size_t> pushed_{0};
 };

@@ -1,24 +1,20 @@
 #include "play/game_over.h"
 
-#include "present/number_text.h"
-#include "present/vector_font.h"
-#include "shell/game.h"
+#include "core/game.h"
+#include "present/colours.h"
+#include "present/places.h"
 
-Screen gameOverWipe(Game& game) {
+ScreenId gameOverWipe(Game& game) {
   // Column pairs close in from both walls and meet in the middle.
-  for (int x = 50; x <= 100; x += 10) {
+  const place::Rect& well = place::kWell;
+  for (int x = well.x1; x < (well.x1 + well.x2 + 1) / 2; x += 10) {
+    const int mirrorX = well.x1 + place::kWellLastColumn - x;
     if (game.state.soundOn == 1) game.screen.playTune("t205l43o2gap63ep63ft255l63");
-    for (const int colour : {14, 4, 0}) {
-      game.screen.fillBox(x, 0, x + 9, 189, colour);
-      game.screen.fillBox(210 - x, 0, 219 - x, 189, colour);
+    for (const int colour : {colour::kWipeBright, colour::kWipeDark, 0}) {
+      game.screen.fillBox(x, well.y1, x + 9, well.y2, colour);
+      game.screen.fillBox(mirrorX, well.y1, mirrorX + 9, well.y2, colour);
       game.screen.waitFor(0.01f);
     }
   }
-  return Screen::ShowGameOver;
-}
-
-void drawScoreBox(Game& game) {
-  game.screen.fillBox(222, 106, 302, 114, 183);
-  int x = 214;
-  drawText(game, x, 106, 44, blankedNumber(game.state.score));
+  return ScreenId::ShowGameOver;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "shell/screen.h"
+#include "core/screen_id.h"
 
 struct Game;
 
 // Closes the well from both walls; continues into the game-over banner.
-Screen gameOverWipe(Game& game);
-void drawScoreBox(Game& game);
+ScreenId gameOverWipe(Game& game);

@@ -2,18 +2,20 @@
 
 #include <string>
 
+#include "core/game.h"
+#include "present/colours.h"
 #include "present/number_text.h"
+#include "present/places.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 void advanceMeter(Game& game) {
   GameState& s = game.state;
   if (s.rowsCleared < 1) return;
   do {
-    game.screen.putImage(6, s.meterY, game.sprites.meterImage);
+    game.screen.putImage(place::kMeterX, s.meterY, game.sprites.meterImage);
     s.meterY -= 10;
     s.rowsTotal += 1;
-    if (s.meterY <= 40) levelUp(game);
+    if (s.meterY <= place::kMeterFullY) levelUp(game);
     s.rowsCleared -= 1;
   } while (s.rowsCleared > 0);
 }
@@ -21,23 +23,25 @@ void advanceMeter(Game& game) {
 void levelUp(Game& game) {
   GameState& s = game.state;
   game.screen.waitFor(0.1f);
-  for (int y = 50; y <= 180; y += 10) {
-    const int octave = 6 - (y - 50) / 20;
+  for (int y = place::kMeterTopY; y <= place::kMeterBottomY; y += 10) {
+    const int octave = 6 - (y - place::kMeterTopY) / 20;
     if (s.soundOn == 1) {
       std::string tune = "o";  // the octave is one digit, 6 down to 0
       tune += static_cast<char>('0' + octave);
       tune += "cegb";
       game.screen.playTune(tune);
     }
-    game.screen.fillBox(6, y, 45, y + 9, 183);
+    game.screen.fillBox(place::kMeterX, y, place::kMeterStepRight, y + 9, colour::kPanel);
     game.screen.waitFor(0.03f);
   }
-  s.meterY = 180;
+  s.meterY = place::kMeterBottomY;
   // A game started above level 1 keeps its level until the rows cleared reach it.
   if (s.rowsTotal / 14 + 1 > s.level) {
     s.level += 1;
-    game.screen.fillBox(214, 116, 240, 124, 183);
-    int x = 214;
-    drawText(game, x, 116, 46, blankedNumber(s.level));
+    const place::Rect& clear = place::kLevelUpClear;
+    game.screen.fillBox(clear.x1, clear.y1, clear.x2, clear.y2, colour::kPanel);
+    int x = place::kNumberX;
+    drawText(game.screen, game.font, x, place::kLevelBox.y1, colour::kLevelText,
+             blankedNumber(s.level));
   }
 }

@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "core/game.h"
 #include "platform/key_buffer.h"
 #include "play/piece_tables.h"
 #include "play/shape_drawing.h"
 #include "play/toggles.h"
 #include "play/turn_shape.h"
-#include "shell/game.h"
+#include "present/places.h"
 
 namespace {
 
@@ -15,13 +16,13 @@ constexpr int kModifierBits = 0x0F;  // both Shifts, Ctrl, Alt
 
 PassAction actionOf(char key) {
   switch (key) {
-    case 'H':
+    case scan::kUp:
       return PassAction::Turn;
-    case 'P':
+    case scan::kDown:
       return PassAction::Down;
-    case 'M':
+    case scan::kRight:
       return PassAction::Right;
-    case 'K':
+    case scan::kLeft:
       return PassAction::Left;
     default:
       return PassAction::None;
@@ -84,10 +85,11 @@ PassResult runPass(Game& game, PassCounters& counters) {
 
   if (action != PassAction::None) eraseShape(game, s.prevX, s.prevY, s.prevRotation);
 
-  if (action == PassAction::Left && s.pieceX > 50) {
+  if (action == PassAction::Left && s.pieceX > place::kWell.x1) {
     s.pieceX -= 10;
     moved = true;
-  } else if (action == PassAction::Right && s.pieceX < 160 - rightExtent(s.pieceType, s.rotation)) {
+  } else if (action == PassAction::Right &&
+             s.pieceX < place::kWellLastColumn - rightExtent(s.pieceType, s.rotation)) {
     s.pieceX += 10;
     moved = true;
   }
@@ -95,7 +97,8 @@ PassResult runPass(Game& game, PassCounters& counters) {
   if (action == PassAction::Left) {
     if (sideBlocked(game, leftProbe) && moved) s.pieceX += 10;
   }
-  if (action == PassAction::Right && s.pieceX <= 160 - rightExtent(s.pieceType, s.rotation)) {
+  if (action == PassAction::Right &&
+      s.pieceX <= place::kWellLastColumn - rightExtent(s.pieceType, s.rotation)) {
     if (sideBlocked(game, rightProbe) && moved) s.pieceX -= 10;
   }
 

@@ -1,5 +1,7 @@
 #include "play/play_loop.h"
 
+#include "core/game.h"
+#include "panel/play_screen.h"
 #include "play/game_over.h"
 #include "play/pass.h"
 #include "play/preview.h"
@@ -7,17 +9,16 @@
 #include "play/resolve_landing.h"
 #include "play/settle_shape.h"
 #include "play/shape_drawing.h"
-#include "shell/game.h"
 
-Screen playGame(Game& game) {
+ScreenId playGame(Game& game) {
   game.state.dropBonus = 0.0f;
   game.state.nextPiece = randomShape(game);
   // In the emptied well this clears nothing and scores nothing: it brings in the first shape.
   resolveLanding(game);
-  return Screen::ShapeStart;
+  return ScreenId::ShapeStart;
 }
 
-Screen shapeStart(Game& game) {
+ScreenId shapeStart(Game& game) {
   GameState& s = game.state;
   if (s.previewOn >= 1) {
     drawPreview(game);
@@ -30,10 +31,6 @@ Screen shapeStart(Game& game) {
   // A modifier held across the change of shape counts as released until pressed again.
   game.screen.clearShiftState();
   s.dropBonus = 0.0f;
-  // Shows the new shape at once. It also tells the screen that the game is not idling on the
-  // keyboard: the landing pass before ended without its sleep, and a second key poll in a row
-  // with nothing between would otherwise wait for a key.
-  game.screen.sleepUntilFine(game.screen.fineMicros());
   for (;;) {
     switch (runPass(game, counters)) {
       case PassResult::Falling:
@@ -41,7 +38,7 @@ Screen shapeStart(Game& game) {
       case PassResult::Landed:
         return settleShape(game);
       case PassResult::Escaped:
-        return Screen::GameOverWipe;
+        return ScreenId::GameOverWipe;
     }
   }
 }

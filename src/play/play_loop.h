@@ -1,11 +1,11 @@
 #pragma once
 
-#include "shell/screen.h"
+#include "core/screen_id.h"
 
 struct Game;
 
 // Game start: the first shape enters; continues with the shape start.
-Screen playGame(Game& game);
+ScreenId playGame(Game& game);
 // A shape starts to fall and its passes run until it settles (next shape start, or the
 // game-over wipe) or the player presses Esc (the wipe).
-Screen shapeStart(Game& game);
+ScreenId shapeStart(Game& game);

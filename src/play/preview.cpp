@@ -1,23 +1,20 @@
 #include "play/preview.h"
 
+#include "core/game.h"
 #include "play/piece_tables.h"
 #include "present/block_sprites.h"
-#include "shell/game.h"
+#include "present/colours.h"
+#include "present/places.h"
 
 void drawPreview(Game& game) {
-  GameState& s = game.state;
+  const GameState& s = game.state;
   const int width = rightExtent(s.nextPiece, 1) + 10;
-  const int ox = (40 - width) / 2 + 4;
-  // The painter draws the special cell of the falling shape; lend it the waiting shape's.
-  const int savedKind = s.specialKind;
-  const int savedCell = s.specialCell;
-  s.specialKind = s.nextSpecialKind;
-  s.specialCell = s.nextSpecialCell;
-  game.screen.fillBox(4, 16, 44, 36, 183);
+  const place::Rect& box = place::kPreviewBox;
+  const int ox = (place::kPreviewWidth - width) / 2 + box.x1;
+  game.screen.fillBox(box.x1, box.y1, box.x2, box.y2, colour::kPanel);
   for (int n = 1; n <= 4; ++n) {
     const Offset cell = cellOffsets(s.nextPiece, 1, n);
-    paintShapeCell(game, s.nextPiece, n, cell.x + ox, cell.y + 16);
+    paintShapeCell(game.screen, game.sprites, s.nextPiece, n,
+                   {s.nextSpecialCell, s.nextSpecialKind}, cell.x + ox, cell.y + box.y1);
   }
-  s.specialKind = savedKind;
-  s.specialCell = savedCell;
 }

@@ -1,6 +1,6 @@
 #include "play/random_shape.h"
 
-#include "shell/game.h"
+#include "core/game.h"
 
 int randomShape(Game& game) {
   return static_cast<int>(game.screen.randomUnit() * 7.0f) + 1;

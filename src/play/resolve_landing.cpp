@@ -1,12 +1,12 @@
 #include "play/resolve_landing.h"
 
+#include "core/game.h"
 #include "play/level_meter.h"
 #include "play/random_shape.h"
-#include "shell/game.h"
+#include "present/colours.h"
+#include "present/places.h"
 
 namespace {
-
-constexpr int kPairColour = 40;
 
 struct RowScan {
   int occupied = 0;
@@ -15,11 +15,11 @@ struct RowScan {
 
 RowScan scanRow(Game& game, int y) {
   RowScan scan;
-  for (int x = 50; x <= 160; x += 10) {
+  for (int x = place::kWell.x1; x <= place::kWellLastColumn; x += 10) {
     if (game.screen.readPixel(x, y) > 0) ++scan.occupied;
     // The last column pairs with the first pixel right of the well.
-    if (game.screen.readPixel(x, y) == kPairColour &&
-        game.screen.readPixel(x + 10, y) == kPairColour)
+    if (game.screen.readPixel(x, y) == colour::kPair &&
+        game.screen.readPixel(x + 10, y) == colour::kPair)
       scan.pairX = x;
   }
   return scan;
@@ -27,15 +27,16 @@ RowScan scanRow(Game& game, int y) {
 
 void clearRow(Game& game, int y) {
   if (game.state.soundOn == 1) game.screen.playTune("o5eco4eco3eco2eco1eco0ec");
-  game.screen.fillBox(50, y, 169, y + 9, 66);
+  const place::Rect& well = place::kWell;
+  game.screen.fillBox(well.x1, y, well.x2, y + 9, colour::kFlashBright);
   game.screen.waitFor(0.02f);
-  game.screen.fillBox(50, y, 169, y + 9, 4);
+  game.screen.fillBox(well.x1, y, well.x2, y + 9, colour::kFlashDark);
   game.screen.waitFor(0.02f);
-  game.screen.fillBox(50, y, 169, y + 9, 0);
+  game.screen.fillBox(well.x1, y, well.x2, y + 9, 0);
   // Everything above the row comes down by one row and covers it.
   if (y > 0) {
-    game.bandBuffer = game.screen.captureImage(50, 0, 169, y - 1);
-    game.screen.putImage(50, 10, game.bandBuffer);
+    game.bandBuffer = game.screen.captureImage(well.x1, well.y1, well.x2, y - 1);
+    game.screen.putImage(well.x1, well.y1 + 10, game.bandBuffer);
   }
 }
 
@@ -74,7 +75,7 @@ int landingPoints(float dropBonus, int level, int fullRows, int pairRows) {
 void pairEffect(Game& game, int x, int y) {
   if (game.state.soundOn == 1) game.screen.playTune("o5cdefgab");
   for (int k = 0; k <= 4; k += 2) {
-    game.screen.drawBox(x, y + k, x + 19, y + 9 - k, 14);
+    game.screen.drawBox(x, y + k, x + 19, y + 9 - k, colour::kPairOutline);
     game.screen.waitFor(0.01f);
   }
 }
@@ -82,10 +83,10 @@ void pairEffect(Game& game, int x, int y) {
 void resolveLanding(Game& game) {
   GameState& s = game.state;
   const int newShape = randomShape(game);
-  s.pieceX = 100;
-  s.pieceY = 0;
-  s.prevX = 100;
-  s.prevY = 0;
+  s.pieceX = place::kSpawnX;
+  s.pieceY = place::kSpawnY;
+  s.prevX = place::kSpawnX;
+  s.prevY = place::kSpawnY;
   s.rotation = 1;
   s.prevRotation = 1;
 
@@ -93,7 +94,7 @@ void resolveLanding(Game& game) {
   // from the top finds every full row once.
   int fullRows = 0;
   int pairRows = 0;
-  for (int y = 0; y <= 180; y += 10) {
+  for (int y = place::kWell.y1; y <= place::kWellLastRow; y += 10) {
     const RowScan scan = scanRow(game, y);
     if (scan.occupied != 12) continue;
     if (scan.pairX >= 0) {

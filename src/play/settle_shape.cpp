@@ -1,29 +1,31 @@
 #include "play/settle_shape.h"
 
+#include "core/game.h"
 #include "play/piece_tables.h"
 #include "play/resolve_landing.h"
 #include "play/shape_drawing.h"
-#include "shell/game.h"
+#include "present/colours.h"
+#include "present/places.h"
 
 CellClass cellClassOf(int colour) {
   switch (colour) {
-    case 105:
+    case colour::kShapeSignature[6]:
       return 7;
-    case 144:
+    case colour::kShapeSignature[0]:
       return 1;
-    case 129:
+    case colour::kShapeSignature[1]:
       return 2;
-    case 114:
+    case colour::kShapeSignature[2]:
       return 3;
-    case 133:
+    case colour::kShapeSignature[3]:
       return 4;
-    case 152:
+    case colour::kShapeSignature[4]:
       return 5;
-    case 109:
+    case colour::kShapeSignature[5]:
       return 6;
-    case 123:
+    case colour::kBombSignature:
       return 9;
-    case 112:
+    case colour::kGemSignature:
       return 10;
     default:
       return colour > 0 ? 8 : 0;
@@ -31,7 +33,8 @@ CellClass cellClassOf(int colour) {
 }
 
 bool isBlastColour(int colour) {
-  return colour == 51 || colour == 123 || colour == 184;
+  return colour == colour::kBlastAqua || colour == colour::kBlastTeal ||
+         colour == colour::kBlastEmber;
 }
 
 namespace {
@@ -47,7 +50,7 @@ void repairCellsUnder(Game& game) {
     const bool onGrid = y % 10 == 0;
     const CellClass cellClass = cellClassOf(game.screen.readPixel(x, onGrid ? y + 1 : y + 3));
     if (!onGrid) y -= 5;
-    paintClassCell(game, cellClass, x - 5, y);
+    paintClassCell(game.screen, game.sprites, cellClass, x - 5, y);
   }
 }
 
@@ -62,8 +65,8 @@ void blastColumns(Game& game) {
     if (!isBlastColour(under) || !isBlastColour(inside)) continue;
     if (s.soundOn != 0) game.screen.playTune("o4cccegggeaaa");
     s.score += 10 * s.level;
-    for (const int colour : {66, 4, 0}) {
-      game.screen.fillBox(x - 5, y - 10, x + 4, 189, colour);
+    for (const int colour : {colour::kFlashBright, colour::kFlashDark, 0}) {
+      game.screen.fillBox(x - 5, y - 10, x + 4, place::kWell.y2, colour);
       game.screen.waitFor(0.02f);
     }
   }
@@ -71,15 +74,17 @@ void blastColumns(Game& game) {
 
 }  // namespace
 
-Screen settleShape(Game& game) {
+ScreenId settleShape(Game& game) {
   GameState& s = game.state;
   if (s.soundOn != 0) game.screen.playTune("o0co5co1c");
   eraseShape(game, s.prevX, s.prevY, s.prevRotation);
   drawShape(game, s.pieceX, s.pieceY, s.rotation);
-  if (s.pieceY <= 0) return Screen::GameOverWipe;
+  if (s.pieceY <= 0) return ScreenId::GameOverWipe;
   repairCellsUnder(game);
   blastColumns(game);
   resolveLanding(game);
-  if (s.previewOn >= 1) game.screen.fillBox(4, 16, 44, 36, 183);
-  return Screen::ShapeStart;
+  const place::Rect& preview = place::kPreviewBox;
+  if (s.previewOn >= 1)
+    game.screen.fillBox(preview.x1, preview.y1, preview.x2, preview.y2, colour::kPanel);
+  return ScreenId::ShapeStart;
 }

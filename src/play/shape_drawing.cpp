@@ -1,14 +1,15 @@
 #include "play/shape_drawing.h"
 
+#include "core/game.h"
 #include "play/piece_tables.h"
 #include "present/block_sprites.h"
-#include "shell/game.h"
 
 void drawShape(Game& game, int x, int y, int rotation) {
   const int shape = game.state.pieceType;
   for (int n = 1; n <= 4; ++n) {
     const Offset cell = cellOffsets(shape, rotation, n);
-    paintShapeCell(game, shape, n, x + cell.x, y + cell.y);
+    paintShapeCell(game.screen, game.sprites, shape, n,
+                   {game.state.specialCell, game.state.specialKind}, x + cell.x, y + cell.y);
   }
 }
 
@@ -16,6 +17,6 @@ void eraseShape(Game& game, int x, int y, int rotation) {
   const int shape = game.state.pieceType;
   for (int n = 1; n <= 4; ++n) {
     const Offset cell = cellOffsets(shape, rotation, n);
-    eraseCell(game, x + cell.x, y + cell.y);
+    eraseCell(game.screen, game.sprites, x + cell.x, y + cell.y);
   }
 }

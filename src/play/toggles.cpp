@@ -1,7 +1,9 @@
 #include "play/toggles.h"
 
+#include "core/game.h"
+#include "present/colours.h"
+#include "present/places.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 namespace {
 
@@ -23,10 +25,12 @@ void toggleSound(Game& game) {
 void togglePreview(Game& game) {
   GameState& s = game.state;
   s.previewOn = 1 - s.previewOn;
-  if (s.previewOn == 0) game.screen.fillBox(4, 16, 44, 36, 183);
+  const place::Rect& preview = place::kPreviewBox;
+  if (s.previewOn == 0)
+    game.screen.fillBox(preview.x1, preview.y1, preview.x2, preview.y2, colour::kPanel);
   if (s.previewOn == 1) {
     int x = 10;
-    drawText(game, x, 18, 88, "wait");
+    drawText(game.screen, game.font, x, 18, colour::kPreviewWait, "wait");
   }
   flashBackground(game);
 }

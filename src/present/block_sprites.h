@@ -1,10 +1,11 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "present/image.h"
 
-struct Game;
+class ScreenServices;
 
 // The cell images taken once from the block picture.
 struct BlockSprites {
@@ -18,8 +19,19 @@ struct BlockSprites {
 // 8 the floor patch, 9 special image 2, 10 special image 1; 0 paints nothing.
 using CellClass = int;
 
-void captureBlockSprites(Game& game);
-void paintShapeCell(Game& game, int shape, int n, int x, int y);
-void paintClassCell(Game& game, CellClass cellClass, int x, int y);
-void paintFloorPatch(Game& game, int x, int y);
-void eraseCell(Game& game, int x, int y);
+// The cell of a shape (1..4) that shows a special image instead of the shape's, and which one
+// (kind 1 or 2; any other kind shows nothing there).
+struct SpecialCell {
+  int cell = 0;
+  int kind = 0;
+};
+
+// Loads the block picture (`blocksFile`) unseen and takes the cell images from it.
+void captureBlockSprites(ScreenServices& screen, const std::string& blocksFile,
+                         BlockSprites& sprites);
+void paintShapeCell(ScreenServices& screen, const BlockSprites& sprites, int shape, int n,
+                    SpecialCell special, int x, int y);
+void paintClassCell(ScreenServices& screen, const BlockSprites& sprites, CellClass cellClass, int x,
+                    int y);
+void paintFloorPatch(ScreenServices& screen, int x, int y);
+void eraseCell(ScreenServices& screen, const BlockSprites& sprites, int x, int y);

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
-#include "platform/data_file.h"
 #include "platform/default_palette.h"
 
 namespace {
@@ -20,8 +19,6 @@ constexpr std::int64_t kTicksPerDay = 1573040;
 constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
 constexpr std::int64_t kMicrosPerSecond = 1000000;
 
-// A key wait that finds nothing twice in a row sleeps this long at most before polling again.
-constexpr std::int64_t kIdlePollMicros = 250000;
 constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max() / 4;
 
 std::int64_t ticksAt(std::int64_t timeOfDayMicros) {
@@ -54,7 +51,11 @@ ScreenServices::ScreenServices(Device& device) : device_(device) {
 // --- modes and the text screen ---------------------------------------------------------------
 
 void ScreenServices::setGraphicsMode() {
-  if (!device_.openGraphics()) throw ScreenError("no 320x200 256-colour screen available");
+  if (!device_.openGraphics()) {
+    const std::string reason = device_.graphicsError();
+    throw ScreenError("no 320x200 256-colour screen available" +
+                      (reason.empty() ? std::string() : ": " + reason));
+  }
   graphics_ = true;
   shownValid_ = false;
   frame_.fill(0);
@@ -162,23 +163,43 @@ void ScreenServices::floodFill(int x, int y, int paint, int border) {
   checkColour(paint);
   checkColour(border);
   if (!onScreen(x, y) || readPixel(x, y) == border) return;
-  // Every pixel reachable by horizontal and vertical steps without crossing the border colour.
-  std::vector<bool> seen(kScreenPixels, false);
-  std::vector<int> stack{y * kScreenWidth + x};
-  seen[static_cast<std::size_t>(stack.back())] = true;
-  while (!stack.empty()) {
-    const int p = stack.back();
-    stack.pop_back();
-    frame_[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(paint);
-    const int px = p % kScreenWidth, py = p / kScreenWidth;
-    const int next[4][2] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
-    for (const auto& n : next) {
-      if (!onScreen(n[0], n[1])) continue;
-      const int q = n[1] * kScreenWidth + n[0];
-      if (seen[static_cast<std::size_t>(q)] || frame_[static_cast<std::size_t>(q)] == border)
-        continue;
-      seen[static_cast<std::size_t>(q)] = true;
-      stack.push_back(q);
+  // Every pixel reachable by horizontal and vertical steps without crossing the border colour,
+  // a row's run at a time. The mask keeps painted pixels apart from the rest even when the paint
+  // is the border colour; a new mark value stands for a cleared mask, so most fills clear nothing.
+  if (fillMask_.empty()) fillMask_.assign(kScreenPixels, 0);
+  if (++fillMark_ == 0) {
+    std::fill(fillMask_.begin(), fillMask_.end(), std::uint8_t{0});
+    fillMark_ = 1;
+  }
+  const std::uint8_t mark = fillMark_;
+  const std::uint8_t wall = static_cast<std::uint8_t>(border);
+  const std::uint8_t colour = static_cast<std::uint8_t>(paint);
+  std::uint8_t* const pixels = frame_.data();
+  std::uint8_t* const done = fillMask_.data();
+  auto unfilled = [&](int p) { return done[p] != mark && pixels[p] != wall; };
+
+  fillSeeds_.clear();
+  fillSeeds_.push_back(y * kScreenWidth + x);
+  while (!fillSeeds_.empty()) {
+    const int seed = fillSeeds_.back();
+    fillSeeds_.pop_back();
+    if (!unfilled(seed)) continue;
+    const int row = seed / kScreenWidth * kScreenWidth;
+    int left = seed, right = seed;
+    while (left > row && unfilled(left - 1)) --left;
+    while (right < row + kScreenWidth - 1 && unfilled(right + 1)) ++right;
+    std::fill(done + left, done + right + 1, mark);
+    std::fill(pixels + left, pixels + right + 1, colour);
+    // One seed for each unfilled run of the rows above and below, under this run.
+    for (const int step : {-kScreenWidth, kScreenWidth}) {
+      const int from = left + step;
+      if (from < 0 || from >= kScreenPixels) continue;
+      bool inRun = false;
+      for (int p = from; p <= right + step; ++p) {
+        const bool isUnfilled = unfilled(p);
+        if (isUnfilled && !inRun) fillSeeds_.push_back(p);
+        inRun = isUnfilled;
+      }
     }
   }
   touch();
@@ -240,25 +261,44 @@ void ScreenServices::restoreDefaultPalette() {
 // --- pictures --------------------------------------------------------------------------------
 
 void ScreenServices::loadPicture(std::string_view fileName) {
-  const auto path = resolveDataFile(fileName);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScreenError(std::string(fileName) + ": cannot be opened");
-  unsigned char header[7];
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) {
+  const std::string bytes = readDataFile(fileName);
+  constexpr std::size_t kHeaderSize = 7;
+  if (bytes.size() < kHeaderSize) {
     throw ScreenError(std::string(fileName) + ": shorter than its header");
   }
-  const int segment = header[1] | (header[2] << 8);
-  const int offset = header[3] | (header[4] << 8);
-  const int length = header[5] | (header[6] << 8);
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const int segment = byte(1) | (byte(2) << 8);
+  const int offset = byte(3) | (byte(4) << 8);
+  const int length = byte(5) | (byte(6) << 8);
   if (segment != 0xA000 || offset != 0 || length != kScreenPixels) {
     throw ScreenError(std::string(fileName) + ": not a 320x200 screen picture");
   }
-  Frame picture;
-  if (!in.read(reinterpret_cast<char*>(picture.data()), kScreenPixels)) {
+  if (bytes.size() - kHeaderSize < static_cast<std::size_t>(kScreenPixels)) {
     throw ScreenError(std::string(fileName) + ": shorter than its header says");
   }
-  frame_ = picture;
+  // What follows the screen is not read.
+  std::memcpy(frame_.data(), bytes.data() + kHeaderSize, kScreenPixels);
   touch();
+}
+
+// --- files -----------------------------------------------------------------------------------
+
+namespace {
+
+void throwUnlessRead(std::string_view name, const FileAnswer& answer) {
+  if (!answer.ok()) throw DataFileError(std::string(name) + ": " + answer.error);
+}
+
+}  // namespace
+
+void ScreenServices::checkDataFile(std::string_view name) {
+  throwUnlessRead(name, device_.findDataFile(name));
+}
+
+std::string ScreenServices::readDataFile(std::string_view name) {
+  FileAnswer answer = device_.readDataFile(name);
+  throwUnlessRead(name, answer);
+  return std::move(answer.bytes);
 }
 
 // --- keyboard --------------------------------------------------------------------------------
@@ -287,19 +327,21 @@ void ScreenServices::sleepDevice(std::int64_t deadline) {
 
 std::string ScreenServices::pollKey() {
   presentIfChanged();
-  std::string key = device_.takeKey();
-  if (!key.empty()) {
-    emptyPolls_ = 0;
-    return key;
+  return device_.takeKey();
+}
+
+std::string ScreenServices::waitKeyUntil(std::int64_t deadline) {
+  for (;;) {
+    // The key is taken before the frame is offered again, so that the next frame the window
+    // shows is the one the caller draws for the key.
+    std::string key = device_.takeKey();
+    if (!key.empty()) return key;
+    presentIfChanged();
+    if (device_.fineMicros() >= deadline) return key;
+    std::int64_t wake = deadline;
+    if (dirty_ && graphics_) wake = std::min(wake, device_.nextPresentMicros());
+    device_.sleepUntil(wake);
   }
-  // A loop that polls for nothing but keys would spin; the second empty poll in a row waits for
-  // input (or a while) instead, which the caller cannot tell from a fast machine.
-  if (++emptyPolls_ >= 2) {
-    sleepDevice(device_.fineMicros() + kIdlePollMicros);
-    key = device_.takeKey();
-    if (!key.empty()) emptyPolls_ = 0;
-  }
-  return key;
 }
 
 void ScreenServices::flushKeys() {
@@ -310,10 +352,7 @@ std::string ScreenServices::waitKey() {
   for (;;) {
     presentIfChanged();
     std::string key = device_.takeKey();
-    if (!key.empty()) {
-      emptyPolls_ = 0;
-      return key;
-    }
+    if (!key.empty()) return key;
     sleepDevice(kForever);
   }
 }
@@ -340,7 +379,6 @@ float ScreenServices::readClock() {
 }
 
 void ScreenServices::waitFor(float seconds) {
-  emptyPolls_ = 0;
   const float start = readClock();
   for (;;) {
     presentIfChanged();
@@ -361,7 +399,6 @@ std::int64_t ScreenServices::fineMicros() {
 }
 
 void ScreenServices::sleepUntilFine(std::int64_t deadline) {
-  emptyPolls_ = 0;
   for (;;) {
     presentIfChanged();
     if (device_.fineMicros() >= deadline) return;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/frame.h"
@@ -50,11 +51,28 @@ class ScreenServices {
   // A picture file (7-byte header, then the frame buffer) replaces the frame.
   void loadPicture(std::string_view fileName);
 
+  // Files, through the device. A data file that cannot be read throws DataFileError
+  // "NAME: reason", NAME as asked; the score file's answers are left to the caller to word.
+  void checkDataFile(std::string_view name);
+  std::string readDataFile(std::string_view name);
+  FileAnswer readScoreFile(std::string_view name) { return device_.readScoreFile(name); }
+  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) {
+    return device_.replaceScoreFile(name, head);
+  }
+
+  // Offers the frame to the device now, when it has changed; the device takes it at most once per
+  // display refresh, and a frame it refuses goes out at the next poll or wait.
+  void showFrame() { presentIfChanged(); }
+
   void runDrawString(std::string_view commands);
   void playTune(std::string_view tune);
 
-  // Keyboard. A key is "" (none), one character, or NUL and a scan code.
+  // Keyboard. A key is "" (none), one character, or NUL and a scan code. pollKey never waits.
   std::string pollKey();
+  // Sleeps until a key comes (and takes it) or the fine clock reaches the deadline (""), showing
+  // the frame meanwhile. No frame is offered once the key is there, so the next one the window
+  // gets is the one the caller draws for it.
+  std::string waitKeyUntil(std::int64_t deadline);
   void flushKeys();
   std::string waitKey();
   int readShiftState();
@@ -89,12 +107,15 @@ class ScreenServices {
   Device& device_;
   Frame frame_{};
   Palette palette_{};
+  // The flood fill's work space, kept between fills: a pixel is done when its mark is fillMark_.
+  std::vector<std::uint8_t> fillMask_;
+  std::uint8_t fillMark_ = 0;
+  std::vector<int> fillSeeds_;
   Frame shownFrame_{};  // what the device last showed
   Palette shownPalette_{};
   bool shownValid_ = false;
   bool graphics_ = false;
   bool dirty_ = true;
-  int emptyPolls_ = 0;
   int textRow_ = 1;
   DrawPen pen_;
   MusicPlayer music_;

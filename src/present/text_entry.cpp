@@ -1,8 +1,14 @@
 #include "present/text_entry.h"
 
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "platform/control_flow.h"
 #include "platform/key_buffer.h"
+#include "present/colours.h"
+#include "present/screen_services.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 namespace {
 
@@ -10,34 +16,34 @@ bool isAccepted(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
 }
 
-// The cursor flickers: drawn and blanked again on every poll, so its cell is black whenever a
-// character goes into it.
-void flickerCursor(ScreenServices& screen, int cursorX, int y) {
-  screen.fillBox(cursorX + 2, y + 2, cursorX + 5, y + 5, 14);
-  screen.drawBox(cursorX + 1, y + 1, cursorX + 6, y + 6, 4);
-  screen.fillBox(cursorX, y, cursorX + 7, y + 7, 0);
-}
+// While no key waits, the field blinks its cursor: it waits this long with the cursor up, then as
+// long again with the cell black, before it polls again. A key ends either wait at once.
+constexpr std::int64_t kBlinkMicros = 130000;
 
-}  // namespace
-
-std::string TextEntryField(Game& game, int x, int y, int colour, int maxLength) {
-  ScreenServices& screen = game.screen;
+// The keys of one entry, up to Enter or Esc; the text accepted so far stands in `text`.
+std::string readEntry(ScreenServices& screen, const VectorFont& font, int x, int y, int colour,
+                      int maxLength, std::string& text) {
   int cursorX = x;
-  screen.flushKeys();
-  std::string text;
-  std::string result;
+  std::string waited;  // a key that came during the last wait: the next poll's key
   for (;;) {
-    std::string key = screen.pollKey();
-    if (key.size() == 1 && key[0] == keycode::kEsc) {
-      result = "NO NAME";
-      break;
+    std::string key = waited.empty() ? screen.pollKey() : std::move(waited);
+    waited.clear();
+    if (key.size() == 1 && key[0] == keycode::kEsc) return "NO NAME";
+    // The cursor is drawn and blanked again on every poll, so its cell is black whenever a
+    // character goes into it. Only the waits between polls show it on the window; with a key in
+    // hand nothing is shown before the key has been drawn.
+    screen.fillBox(cursorX + 2, y + 2, cursorX + 5, y + 5, colour::kCursorFill);
+    screen.drawBox(cursorX + 1, y + 1, cursorX + 6, y + 6, colour::kCursorFrame);
+    if (key.empty()) waited = screen.waitKeyUntil(screen.fineMicros() + kBlinkMicros);
+    screen.fillBox(cursorX, y, cursorX + 7, y + 7, 0);
+    if (key.empty()) {
+      if (waited.empty()) waited = screen.waitKeyUntil(screen.fineMicros() + kBlinkMicros);
+      continue;
     }
-    flickerCursor(screen, cursorX, y);
-    if (key.empty()) continue;
     if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
     if (key.size() == 1 && isAccepted(key[0])) {
       if (static_cast<int>(text.size()) < maxLength) {
-        drawText(game, cursorX, y, colour, key);
+        drawText(screen, font, cursorX, y, colour, key);
         text += key;
         continue;
       }
@@ -51,11 +57,23 @@ std::string TextEntryField(Game& game, int x, int y, int colour, int maxLength) 
       text.pop_back();
       continue;
     }
-    if (code == keycode::kEnter) {
-      result = text;
-      break;
-    }
+    if (code == keycode::kEnter) return text;
   }
-  game.state.entryText = result;
-  return result;
+}
+
+}  // namespace
+
+std::string TextEntryField(ScreenServices& screen, const VectorFont& font, int x, int y, int colour,
+                           int maxLength) {
+  screen.flushKeys();
+  std::string text;
+  try {
+    return readEntry(screen, font, x, y, colour, maxLength, text);
+  } catch (const WindowClosed&) {
+    // Closing the window ends the entry as Enter would, so that the caller can keep what was
+    // typed before it leaves.
+    EntryClosed closed;
+    closed.text = text.empty() ? "NO NAME" : text;
+    throw closed;
+  }
 }

@@ -1,13 +1,10 @@
 #include "present/vector_font.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
-#include "platform/data_file.h"
+#include "present/screen_services.h"
 #include "present/text_items.h"
-#include "shell/game.h"
 
 namespace {
 
@@ -21,27 +18,25 @@ int glyphIndex(char c) {
 
 }  // namespace
 
-void loadFont(Game& game) {
+void loadFont(ScreenServices& screen, VectorFont& font) {
   // The loader asks for "font.Dat"; the file is found whatever the case of its name.
-  std::ifstream in(resolveDataFile("font.Dat"), std::ios::binary);
-  if (!in) throw std::runtime_error("FONT.DAT: cannot be opened");
-  std::ostringstream text;
-  text << in.rdbuf();
+  const std::string text = screen.readDataFile("font.Dat");
   std::vector<std::string> items;
   try {
-    items = readTextItems(text.str(), game.font.glyphs.size());
+    items = readTextItems(text, font.glyphs.size());
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(std::string("FONT.DAT: ") + e.what());
   }
-  for (std::size_t i = 0; i < items.size(); ++i) game.font.glyphs[i] = std::move(items[i]);
+  for (std::size_t i = 0; i < items.size(); ++i) font.glyphs[i] = std::move(items[i]);
 }
 
-void drawText(Game& game, int& x, int y, int colour, std::string_view text) {
+void drawText(ScreenServices& screen, const VectorFont& font, int& x, int y, int colour,
+              std::string_view text) {
   for (const char c : text) {
-    game.screen.runDrawString("bm" + std::to_string(x) + "," + std::to_string(y) + "c" +
-                              std::to_string(colour));
+    screen.runDrawString("bm" + std::to_string(x) + "," + std::to_string(y) + "c" +
+                         std::to_string(colour));
     const int glyph = glyphIndex(c);
-    if (glyph >= 0) game.screen.runDrawString(game.font.glyphs[static_cast<std::size_t>(glyph)]);
+    if (glyph >= 0) screen.runDrawString(font.glyphs[static_cast<std::size_t>(glyph)]);
     x += 8;
   }
 }

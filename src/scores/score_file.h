@@ -20,11 +20,13 @@ std::string scrambleText(std::string_view text);
 std::string unscrambleText(std::string_view text);
 
 // Takes into the table every record the file has (a record starting with byte 0 counts as
-// missing), then leaves the file holding all ten records. The new file replaces the old one in
-// one rename, so a failure never leaves a mix. A failure throws std::runtime_error naming the
-// file and the system's reason.
+// missing), then leaves the file holding all ten records and whatever it held past them. The new
+// file replaces the old one in one rename (the target's, when scores.dat is a link), so a failure
+// never leaves a mix. A failure throws std::runtime_error naming the file and the system's reason
+// ("not a regular file" for a FIFO, socket or device, which is never waited on).
 void mergeScoreFile(Game& game);
 
 // Writes all ten records from the table, again through one rename. The save guards itself: any
-// failure leaves the old file as it was and returns false.
+// failure leaves the old file as it was, reports "moldrake: scores.dat: REASON" on the error
+// stream and returns false.
 bool saveScoreFile(Game& game);

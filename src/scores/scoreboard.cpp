@@ -3,19 +3,21 @@
 #include <string>
 #include <utility>
 
+#include "core/game.h"
+#include "core/numeric_value.h"
+#include "platform/control_flow.h"
+#include "present/colours.h"
+#include "present/places.h"
 #include "present/text_entry.h"
 #include "present/vector_font.h"
-#include "scores/numeric_value.h"
 #include "scores/score_file.h"
-#include "shell/game.h"
 
 namespace {
 
-constexpr int kPanelColour = 183;
 constexpr int kNameMaxLength = 13;
 
 void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
-  drawText(game, x, y, colour, text);
+  drawText(game.screen, game.font, x, y, colour, text);
 }
 
 int rowScoreValue(const Game& game, int row) {
@@ -29,24 +31,24 @@ bool scoreEntersTable(const Game& game) {
 
 }  // namespace
 
-Screen showGameOver(Game& game) {
+ScreenId showGameOver(Game& game) {
   ScreenServices& screen = game.screen;
-  screen.drawBox(70, 8, 147, 18, 14);
-  screen.floodFill(71, 9, kPanelColour, 14);
-  drawTextAt(game, 58, 10, 14, "  Game Over");
+  screen.drawBox(70, 8, 147, 18, colour::kBanner);
+  screen.floodFill(71, 9, colour::kPanel, colour::kBanner);
+  drawTextAt(game, 58, 10, colour::kBanner, "  Game Over");
   mergeScoreFile(game);
   game.scores.newRank = 0;
   if (scoreEntersTable(game)) {
     insertNewScore(game);
-    return Screen::ShowScoreTable;
+    return ScreenId::ShowScoreTable;
   }
-  return Screen::DrawMainMenu;
+  return ScreenId::DrawMainMenu;
 }
 
-Screen showScoreboard(Game& game) {
+ScreenId showScoreboard(Game& game) {
   game.scores.newRank = 0;
   if (scoreEntersTable(game)) insertNewScore(game);
-  return Screen::ShowScoreTable;
+  return ScreenId::ShowScoreTable;
 }
 
 void insertNewScore(Game& game) {
@@ -70,13 +72,13 @@ void insertNewScore(Game& game) {
   }
 }
 
-Screen showScoreTable(Game& game) {
+ScreenId showScoreTable(Game& game) {
   ScreenServices& screen = game.screen;
   GameState& state = game.state;
 
-  screen.drawBox(62, 28, 155, 38, 72);
-  screen.floodFill(63, 29, kPanelColour, 72);
-  drawTextAt(game, 58, 30, 72, " High scores");
+  screen.drawBox(62, 28, 155, 38, colour::kTableTitle);
+  screen.floodFill(63, 29, colour::kPanel, colour::kTableTitle);
+  drawTextAt(game, 58, 30, colour::kTableTitle, " High scores");
   for (int r = 1; r <= 5; ++r) {
     const HighScoreRow& row = game.scores.rows[static_cast<std::size_t>(r - 1)];
     drawTextAt(game, 56, 24 * r + 26, 32 - 2 * r, row.name);
@@ -84,22 +86,35 @@ Screen showScoreTable(Game& game) {
   }
 
   const int newRank = game.scores.newRank;
-  if (newRank != 0) {
-    game.scores.rows[static_cast<std::size_t>(newRank - 1)].name =
-        TextEntryField(game, 56, 24 * newRank + 26, 32 - 2 * newRank, kNameMaxLength);
+  try {
+    if (newRank != 0) {
+      state.entryText = TextEntryField(game.screen, game.font, 56, 24 * newRank + 26,
+                                       32 - 2 * newRank, kNameMaxLength);
+      game.scores.rows[static_cast<std::size_t>(newRank - 1)].name = state.entryText;
+    }
+    screen.drawBox(56, 172, 164, 182, colour::kTableFooter);
+    screen.floodFill(57, 173, colour::kPanel, colour::kTableFooter);
+    drawTextAt(game, 60, 174, colour::kTableFooter, "press any key");
+    screen.flushKeys();
+    screen.waitKey();
+  } catch (const EntryClosed& closed) {
+    // A player who closes the window keeps the score: the entry ends as Enter would, the table
+    // is saved, and the program leaves.
+    state.entryText = closed.text;
+    game.scores.rows[static_cast<std::size_t>(newRank - 1)].name = closed.text;
+    saveScoreFile(game);
+    throw;
+  } catch (const WindowClosed&) {
+    saveScoreFile(game);  // closed at "press any key": the name is already in its row
+    throw;
   }
-
-  screen.drawBox(56, 172, 164, 182, 88);
-  screen.floodFill(57, 173, kPanelColour, 88);
-  drawTextAt(game, 60, 174, 88, "press any key");
-  screen.flushKeys();
-  screen.waitKey();
-  screen.fillBox(51, 25, 169, 189, 0);
+  const place::Rect& area = place::kTableArea;
+  screen.fillBox(area.x1, area.y1, area.x2, area.y2, 0);
 
   // A failed save goes straight to the menu: the table in memory keeps the new row, and the
   // score stays set.
-  if (!saveScoreFile(game)) return Screen::DrawMainMenu;
+  if (!saveScoreFile(game)) return ScreenId::DrawMainMenu;
   state.lastScore = state.score;
   state.score = 0;
-  return Screen::DrawMainMenu;
+  return ScreenId::DrawMainMenu;
 }

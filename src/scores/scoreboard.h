@@ -1,14 +1,14 @@
 #pragma once
 
-#include "shell/screen.h"
+#include "core/screen_id.h"
 
 struct Game;
 
 // The "  Game Over" banner, the merge of the score file, and the table when the score enters it.
-Screen showGameOver(Game& game);
+ScreenId showGameOver(Game& game);
 // The main menu's scoreboard entry.
-Screen showScoreboard(Game& game);
+ScreenId showScoreboard(Game& game);
 // Shows the table (with the name entry for a new row), waits for a key and saves the table.
-Screen showScoreTable(Game& game);
+ScreenId showScoreTable(Game& game);
 // Puts `score` into row 5 and lets it rise past every row with a smaller score.
 void insertNewScore(Game& game);

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "shell/game.h"
+#include "core/game.h"
+#include "platform/control_flow.h"
 
 namespace {
 
@@ -12,26 +13,31 @@ constexpr const char* kMissingFiles = "the default directory MUST contain the fo
 constexpr const char* kProgramError = "Unknown program error code encountered.";
 
 // Ends a fatal screen: the screen is cleared, so the reason goes to the error stream as well.
-Screen endFatal(Game& game, const std::string& message) {
-  game.screen.waitFor(3.0f);
+ScreenId endFatal(Game& game, const std::string& message) {
+  try {
+    game.screen.waitFor(3.0f);
+  } catch (const WindowClosed&) {
+    // Asked to stop (SIGINT or SIGTERM): the message and its status still go out, at once.
+    game.windowClosed = true;
+  }
   game.screen.clearText();
   std::string line = "moldrake: " + message;
   if (!game.lastError.empty()) line += " (" + game.lastError + ")";
   game.screen.reportError(line);
   game.exitStatus = 1;
-  return Screen::End;
+  return ScreenId::End;
 }
 
 }  // namespace
 
-Screen showVgaRequired(Game& game) {
+ScreenId showVgaRequired(Game& game) {
   game.screen.clearText();
   game.screen.locateRow(10);
   game.screen.printLine(kVgaRequired);
   return endFatal(game, kVgaRequired);
 }
 
-Screen showMissingFiles(Game& game) {
+ScreenId showMissingFiles(Game& game) {
   const GameState& s = game.state;
   game.screen.clearText();
   game.screen.locateRow(12);
@@ -43,7 +49,7 @@ Screen showMissingFiles(Game& game) {
                             ", " + s.fontFile + ", " + s.instructFile);
 }
 
-Screen showProgramError(Game& game) {
+ScreenId showProgramError(Game& game) {
   game.screen.setTextMode();
   game.screen.clearText();
   game.screen.locateRow(14);
@@ -52,13 +58,19 @@ Screen showProgramError(Game& game) {
   return endFatal(game, kProgramError);
 }
 
-Screen exitGame(Game& game) {
+ScreenId exitGame(Game& game) {
   game.screen.setTextMode();
   game.screen.clearText();
   game.screen.locateRow(14);
   game.screen.printLine("Thanks for playing MolDrake!");
   game.screen.printLine("");
-  for (int i = 0; i < 45; ++i) game.screen.waitFor(0.02f);
+  // A player who closed the window wants the program gone: no pause then, and none left once a
+  // stop is asked for during it.
+  try {
+    for (int i = 0; i < 45 && !game.windowClosed; ++i) game.screen.waitFor(0.02f);
+  } catch (const WindowClosed&) {
+    game.windowClosed = true;
+  }
   game.exitStatus = 0;
-  return Screen::End;
+  return ScreenId::End;
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "shell/screen.h"
+#include "core/screen_id.h"
 
 struct Game;
 
 // The three fatal screens: a message on the text screen for three seconds, then a cleared
 // screen, one line on the error stream, and the end of the program with status 1.
-Screen showMissingFiles(Game& game);
-Screen showVgaRequired(Game& game);
-Screen showProgramError(Game& game);
+ScreenId showMissingFiles(Game& game);
+ScreenId showVgaRequired(Game& game);
+ScreenId showProgramError(Game& game);
 
 // The normal end: the closing text stays on the text screen; status 0.
-Screen exitGame(Game& game);
+ScreenId exitGame(Game& game);

@@ -1,9 +1,12 @@
 #include "shell/program.h"
 
+#include <cstddef>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include "core/game.h"
 #include "menu/instructions.h"
 #include "menu/main_menu.h"
 #include "menu/settings.h"
@@ -13,88 +16,98 @@
 #include "play/play_loop.h"
 #include "scores/scoreboard.h"
 #include "shell/fatal_screens.h"
-#include "shell/game.h"
 #include "shell/startup.h"
 
 namespace {
 
-Screen runScreen(Game& game, Screen screen) {
-  switch (screen) {
-    case Screen::Startup:
-      return startup(game);
-    case Screen::ShowMissingFiles:
-      return showMissingFiles(game);
-    case Screen::ShowVgaRequired:
-      return showVgaRequired(game);
-    case Screen::ShowProgramError:
-      return showProgramError(game);
-    case Screen::GameOverWipe:
-      return gameOverWipe(game);
-    case Screen::ShowGameOver:
-      return showGameOver(game);
-    case Screen::ShowScoreboard:
-      return showScoreboard(game);
-    case Screen::ShowScoreTable:
-      return showScoreTable(game);
-    case Screen::DrawMainMenu:
-      return drawMainMenu(game);
-    case Screen::RunMainMenu:
-      return runMainMenu(game);
-    case Screen::SetLevel:
-      return setLevel(game);
-    case Screen::SetSpeed:
-      return setSpeed(game);
-    case Screen::ShowInstructions:
-      return showInstructions(game);
-    case Screen::StartNewGame:
-      return startNewGame(game);
-    case Screen::PlayGame:
-      return playGame(game);
-    case Screen::ShapeStart:
-      return shapeStart(game);
-    case Screen::ExitGame:
-      return exitGame(game);
-    case Screen::End:
-      break;
+// Every screen, in the order of ScreenId: its name and the function that runs it.
+struct ScreenEntry {
+  ScreenId id;
+  const char* name;
+  ScreenId (*run)(Game& game);
+};
+
+constexpr ScreenEntry kScreens[] = {
+    {ScreenId::Startup, "startup", startup},
+    {ScreenId::ShowMissingFiles, "showMissingFiles", showMissingFiles},
+    {ScreenId::ShowVgaRequired, "showVgaRequired", showVgaRequired},
+    {ScreenId::ShowProgramError, "showProgramError", showProgramError},
+    {ScreenId::GameOverWipe, "gameOverWipe", gameOverWipe},
+    {ScreenId::ShowGameOver, "showGameOver", showGameOver},
+    {ScreenId::ShowScoreboard, "showScoreboard", showScoreboard},
+    {ScreenId::ShowScoreTable, "showScoreTable", showScoreTable},
+    {ScreenId::DrawMainMenu, "drawMainMenu", drawMainMenu},
+    {ScreenId::RunMainMenu, "runMainMenu", runMainMenu},
+    {ScreenId::SetLevel, "setLevel", setLevel},
+    {ScreenId::SetSpeed, "setSpeed", setSpeed},
+    {ScreenId::ShowInstructions, "showInstructions", showInstructions},
+    {ScreenId::StartNewGame, "startNewGame", startNewGame},
+    {ScreenId::PlayGame, "playGame", playGame},
+    {ScreenId::ShapeStart, "shapeStart", shapeStart},
+    {ScreenId::ExitGame, "exitGame", exitGame},
+    {ScreenId::End, "end", nullptr},  // the loop stops here
+};
+
+constexpr bool tableFollowsTheIds() {
+  for (std::size_t i = 0; i < std::size(kScreens); ++i) {
+    if (static_cast<std::size_t>(kScreens[i].id) != i) return false;
   }
-  return Screen::End;
+  return std::size(kScreens) == static_cast<std::size_t>(ScreenId::End) + 1;
+}
+static_assert(tableFollowsTheIds(), "kScreens lists every ScreenId once, in order");
+
+const ScreenEntry* entryOf(ScreenId screen) {
+  const auto index = static_cast<std::size_t>(screen);
+  return index < std::size(kScreens) ? &kScreens[index] : nullptr;
 }
 
-bool isClosingScreen(Screen screen) {
-  return screen == Screen::ShowMissingFiles || screen == Screen::ShowVgaRequired ||
-         screen == Screen::ShowProgramError || screen == Screen::ExitGame;
+ScreenId runScreen(Game& game, ScreenId screen) {
+  const ScreenEntry* entry = entryOf(screen);
+  if (entry == nullptr || entry->run == nullptr) return ScreenId::End;
+  return entry->run(game);
+}
+
+bool isClosingScreen(ScreenId screen) {
+  return screen == ScreenId::ShowMissingFiles || screen == ScreenId::ShowVgaRequired ||
+         screen == ScreenId::ShowProgramError || screen == ScreenId::ExitGame;
 }
 
 // The screen of the guard in force; None means the platform's own report.
-Screen guardScreen(Guard guard) {
+ScreenId guardScreen(Guard guard) {
   switch (guard) {
     case Guard::MissingFiles:
-      return Screen::ShowMissingFiles;
+      return ScreenId::ShowMissingFiles;
     case Guard::VgaRequired:
-      return Screen::ShowVgaRequired;
+      return ScreenId::ShowVgaRequired;
     case Guard::General:
-      return Screen::ShowProgramError;
+      return ScreenId::ShowProgramError;
     case Guard::None:
       break;
   }
-  return Screen::End;
+  return ScreenId::End;
 }
 
 }  // namespace
 
+const char* screenName(ScreenId screen) {
+  const ScreenEntry* entry = entryOf(screen);
+  return entry != nullptr ? entry->name : "unknown";
+}
+
 int runScreens(Game& game) {
-  Screen next = Screen::Startup;
+  ScreenId next = ScreenId::Startup;
   for (;;) {
     game.current = next;
-    if (next == Screen::End) return game.exitStatus;
+    if (next == ScreenId::End) return game.exitStatus;
     try {
       next = runScreen(game, next);
     } catch (const WindowClosed&) {
       // Closing the window leaves by the normal exit; once that runs, there is no window left.
-      next = isClosingScreen(next) ? Screen::End : Screen::ExitGame;
+      game.windowClosed = true;
+      next = isClosingScreen(next) ? ScreenId::End : ScreenId::ExitGame;
     } catch (const std::exception& error) {
-      const Screen guarded = guardScreen(game.guard);
-      if (isClosingScreen(next) || guarded == Screen::End) {
+      const ScreenId guarded = guardScreen(game.guard);
+      if (isClosingScreen(next) || guarded == ScreenId::End) {
         // No guard catches an error here: the platform's own report.
         game.screen.reportError(std::string("moldrake: fatal error: ") + error.what());
         game.exitStatus = 1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/screen_id.h"
+
 class Device;
 struct Game;
 
@@ -8,3 +10,6 @@ int runProgram(Device& device);
 
 // The top-level loop over the screens of an existing Game (the headless runner inspects it).
 int runScreens(Game& game);
+
+// The name of a screen, as the runner prints it.
+const char* screenName(ScreenId screen);

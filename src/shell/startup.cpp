@@ -1,19 +1,15 @@
 #include "shell/startup.h"
 
-#include <fstream>
-#include <stdexcept>
-
-#include "menu/play_screen.h"
-#include "platform/data_file.h"
+#include "core/game.h"
+#include "panel/play_screen.h"
 #include "present/block_sprites.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 void checkDataFiles(Game& game) {
   const GameState& s = game.state;
   for (const std::string* name : {&s.blocksFile, &s.screenFile, &s.fontFile, &s.instructFile}) {
-    std::ifstream file(resolveDataFile(*name), std::ios::binary);
-    if (!file) throw std::runtime_error(*name + ": cannot be opened");
+    // A directory, FIFO or device in its place counts as missing.
+    game.screen.checkDataFile(*name);
   }
 }
 
@@ -27,7 +23,7 @@ void loadDefaultScoreTable(Game& game) {
     game.scores.rows[static_cast<std::size_t>(row)] = kDefaults[row];
 }
 
-Screen startup(Game& game) {
+ScreenId startup(Game& game) {
   GameState& s = game.state;
   ScreenServices& screen = game.screen;
 
@@ -58,9 +54,9 @@ Screen startup(Game& game) {
   screen.setGraphicsMode();
 
   game.guard = Guard::General;
-  loadFont(game);
+  loadFont(game.screen, game.font);
   // The piece tables are constants.
-  captureBlockSprites(game);
+  captureBlockSprites(game.screen, game.state.blocksFile, game.sprites);
   drawPlayScreen(game);
-  return Screen::GameOverWipe;
+  return ScreenId::GameOverWipe;
 }

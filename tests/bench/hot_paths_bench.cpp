@@ -1,5 +1,6 @@
-// The hot paths: one pass of the play loop, a landing that clears four rows, the conversion of
-// the frame to the window's 32-bit pixels, and the runner's speed over real time on whole games.
+// The hot paths: one pass of the play loop, a landing that clears four rows, the flood fill, the
+// conversion of the frame to the window's 32-bit pixels, and the runner's speed over real time on
+// whole games.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -31,6 +32,7 @@ class Well : public PlayTest {
   using PlayTest::game;
   using PlayTest::machine;
   using PlayTest::placeShape;
+  using PlayTest::shapeColour;
   using PlayTest::state;
 };
 
@@ -38,7 +40,7 @@ void BM_PlayPass(benchmark::State& bench) {
   auto well = std::make_unique<Well>();
   PassCounters counters;
   auto fresh = [&] {
-    well->machine.screen.fillBox(50, 0, 169, 189, 0);
+    fillPlace(well->machine.screen, place::kWell, 0);
     well->placeShape(3, 100, 0, 1);
     counters = PassCounters{gravityPeriod(well->game)};
   };
@@ -63,9 +65,9 @@ void BM_ResolveLandingFourRows(benchmark::State& bench) {
   auto well = std::make_unique<Well>();
   for (auto _ : bench) {
     bench.PauseTiming();
-    well->machine.screen.fillBox(50, 0, 169, 189, 0);
-    for (int r = 0; r < 4; ++r) well->fillRow(180 - 10 * r, 114);
-    well->state.meterY = 180;  // an empty meter: no level-up in the middle
+    fillPlace(well->machine.screen, place::kWell, 0);
+    for (int r = 0; r < 4; ++r) well->fillRow(180 - 10 * r, Well::shapeColour(3));
+    well->state.meterY = place::kMeterBottomY;  // an empty meter: no level-up in the middle
     well->state.rowsTotal = 0;
     well->state.rowsCleared = 0;
     well->state.level = 1;
@@ -80,6 +82,37 @@ void BM_ResolveLandingFourRows(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_ResolveLandingFourRows)->Unit(benchmark::kMicrosecond);
+
+// The flood fill: the open screen (one region of 64000 pixels), a small closed box such as a
+// glyph or a panel fills, and a comb of walls whose region winds through every row many times.
+void BM_FloodFill(benchmark::State& bench) {
+  TestMachine m;
+  ScreenServices& screen = m.screen;
+  int x = 0, y = 0;
+  switch (bench.range(0)) {
+    case 0:  // the open screen
+      x = 160, y = 100;
+      break;
+    case 1:  // a 6x8 box
+      screen.drawBox(100, 100, 107, 109, 255);
+      x = 103, y = 104;
+      break;
+    default:  // walls every 4 columns, open at the top and the bottom in turn
+      for (int wx = 3; wx < kScreenWidth; wx += 4) {
+        const int gap = (wx / 4) % 2 == 0 ? 0 : kScreenHeight - 1;
+        for (int wy = 0; wy < kScreenHeight; ++wy)
+          if (wy != gap) screen.setPixel(wx, wy, 255);
+      }
+      break;
+  }
+  int paint = 1;
+  for (auto _ : bench) {
+    screen.floodFill(x, y, paint, 255);
+    paint = 3 - paint;
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FloodFill)->Arg(0)->Arg(1)->Arg(2);
 
 std::array<std::uint32_t, 256> colours32() {
   std::array<std::uint32_t, 256> colours{};

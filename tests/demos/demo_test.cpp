@@ -210,9 +210,8 @@ TEST_P(Demo, PlaysAsRecorded) {
       fs::create_directories(stored.parent_path());
       fs::copy_file(dir.path() / shot, stored, fs::copy_options::overwrite_existing);
     } else {
-      ADD_FAILURE() << demo << ": the shot " << shot << " differs from " << stored.string()
-                    << ": " << difference << " (this run's shot: " << (actualDir / shot).string()
-                    << ")";
+      ADD_FAILURE() << demo << ": the shot " << shot << " differs from " << stored.string() << ": "
+                    << difference << " (this run's shot: " << (actualDir / shot).string() << ")";
     }
   }
 
@@ -233,8 +232,9 @@ TEST_P(Demo, PlaysAsRecorded) {
     return i < lines.size() ? "\"" + lines[i] + "\"" : std::string("(the end)");
   };
   ADD_FAILURE() << demo << ".out line " << at + 1 << " differs:\n  got      " << show(actual, at)
-                << "\n  expected " << show(expected, at) << "\nthis run's transcript: "
-                << actualFile.string() << " (if the change is meant: sh scripts/update-demos.sh)";
+                << "\n  expected " << show(expected, at)
+                << "\nthis run's transcript: " << actualFile.string()
+                << " (if the change is meant: sh scripts/update-demos.sh)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, Demo, testing::ValuesIn(listDemos()),

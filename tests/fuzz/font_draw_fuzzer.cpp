@@ -1,24 +1,20 @@
 // Any bytes as FONT.DAT: the item reader either gives 36 well-formed items or fails, and every
 // item run as a drawing string, alone and through drawText at the screen's edges, either draws
-// (inside the frame: AddressSanitizer guards the rest) or fails with ScreenError, and soon.
+// (inside the frame: AddressSanitizer guards the rest) or fails with ScreenError, and soon (the
+// run's -timeout catches one that does not).
 // drawText's glyphs go in the screen's last cell, so that most of each falls off it.
-#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "core/game.h"
 #include "fuzz_support.h"
 #include "platform/headless/headless_device.h"
 #include "present/screen_services.h"
 #include "present/text_items.h"
 #include "present/vector_font.h"
-#include "shell/game.h"
 
 namespace {
-
-// Far past what a string of the longest input costs when each command does a bounded amount of
-// work (a line is at most the screen's size inside it), even under the sanitizers.
-constexpr double kSlowSeconds = 1.0;
 
 void checkItems(std::string_view text, const std::vector<std::string>& items) {
   if (items.size() != 36) propertyFailed("the reader did not give 36 items");
@@ -34,19 +30,10 @@ void checkItems(std::string_view text, const std::vector<std::string>& items) {
   }
 }
 
-template <typename Action>
-void timed(const std::string& what, Action action) {
-  const auto start = std::chrono::steady_clock::now();
-  action();
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  if (took.count() > kSlowSeconds)
-    propertyFailed(what + " took " + std::to_string(took.count()) + " s");
-}
-
 void drawEach(ScreenServices& screen, const std::vector<std::string>& items) {
   for (const std::string& item : items) {
     try {
-      timed("a drawing string", [&] { screen.runDrawString(item); });
+      screen.runDrawString(item);
     } catch (const ScreenError&) {
     }
   }
@@ -78,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The game's own path: the file read by loadFont, each glyph drawn by drawText.
   writeScratchFile("FONT.DAT", text);
   try {
-    loadFont(game);
+    loadFont(game.screen, game.font);
   } catch (const std::runtime_error&) {
     propertyFailed("loadFont failed on a file the item reader read");
   }
@@ -91,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : std::string_view(kAll)) {
       int x = x0;
       try {
-        timed("a glyph", [&] { drawText(game, x, y0, 15, std::string(1, c)); });
+        drawText(game.screen, game.font, x, y0, 15, std::string(1, c));
       } catch (const ScreenError&) {
         continue;
       }

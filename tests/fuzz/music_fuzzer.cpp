@@ -41,8 +41,10 @@ class CheckingDevice : public HeadlessDevice {
            (tone.frequencyHz < kLowestHz || tone.frequencyHz > kHighestHz))) {
         propertyFailed("a tone at " + std::to_string(tone.frequencyHz) + " Hz");
       }
-      if (tone.durationMicros <= 0 || tone.durationMicros > kLongestMicros) {
-        propertyFailed("a tone of " + std::to_string(tone.durationMicros) + " us");
+      if (tone.durationMicros <= 0 || tone.restMicros < 0 ||
+          tone.durationMicros + tone.restMicros > kLongestMicros) {
+        propertyFailed("a tone of " + std::to_string(tone.durationMicros) + " + " +
+                       std::to_string(tone.restMicros) + " us");
       }
       ++taken;
     }

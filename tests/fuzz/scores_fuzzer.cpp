@@ -1,21 +1,22 @@
 // Any bytes as scores.dat: a merge takes each record that does not start with byte 0 into the
 // table and keeps the table's text for the others, so the table always has five rows of text; the
-// file afterwards is exactly the 200 bytes of the table; and from the second merge on, file and
-// table stay as they are. The scores read back have a value and the board draws them.
+// file afterwards is the 200 bytes of the table, then the bytes it held past them; and from the
+// second merge on, file and table stay as they are. The scores read back have a value and the
+// board draws them.
 #include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "core/game.h"
+#include "core/numeric_value.h"
 #include "fuzz_support.h"
 #include "platform/control_flow.h"
 #include "platform/headless/headless_device.h"
 #include "present/screen_services.h"
 #include "present/vector_font.h"
-#include "scores/numeric_value.h"
 #include "scores/score_file.h"
 #include "scores/scoreboard.h"
-#include "shell/game.h"
 #include "shell/startup.h"
 
 namespace {
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScreenServices screen(device);
   Game game(screen);
   screen.setGraphicsMode();
-  loadFont(game);
+  loadFont(game.screen, game.font);
   loadDefaultScoreTable(game);
   const HighScoreTable defaults = game.scores;
 
@@ -87,8 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (numericValue(row.score) < 0) propertyFailed("a negative score");
   }
   const std::string after = readScratchFile("scores.dat");
-  if (after.size() != 200) propertyFailed("the file is " + std::to_string(after.size()) + " bytes");
-  if (after != fileOf(game.scores)) propertyFailed("the file does not hold the table");
+  const std::string past(size > 200 ? input.substr(200) : std::string_view{});
+  if (after.size() != 200 + past.size())
+    propertyFailed("the file is " + std::to_string(after.size()) + " bytes");
+  if (after != fileOf(game.scores) + past)
+    propertyFailed("the file does not hold the table and then the bytes past it");
 
   merge(game);
   const HighScoreTable second = game.scores;

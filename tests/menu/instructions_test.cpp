@@ -27,7 +27,7 @@ void writePicture(const fs::path& file, int colour) {
 // A machine in a folder with an instructions picture (colour 9) and a play screen (colour 5).
 struct InstructionsFixture {
   TempDir dir;
-  ScopedWorkingDir cwd{dir.path()};
+  ScopedEnvironment cwd{dir.path()};
   TestMachine m;
   InstructionsFixture() {
     writePicture(dir.path() / "INSTRUCT.PIC", 9);
@@ -54,31 +54,32 @@ TEST(ShowInstructions, ShowsThePictureUntilAKeyAndReturnsByTheBanner) {
   });
   script.type(kEscKey);  // Esc only ends the instructions
   script.start(f.m.device);
-  EXPECT_EQ(showInstructions(f.m.game), Screen::ShowGameOver);
+  EXPECT_EQ(showInstructions(f.m.game), ScreenId::ShowGameOver);
   EXPECT_TRUE(pictureShown);
   EXPECT_EQ(s.score, 0);
   EXPECT_EQ(s.lastScore, 812);
   // The play screen is back, its score box showing the last score kept.
   EXPECT_EQ(f.m.screen.readPixel(0, 0), 5);
   EXPECT_EQ(f.m.screen.palette(), defaultVgaPalette());
-  EXPECT_EQ(f.m.screen.readPixel(222, 106), 44);
-  EXPECT_EQ(f.m.screen.readPixel(238, 106), 44);  // three digits: 222, 230, 238
-  EXPECT_EQ(f.m.screen.readPixel(246, 106), 183);
+  const place::Rect& box = place::kScoreBox;
+  EXPECT_EQ(f.m.screen.readPixel(box.x1, box.y1), colour::kScoreText);
+  EXPECT_EQ(f.m.screen.readPixel(box.x1 + 16, box.y1), colour::kScoreText);  // three digits
+  EXPECT_EQ(f.m.screen.readPixel(box.x1 + 24, box.y1), colour::kPanel);
 }
 
 TEST(ShowInstructions, LeadsBackToTheMenuUnderTheGameOverBanner) {
   InstructionsFixture f;
   f.m.game.state.score = 9999;  // whatever it was, the instructions path brings 0 to the banner
   KeyScript().type("x").start(f.m.device);
-  Screen next = showInstructions(f.m.game);
-  ASSERT_EQ(next, Screen::ShowGameOver);
+  ScreenId next = showInstructions(f.m.game);
+  ASSERT_EQ(next, ScreenId::ShowGameOver);
   next = showGameOver(f.m.game);
-  ASSERT_EQ(next, Screen::DrawMainMenu);
-  EXPECT_EQ(drawMainMenu(f.m.game), Screen::RunMainMenu);
-  EXPECT_EQ(f.m.screen.readPixel(70, 8), 14);  // the banner
-  EXPECT_EQ(f.m.screen.readPixel(71, 9), 183);
-  EXPECT_EQ(f.m.screen.readPixel(70, 28), 72);   // the menu's title bar below it
-  EXPECT_EQ(f.m.screen.readPixel(74, 70), 122);  // "Play game"
+  ASSERT_EQ(next, ScreenId::DrawMainMenu);
+  EXPECT_EQ(drawMainMenu(f.m.game), ScreenId::RunMainMenu);
+  EXPECT_EQ(f.m.screen.readPixel(70, 8), colour::kBanner);  // the banner
+  EXPECT_EQ(f.m.screen.readPixel(71, 9), colour::kPanel);
+  EXPECT_EQ(f.m.screen.readPixel(70, 28), colour::kMenuTitle);  // the menu's title bar below it
+  EXPECT_EQ(f.m.screen.readPixel(74, 70), colour::kMenuEntry);  // "Play game"
   EXPECT_TRUE(fs::exists(f.dir.path() / "scores.dat"));
   EXPECT_EQ(f.m.game.scores.rows[0].name, "corwin");
 }

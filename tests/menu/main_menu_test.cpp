@@ -33,26 +33,27 @@ int outlineColour(const ScreenServices& screen, int entry) {
 TEST(DrawMainMenu, DrawsTheMenuInTheWellAndStartsOnTheFirstEntry) {
   TestMachine m;
   useLineFont(m.game);
-  m.screen.fillBox(0, 0, 319, 199, 7);
+  m.screen.fillBox(0, 0, kScreenWidth - 1, kScreenHeight - 1, 7);
   m.game.state.menuCursor = 4;
-  EXPECT_EQ(drawMainMenu(m.game), Screen::RunMainMenu);
+  EXPECT_EQ(drawMainMenu(m.game), ScreenId::RunMainMenu);
   EXPECT_EQ(m.game.state.menuCursor, 1);
-  // The title bar: outline 72, inside 183, title letters in 72 from x 74.
+  // The title bar: outlined and lettered in the title colour from x 74, the panel colour inside.
   EXPECT_EQ(outlineColour(m.screen, 1), 0);  // no highlight yet
-  EXPECT_EQ(m.screen.readPixel(70, 28), 72);
-  EXPECT_EQ(m.screen.readPixel(147, 38), 72);
-  EXPECT_EQ(m.screen.readPixel(71, 29), 183);
-  EXPECT_EQ(m.screen.readPixel(73, 30), 183);
-  EXPECT_EQ(m.screen.readPixel(74, 30), 72);
-  // The entries in 122 at their places.
+  EXPECT_EQ(m.screen.readPixel(70, 28), colour::kMenuTitle);
+  EXPECT_EQ(m.screen.readPixel(147, 38), colour::kMenuTitle);
+  EXPECT_EQ(m.screen.readPixel(71, 29), colour::kPanel);
+  EXPECT_EQ(m.screen.readPixel(73, 30), colour::kPanel);
+  EXPECT_EQ(m.screen.readPixel(74, 30), colour::kMenuTitle);
+  // The entries at their places.
   for (auto [x, y] : std::vector<std::pair<int, int>>{
            {74, 70}, {74, 84}, {62, 98}, {70, 112}, {74, 126}, {74, 140}}) {
-    EXPECT_EQ(m.screen.readPixel(x, y), 122) << x << "," << y;
+    EXPECT_EQ(m.screen.readPixel(x, y), colour::kMenuEntry) << x << "," << y;
     EXPECT_EQ(m.screen.readPixel(x - 1, y), 0) << x << "," << y;
   }
   // Only the well's inside is touched.
-  EXPECT_EQ(m.screen.readPixel(52, 25), 0);
-  EXPECT_EQ(m.screen.readPixel(168, 179), 0);
+  const place::Rect& area = place::kMenuArea;
+  EXPECT_EQ(m.screen.readPixel(area.x1, area.y1), 0);
+  EXPECT_EQ(m.screen.readPixel(area.x2, area.y2), 0);
   EXPECT_EQ(m.screen.readPixel(51, 100), 7);
   EXPECT_EQ(m.screen.readPixel(169, 100), 7);
   EXPECT_EQ(m.screen.readPixel(100, 24), 7);
@@ -63,21 +64,23 @@ TEST(RunMainMenu, MovesTheCursorAndActsOnEnter) {
   struct Case {
     std::vector<std::string> keys;
     int cursor;
-    Screen next;
+    ScreenId next;
   };
   const std::vector<Case> cases = {
-      {{kEnterKey}, 1, Screen::StartNewGame},
-      {{arrowDown(), kEnterKey}, 2, Screen::SetLevel},
-      {{"P", "P", kEnterKey}, 3, Screen::ShowInstructions},
-      {{arrowDown(), "P", arrowDown(), kEnterKey}, 4, Screen::ShowScoreboard},
-      {{arrowUp(), arrowUp(), kEnterKey}, 5, Screen::SetSpeed},
-      {{"H", kEnterKey}, 6, Screen::ExitGame},  // up from the first entry wraps to the last
-      {{arrowUp(), arrowDown(), kEnterKey}, 1, Screen::StartNewGame},  // and down wraps back
-      {{"P", "P", "P", "P", "P", "P", "P", kEnterKey}, 2, Screen::SetLevel},
+      {{kEnterKey}, 1, ScreenId::StartNewGame},
+      {{arrowDown(), kEnterKey}, 2, ScreenId::SetLevel},
+      {{"P", "P", kEnterKey}, 3, ScreenId::ShowInstructions},
+      {{arrowDown(), "P", arrowDown(), kEnterKey}, 4, ScreenId::ShowScoreboard},
+      {{arrowUp(), arrowUp(), kEnterKey}, 5, ScreenId::SetSpeed},
+      {{"H", kEnterKey}, 6, ScreenId::ExitGame},  // up from the first entry wraps to the last
+      {{arrowUp(), arrowDown(), kEnterKey}, 1, ScreenId::StartNewGame},  // and down wraps back
+      {{"P", "P", "P", "P", "P", "P", "P", kEnterKey}, 2, ScreenId::SetLevel},
       {{"h", "p", arrowLeft(), arrowRight(), "x", " ", KeyBuffer::extended(28), kEnterKey},
        1,
-       Screen::StartNewGame},
-      {{KeyBuffer::extended(27), "P", kEscKey}, 2, Screen::ExitGame},  // extended 27 is not Esc
+       ScreenId::StartNewGame},
+      {{KeyBuffer::extended(keycode::kEsc), "P", kEscKey},
+       2,
+       ScreenId::ExitGame},  // extended 27 is not Esc
   };
   for (const Case& c : cases) {
     TestMachine m;
@@ -93,8 +96,8 @@ TEST(RunMainMenu, EscLeavesFromEveryEntry) {
     TestMachine m;
     m.game.state.menuCursor = entry;
     m.device.pushKey(kEscKey);
-    EXPECT_EQ(runMainMenu(m.game), Screen::ExitGame) << entry;
-    EXPECT_EQ(outlineColour(m.screen, entry), 136) << entry;
+    EXPECT_EQ(runMainMenu(m.game), ScreenId::ExitGame) << entry;
+    EXPECT_EQ(outlineColour(m.screen, entry), colour::kMenuHighlight) << entry;
   }
 }
 
@@ -103,32 +106,32 @@ TEST(RunMainMenu, TheHighlightFollowsTheCursorAlone) {
   useLineFont(m.game);
   drawMainMenu(m.game);
   KeyScript script;
-  script.then([&] { EXPECT_EQ(outlineColour(m.screen, 1), 136); })
+  script.then([&] { EXPECT_EQ(outlineColour(m.screen, 1), colour::kMenuHighlight); })
       .type(arrowUp())
       .then([&] {
-        EXPECT_EQ(outlineColour(m.screen, 6), 136);
+        EXPECT_EQ(outlineColour(m.screen, 6), colour::kMenuHighlight);
         EXPECT_EQ(outlineColour(m.screen, 1), 0);
-        EXPECT_EQ(m.screen.readPixel(74, 70), 122);  // the entry text stays
+        EXPECT_EQ(m.screen.readPixel(74, 70), colour::kMenuEntry);  // the entry text stays
       })
       .type({arrowDown(), arrowDown()})
       .then([&] {
-        EXPECT_EQ(outlineColour(m.screen, 2), 136);
+        EXPECT_EQ(outlineColour(m.screen, 2), colour::kMenuHighlight);
         for (int entry : {1, 3, 4, 5, 6}) EXPECT_EQ(outlineColour(m.screen, entry), 0) << entry;
       })
       .type("q")  // ignored: the highlight stays
-      .then([&] { EXPECT_EQ(outlineColour(m.screen, 2), 136); })
+      .then([&] { EXPECT_EQ(outlineColour(m.screen, 2), colour::kMenuHighlight); })
       .type(kEscKey);
   script.start(m.device);
-  EXPECT_EQ(runMainMenu(m.game), Screen::ExitGame);
+  EXPECT_EQ(runMainMenu(m.game), ScreenId::ExitGame);
 }
 
 TEST(RunMainMenu, TheScoreboardEntryClearsTheWellFirst) {
   TestMachine m;
-  m.screen.fillBox(0, 0, 319, 199, 7);
+  m.screen.fillBox(0, 0, kScreenWidth - 1, kScreenHeight - 1, 7);
   m.game.state.menuCursor = 4;
   m.device.pushKey(kEnterKey);
-  EXPECT_EQ(runMainMenu(m.game), Screen::ShowScoreboard);
-  EXPECT_TRUE(allOfColour(m.screen, 52, 25, 168, 179, 0));
+  EXPECT_EQ(runMainMenu(m.game), ScreenId::ShowScoreboard);
+  EXPECT_TRUE(allOfColour(m.screen, place::kMenuArea, 0));
   EXPECT_EQ(m.screen.readPixel(51, 25), 7);
   EXPECT_EQ(m.screen.readPixel(100, 24), 7);
   EXPECT_EQ(m.screen.readPixel(169, 179), 7);
@@ -138,7 +141,7 @@ TEST(RunMainMenu, TheScoreboardEntryClearsTheWellFirst) {
 TEST(StartNewGame, ResetsTheScoreTheMeterAndTheLevel) {
   TestMachine m;
   useLineFont(m.game);
-  m.screen.fillBox(0, 0, 319, 199, 7);
+  m.screen.fillBox(0, 0, kScreenWidth - 1, kScreenHeight - 1, 7);
   GameState& s = m.game.state;
   s.score = 4321;
   s.rowsCleared = 3;
@@ -148,21 +151,23 @@ TEST(StartNewGame, ResetsTheScoreTheMeterAndTheLevel) {
   s.startLevel = 3;
   s.previewOn = 0;
   s.dropDelay = 12;
-  EXPECT_EQ(startNewGame(m.game), Screen::PlayGame);
+  EXPECT_EQ(startNewGame(m.game), ScreenId::PlayGame);
   EXPECT_EQ(s.score, 0);
   EXPECT_EQ(s.rowsCleared, 0);
   EXPECT_EQ(s.rowsTotal, 0);
-  EXPECT_EQ(s.meterY, 180);
+  EXPECT_EQ(s.meterY, place::kMeterBottomY);
   EXPECT_EQ(s.level, 3);
   EXPECT_EQ(s.previewOn, 0);  // settings are kept
   EXPECT_EQ(s.dropDelay, 12);
-  EXPECT_TRUE(allOfColour(m.screen, 6, 44, 46, 190, 183));      // the empty meter
-  EXPECT_TRUE(allOfColour(m.screen, 52, 0, 168, 179, 0));       // the well
-  EXPECT_TRUE(allOfColour(m.screen, 222, 117, 242, 124, 183));  // the level box
-  EXPECT_TRUE(allOfColour(m.screen, 222, 116, 229, 116, 46));   // its one digit
-  EXPECT_TRUE(allOfColour(m.screen, 230, 116, 242, 116, 183));
-  EXPECT_EQ(m.screen.readPixel(214, 116), 7);  // the leading blank draws nothing
-  EXPECT_EQ(m.screen.readPixel(100, 180), 7);  // the floor stays
+  const place::Rect& area = place::kMenuArea;
+  const place::Rect& box = place::kLevelBox;
+  EXPECT_TRUE(allOfColour(m.screen, place::kMeterColumn, colour::kPanel));  // the empty meter
+  EXPECT_TRUE(allOfColour(m.screen, area.x1, place::kWell.y1, area.x2, area.y2, 0));  // the well
+  EXPECT_TRUE(allOfColour(m.screen, box.x1, box.y1 + 1, box.x2, box.y2, colour::kPanel));
+  EXPECT_TRUE(allOfColour(m.screen, box.x1, box.y1, box.x1 + 7, box.y1, colour::kLevelText));
+  EXPECT_TRUE(allOfColour(m.screen, box.x1 + 8, box.y1, box.x2, box.y1, colour::kPanel));
+  EXPECT_EQ(m.screen.readPixel(place::kNumberX, box.y1), 7);  // the leading blank draws nothing
+  EXPECT_EQ(m.screen.readPixel(100, 180), 7);                 // the floor stays
 }
 
 }  // namespace

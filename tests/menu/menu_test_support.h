@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "platform/control_flow.h"
 #include "platform/headless/headless_device.h"
 #include "platform/key_buffer.h"
-#include "shell/game.h"
+#include "present/colours.h"
+#include "present/places.h"
 
-inline const std::string kEnterKey = "\r";
-inline const std::string kEscKey = "\x1b";
-inline const std::string kBackspaceKey = "\b";
+inline const std::string kEnterKey(1, keycode::kEnter);
+inline const std::string kEscKey(1, keycode::kEsc);
+inline const std::string kBackspaceKey(1, keycode::kBackspace);
 inline std::string arrowUp() {
   return KeyBuffer::extended(scan::kUp);
 }
@@ -96,4 +98,7 @@ inline bool allOfColour(const ScreenServices& screen, int x1, int y1, int x2, in
     }
   }
   return true;
+}
+inline bool allOfColour(const ScreenServices& screen, const place::Rect& r, int colour) {
+  return allOfColour(screen, r.x1, r.y1, r.x2, r.y2, colour);
 }

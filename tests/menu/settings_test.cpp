@@ -33,20 +33,22 @@ TEST(SetSpeed, TakesTheTypedDelayWithinZeroToFifty) {
   for (const SettingCase& c : cases) {
     TestMachine m;
     useLineFont(m.game);
-    m.screen.fillBox(0, 0, 319, 199, 7);
+    m.screen.fillBox(0, 0, kScreenWidth - 1, kScreenHeight - 1, 7);
     m.game.state.dropDelay = 33;
     m.game.state.menuCursor = 5;
     KeyScript script;
     for (const std::string& key : c.keys) script.type(key);
     script.start(m.device);
-    EXPECT_EQ(setSpeed(m.game), Screen::RunMainMenu);
+    EXPECT_EQ(setSpeed(m.game), ScreenId::RunMainMenu);
     EXPECT_EQ(m.game.state.dropDelay, c.value) << c.keys.front();
     EXPECT_EQ(m.game.state.menuCursor, 5);
     // The delay box shows the value from x 298, no leading blank.
-    EXPECT_EQ(m.screen.readPixel(298, 116), 38);
-    EXPECT_EQ(m.screen.readPixel(298, 117), 183);
-    EXPECT_EQ(m.screen.readPixel(314, 126), 183);
-    EXPECT_EQ(m.screen.readPixel(306, 116), c.value >= 10 ? 38 : 183);
+    const place::Rect& box = place::kDelayBox;
+    EXPECT_EQ(m.screen.readPixel(box.x1, box.y1), colour::kDelayText);
+    EXPECT_EQ(m.screen.readPixel(box.x1, box.y1 + 1), colour::kPanel);
+    EXPECT_EQ(m.screen.readPixel(box.x2, box.y2), colour::kPanel);
+    EXPECT_EQ(m.screen.readPixel(box.x1 + 8, box.y1),
+              c.value >= 10 ? colour::kDelayText : colour::kPanel);
     // The prompt is wiped; nothing above it is touched.
     EXPECT_TRUE(allOfColour(m.screen, 51, 149, 164, 188, 0));
     EXPECT_EQ(m.screen.readPixel(100, 148), 7);
@@ -70,22 +72,24 @@ TEST(SetLevel, TakesTheTypedLevelWithinOneToEleven) {
   for (const SettingCase& c : cases) {
     TestMachine m;
     useLineFont(m.game);
-    m.screen.fillBox(0, 0, 319, 199, 7);
+    m.screen.fillBox(0, 0, kScreenWidth - 1, kScreenHeight - 1, 7);
     m.game.state.level = 6;
     m.game.state.startLevel = 6;
     m.game.state.menuCursor = 2;
     KeyScript script;
     for (const std::string& key : c.keys) script.type(key);
     script.start(m.device);
-    EXPECT_EQ(setLevel(m.game), Screen::RunMainMenu);
+    EXPECT_EQ(setLevel(m.game), ScreenId::RunMainMenu);
     EXPECT_EQ(m.game.state.level, c.value) << c.keys.front();
     EXPECT_EQ(m.game.state.startLevel, c.value);
     EXPECT_EQ(m.game.state.menuCursor, 2);
     // The level box shows the digits from x 222, after the blank that draws nothing at 214.
-    EXPECT_EQ(m.screen.readPixel(222, 116), 46);
-    EXPECT_EQ(m.screen.readPixel(230, 116), c.value >= 10 ? 46 : 183);
-    EXPECT_EQ(m.screen.readPixel(221, 116), 7);
-    EXPECT_EQ(m.screen.readPixel(242, 124), 183);
+    const place::Rect& box = place::kLevelBox;
+    EXPECT_EQ(m.screen.readPixel(box.x1, box.y1), colour::kLevelText);
+    EXPECT_EQ(m.screen.readPixel(box.x1 + 8, box.y1),
+              c.value >= 10 ? colour::kLevelText : colour::kPanel);
+    EXPECT_EQ(m.screen.readPixel(box.x1 - 1, box.y1), 7);
+    EXPECT_EQ(m.screen.readPixel(box.x2, box.y2), colour::kPanel);
     EXPECT_TRUE(allOfColour(m.screen, 51, 149, 159, 180, 0));
     EXPECT_EQ(m.screen.readPixel(100, 148), 7);
     EXPECT_EQ(m.screen.readPixel(160, 160), 7);
@@ -99,8 +103,8 @@ TEST(SetSpeed, KeysTypedAfterEnterGoToTheMenu) {
   KeyScript script;
   script.type("2").typeTogether({kEnterKey, "P"}).type(kEscKey);
   script.start(m.device);
-  EXPECT_EQ(setSpeed(m.game), Screen::RunMainMenu);
-  EXPECT_EQ(runMainMenu(m.game), Screen::ExitGame);
+  EXPECT_EQ(setSpeed(m.game), ScreenId::RunMainMenu);
+  EXPECT_EQ(runMainMenu(m.game), ScreenId::ExitGame);
   EXPECT_EQ(m.game.state.dropDelay, 2);
   EXPECT_EQ(m.game.state.menuCursor, 6);  // "P" moved the highlight down from "set speed"
 }
@@ -112,8 +116,8 @@ TEST(SetLevel, KeysTypedAfterEnterAreDiscarded) {
   KeyScript script;
   script.type("4").typeTogether({kEnterKey, "P", "P"}).type(kEscKey);
   script.start(m.device);
-  EXPECT_EQ(setLevel(m.game), Screen::RunMainMenu);
-  EXPECT_EQ(runMainMenu(m.game), Screen::ExitGame);
+  EXPECT_EQ(setLevel(m.game), ScreenId::RunMainMenu);
+  EXPECT_EQ(runMainMenu(m.game), ScreenId::ExitGame);
   EXPECT_EQ(m.game.state.level, 4);
   EXPECT_EQ(m.game.state.menuCursor, 2);
 }

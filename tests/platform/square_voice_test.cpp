@@ -90,14 +90,45 @@ TEST(SquareVoice, TwoNotesOfOnePitchStayTwoNotes) {
   // The landing tune's shape at 1 ms steps: 13 ms sounding, 1 ms silent, twice.
   ToneQueue queue;
   SquareVoice voice(queue, kRate);
-  for (int i = 0; i < 2; ++i) {
-    queue.tryPush({1046.502, 13000});
-    queue.tryPush({0.0, 1000});
-  }
+  for (int i = 0; i < 2; ++i) queue.tryPush({1046.502, 13000, 1000});
   const std::vector<std::int16_t> out = renderAll(voice, samplesFor(40000));
   const std::vector<audio::Burst> bursts = audio::findBursts(out, 10);
   ASSERT_EQ(bursts.size(), 2u);
   EXPECT_NEAR(static_cast<double>(bursts[1].start), static_cast<double>(samplesFor(14000)), 1.0);
+}
+
+TEST(SquareVoice, ANoteWithItsRestSoundsAsTheNoteAndASilentEntryAfterIt) {
+  // Sample for sample, so one entry a note changes nothing that is heard.
+  struct Note {
+    double hz;
+    std::int64_t sound, rest;
+  };
+  const std::vector<Note> tune = {
+      {65.406, 13000, 1000}, {2093.005, 13000, 1000}, {440.0, 21000, 4000}, {0.0, 14000, 0},
+      {523.251, 573, 3427},  {7902.133, 13000, 1000}, {349.228, 20000, 0},  {392.0, 20000, 0}};
+  for (std::size_t chunk : {1u, 441u, 1024u}) {
+    SCOPED_TRACE(chunk);
+    ToneQueue joined, split;
+    SquareVoice one(joined, kRate), two(split, kRate);
+    std::int64_t total = 0;
+    for (const Note& n : tune) {
+      ASSERT_TRUE(joined.tryPush({n.hz, n.sound, n.rest}));
+      ASSERT_TRUE(split.tryPush({n.hz, n.sound}));
+      if (n.rest > 0) {
+        ASSERT_TRUE(split.tryPush({0.0, n.rest}));
+      }
+      total += n.sound + n.rest;
+    }
+    std::vector<std::int16_t> a(samplesFor(total) + 500), b(a.size());
+    for (std::size_t at = 0; at < a.size(); at += chunk) {
+      const std::size_t count = std::min(chunk, a.size() - at);
+      one.render(a.data() + at, count);
+      two.render(b.data() + at, count);
+      ASSERT_EQ(one.idle(), two.idle()) << "at " << at;
+    }
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(one.quiet());
+  }
 }
 
 TEST(SquareVoice, LegatoNotesJoinWithoutAGap) {
@@ -144,9 +175,9 @@ TEST(SquareVoice, ATuneAfterSilenceStartsAtOnce) {
 }
 
 TEST(SquareVoice, SkipConsumesTheQueueAtThePaceOfRender) {
-  const std::vector<Tone> tune = {{440.0, 13000}, {0.0, 1000},    {392.0, 1},   {0.0, 0},
-                                  {523.0, 25000}, {0.0, 4000},    {0.0, 18000}, {349.0, 27000},
-                                  {0.0, 1000},    {7902.0, 13000}};
+  const std::vector<Tone> tune = {{440.0, 13000, 1000}, {392.0, 1},     {0.0, 0},
+                                  {523.0, 25000, 4000}, {0.0, 18000},   {349.0, 27000, 1000},
+                                  {0.0, 0, 7},          {7902.0, 13000}};
   for (std::size_t chunk : {1u, 7u, 441u, 512u, 1024u, 4410u}) {
     SCOPED_TRACE(chunk);
     ToneQueue renderedQueue, skippedQueue, mixedQueue;

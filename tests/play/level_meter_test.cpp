@@ -11,11 +11,15 @@ class LevelMeterTest : public PlayTest {
   // Draws the steps a meter holds after `steps` rows.
   void meterWith(int steps) {
     for (int i = 0; i < steps; ++i)
-      machine.screen.putImage(6, 180 - 10 * i, game.sprites.meterImage);
-    state.meterY = 180 - 10 * steps;
+      machine.screen.putImage(place::kMeterX, place::kMeterBottomY - 10 * i,
+                              game.sprites.meterImage);
+    state.meterY = place::kMeterBottomY - 10 * steps;
   }
-  bool stepDrawn(int y) const { return countColour(6, y, 45, y + 9, kMeterColour) == 400; }
-  bool stepEmpty(int y) const { return countColour(6, y, 45, y + 9, kPanelColour) == 400; }
+  bool stepDrawn(int y) const { return stepCount(y, kMeterColour) == 400; }
+  bool stepEmpty(int y) const { return stepCount(y, kPanelColour) == 400; }
+  int stepCount(int y, int colour) const {
+    return countColour(place::kMeterX, y, place::kMeterStepRight, y + 9, colour);
+  }
 };
 
 TEST_F(LevelMeterTest, NoRowsDrawNothing) {
@@ -23,7 +27,7 @@ TEST_F(LevelMeterTest, NoRowsDrawNothing) {
   state.rowsCleared = 0;
   advanceMeter(game);
   EXPECT_EQ(machine.screen.frame(), before);
-  EXPECT_EQ(state.meterY, 180);
+  EXPECT_EQ(state.meterY, place::kMeterBottomY);
   EXPECT_EQ(state.rowsTotal, 0);
 }
 
@@ -58,23 +62,26 @@ TEST_F(LevelMeterTest, TheLevelRisesWhenTheRowsCallForIt) {
   const Case cases[] = {{1, 13, 2}, {2, 27, 3}, {3, 13, 3}, {3, 27, 3}, {3, 41, 4}, {11, 153, 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + " at " + std::to_string(c.rowsBefore));
-    machine.screen.fillBox(214, 116, 242, 124, 7);
+    const place::Rect& box = place::kLevelBox;
+    machine.screen.fillBox(place::kNumberX, box.y1, box.x2, box.y2, 7);
     state.level = c.level;
     state.rowsTotal = c.rowsBefore;
     meterWith(13);
     state.rowsCleared = 1;
     advanceMeter(game);
     EXPECT_EQ(state.level, c.levelAfter);
-    EXPECT_EQ(state.meterY, 180);
-    for (int y = 180; y >= 50; y -= 10) EXPECT_TRUE(stepEmpty(y)) << y;
+    EXPECT_EQ(state.meterY, place::kMeterBottomY);
+    for (int y = place::kMeterBottomY; y >= place::kMeterTopY; y -= 10)
+      EXPECT_TRUE(stepEmpty(y)) << y;
     if (c.levelAfter != c.level) {
       // The level box is cleared and the new level drawn after one blank.
-      EXPECT_EQ(pixel(214, 116), kPanelColour);
-      EXPECT_EQ(pixel(222, 116), 46);
-      EXPECT_EQ(pixel(241, 120), 7) << "the clear ends at x 240";
-      EXPECT_EQ(pixel(230, 116), c.levelAfter >= 10 ? 46 : kPanelColour);
+      const place::Rect& clear = place::kLevelUpClear;
+      EXPECT_EQ(pixel(clear.x1, clear.y1), kPanelColour);
+      EXPECT_EQ(pixel(box.x1, box.y1), colour::kLevelText);
+      EXPECT_EQ(pixel(clear.x2 + 1, 120), 7) << "the clear ends at x 240";
+      EXPECT_EQ(pixel(box.x1 + 8, box.y1), c.levelAfter >= 10 ? colour::kLevelText : kPanelColour);
     } else {
-      EXPECT_EQ(pixel(222, 120), 7) << "the level display stays";
+      EXPECT_EQ(pixel(box.x1, 120), 7) << "the level display stays";
     }
   }
 }
@@ -90,14 +97,14 @@ TEST_F(LevelMeterTest, TheMeterEmptiesFromTheTopDuringTheFallingScale) {
   // Strips go one at a time, top first.
   std::vector<int> emptiedOrder;
   for (const Frame& f : recorder.frames()) {
-    for (int y = 50; y <= 180; y += 10) {
+    for (int y = place::kMeterTopY; y <= place::kMeterBottomY; y += 10) {
       const bool empty = frameAt(f, 10, y + 5) == kPanelColour;
       if (empty && std::find(emptiedOrder.begin(), emptiedOrder.end(), y) == emptiedOrder.end())
         emptiedOrder.push_back(y);
     }
   }
   std::vector<int> expected;
-  for (int y = 50; y <= 180; y += 10) expected.push_back(y);
+  for (int y = place::kMeterTopY; y <= place::kMeterBottomY; y += 10) expected.push_back(y);
   EXPECT_EQ(emptiedOrder, expected);
   EXPECT_EQ(machine.screen.music().state().octave, 0) << "the scale ends in octave 0";
 }

@@ -24,7 +24,7 @@ struct SideCase {
 };
 
 TEST_F(PassTest, SideMovesReadTheProbesFromWhereTheShapeWasAndTakeBlockedMovesBack) {
-  const std::string left = extended('K'), right = extended('M');
+  const std::string left = extended(scan::kLeft), right = extended(scan::kRight);
   const std::vector<SideCase> cases = {
       {"left into the open", 2, 1, 100, 50, left, {}, 90},
       {"left onto a cell beside the lower row", 2, 1, 100, 50, left, {{90, 60}}, 100},
@@ -44,12 +44,12 @@ TEST_F(PassTest, SideMovesReadTheProbesFromWhereTheShapeWasAndTakeBlockedMovesBa
       {"the long shape lying stops at 130", 7, 1, 130, 50, right, {}, 130},
       {"an S row offset: blocked at its upper row", 1, 1, 100, 50, left, {{100, 50}}, 100},
       {"a small k is no move", 2, 1, 100, 50, "k", {}, 100},
-      {"the Down arrow moves nothing", 2, 1, 100, 50, extended('P'), {}, 100},
+      {"the Down arrow moves nothing", 2, 1, 100, 50, extended(scan::kDown), {}, 100},
   };
   for (const SideCase& c : cases) {
     SCOPED_TRACE(c.name);
-    machine.screen.fillBox(50, 0, 169, 189, 0);
-    for (const auto& [bx, by] : c.blocks) putBlock(bx, by, 114);
+    fillPlace(machine.screen, place::kWell, 0);
+    for (const auto& [bx, by] : c.blocks) putBlock(bx, by, shapeColour(3));
     placeShape(c.shape, c.x, c.y, c.rotation);
     EXPECT_EQ(passWithKey(c.key), PassResult::Falling);
     EXPECT_EQ(state.pieceX, c.expectedX);
@@ -75,7 +75,7 @@ TEST_F(PassTest, OtherKeysMoveNothingAndEscEndsTheGameWithTheShapeDrawn) {
   EXPECT_EQ(passWithKey("\x1b"), PassResult::Escaped);
   EXPECT_TRUE(cellIs(110, 50, shapeColour(5)));
   // An extended key whose scan code is 27 is not Esc.
-  EXPECT_EQ(passWithKey(extended(27)), PassResult::Falling);
+  EXPECT_EQ(passWithKey(extended(keycode::kEsc)), PassResult::Falling);
 }
 
 // Passes until the shape first steps down; the countdown starts as at a shape start.
@@ -96,7 +96,7 @@ TEST_F(PassTest, FallSpeedFollowsTheLevel) {
   for (const Case c :
        {Case{1, 11}, Case{2, 10}, Case{5, 7}, Case{10, 2}, Case{11, 1}, Case{14, 1}}) {
     SCOPED_TRACE("level " + std::to_string(c.level));
-    machine.screen.fillBox(50, 0, 169, 189, 0);
+    fillPlace(machine.screen, place::kWell, 0);
     state.level = c.level;
     placeShape(2, 100, 20, 1);
     EXPECT_EQ(passesToFirstStep(game), c.passesPerStep);
@@ -129,7 +129,7 @@ TEST_F(PassTest, AHeldModifierDropsFivePixelsEveryPassAndGathersTheBonus) {
     EXPECT_FLOAT_EQ(state.dropBonus, 1.0f);
     machine.device.release(bit);
     EXPECT_EQ(passesToFirstStep(game), 11) << "released, the shape falls at its level's pace";
-    machine.screen.fillBox(50, 0, 169, 189, 0);
+    fillPlace(machine.screen, place::kWell, 0);
   }
 }
 
@@ -151,14 +151,14 @@ TEST_F(PassTest, TheFirstLandingTestComesElevenPassesLessTheLevelAfterTheStart) 
   for (const Case c :
        {Case{1, 10, 90}, Case{4, 7, 90}, Case{9, 2, 90}, Case{10, 1, 90}, Case{12, 1, 100}}) {
     SCOPED_TRACE("level " + std::to_string(c.level));
-    machine.screen.fillBox(50, 0, 169, 189, 0);
+    fillPlace(machine.screen, place::kWell, 0);
     state.level = c.level;
-    fillRow(20, 133);  // settled cells right under the new shape
+    fillRow(20, shapeColour(4));  // settled cells right under the new shape
     placeShape(2, 100, 0, 1);
     PassCounters counters{gravityPeriod(game)};
     int landedAt = -1;
     for (int pass = 1; pass <= 12 && landedAt < 0; ++pass) {
-      if (pass == 1) pushKey(extended('K'));  // it can still be moved before the test
+      if (pass == 1) pushKey(extended(scan::kLeft));  // it can still be moved before the test
       if (runPass(game, counters) == PassResult::Landed) landedAt = pass;
     }
     EXPECT_EQ(landedAt, c.landingPass);
@@ -168,7 +168,7 @@ TEST_F(PassTest, TheFirstLandingTestComesElevenPassesLessTheLevelAfterTheStart) 
 }
 
 TEST_F(PassTest, ALandingHalfARowLowGoesBackUpOntoTheGrid) {
-  putBlock(100, 180, 114);
+  putBlock(100, 180, shapeColour(3));
   placeShape(2, 100, 165, 1);  // its lower cells cover the top half of the settled cell
   PassCounters counters{2};    // the landing test is due in this pass
   EXPECT_EQ(runPass(game, counters), PassResult::Landed);
@@ -204,8 +204,8 @@ TEST_F(PassTest, TheToggleKeysFlipTheirSettingAndFlashTheBackground) {
     int GameState::*setting;
   };
   for (const Case& c :
-       {Case{";", &GameState::soundOn}, Case{extended(59), &GameState::soundOn},
-        Case{"<", &GameState::previewOn}, Case{extended(60), &GameState::previewOn}}) {
+       {Case{";", &GameState::soundOn}, Case{extended(scan::kF1), &GameState::soundOn},
+        Case{"<", &GameState::previewOn}, Case{extended(scan::kF2), &GameState::previewOn}}) {
     const int before = state.*c.setting;
     EXPECT_EQ(passWithKey(c.key), PassResult::Falling);
     EXPECT_EQ(state.*c.setting, 1 - before);

@@ -1,7 +1,5 @@
 #include "play_fixture.h"
 
-#include <array>
-
 namespace {
 
 Image solid(int width, int height, int colour) {
@@ -14,11 +12,6 @@ Image solid(int width, int height, int colour) {
 
 }  // namespace
 
-int PlayTest::shapeColour(int shape) {
-  static constexpr std::array<int, 7> kColours = {144, 129, 114, 133, 152, 109, 105};
-  return kColours[static_cast<std::size_t>(shape - 1)];
-}
-
 PlayTest::PlayTest() {
   for (int shape = 1; shape <= 7; ++shape) {
     game.sprites.shapeImage[static_cast<std::size_t>(shape - 1)] =
@@ -30,17 +23,19 @@ PlayTest::PlayTest() {
   game.sprites.eraseImage = solid(10, 10, 0);
 
   ScreenServices& screen = machine.screen;
-  screen.fillBox(40, 0, 49, 199, kFloorColour);    // left wall
-  screen.fillBox(170, 0, 179, 199, kFloorColour);  // right wall
-  screen.fillBox(50, 190, 169, 199, kFloorColour);
-  screen.fillBox(6, 44, 46, 190, kPanelColour);  // the empty meter
+  const place::Rect& well = place::kWell;
+  const int bottom = kScreenHeight - 1;
+  screen.fillBox(well.x1 - 10, 0, well.x1 - 1, bottom, kFloorColour);  // left wall
+  screen.fillBox(well.x2 + 1, 0, well.x2 + 10, bottom, kFloorColour);  // right wall
+  screen.fillBox(well.x1, place::kFloorTop, well.x2, bottom, kFloorColour);
+  fillPlace(screen, place::kMeterColumn, kPanelColour);  // the empty meter
 
   state.level = 1;
   state.startLevel = 1;
   state.soundOn = 1;
   state.previewOn = 1;
   state.specialKindLimit = 2;
-  state.meterY = 180;
+  state.meterY = place::kMeterBottomY;
 }
 
 void PlayTest::putBlock(int x, int y, int colour) {
@@ -48,7 +43,7 @@ void PlayTest::putBlock(int x, int y, int colour) {
 }
 
 void PlayTest::fillRow(int y, int colour, std::vector<int> gaps) {
-  for (int x = 50; x <= 160; x += 10) {
+  for (int x = place::kWell.x1; x <= place::kWellLastColumn; x += 10) {
     bool gap = false;
     for (int g : gaps) gap = gap || g == x;
     if (!gap) putBlock(x, y, colour);
@@ -62,15 +57,17 @@ void PlayTest::placeShape(int shape, int x, int y, int rotation) {
   state.rotation = state.prevRotation = rotation;
   for (int n = 1; n <= 4; ++n) {
     const Offset c = cellOffsets(shape, rotation, n);
-    paintShapeCell(game, shape, n, x + c.x, y + c.y);
+    paintShapeCell(game.screen, game.sprites, shape, n, {state.specialCell, state.specialKind},
+                   x + c.x, y + c.y);
   }
 }
 
 std::vector<std::string> PlayTest::well() const {
   std::vector<std::string> rows;
-  for (int y = 0; y <= 180; y += 10) {
+  for (int y = place::kWell.y1; y <= place::kWellLastRow; y += 10) {
     std::string row;
-    for (int x = 50; x <= 160; x += 10) row += pixel(x, y) > 0 ? '#' : '.';
+    for (int x = place::kWell.x1; x <= place::kWellLastColumn; x += 10)
+      row += pixel(x, y) > 0 ? '#' : '.';
     rows.push_back(row);
   }
   return rows;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_buffer.h"
 #include "play/piece_tables.h"
 #include "present/block_sprites.h"
 #include "support/test_support.h"
@@ -16,17 +17,21 @@ class PlayTest : public ::testing::Test {
  protected:
   static constexpr int kFloorColour = 26;   // no signature colour, no blast colour
   static constexpr int kMeterColour = 200;  // the meter step
-  static constexpr int kPanelColour = 183;
+  static constexpr int kPanelColour = colour::kPanel;
 
   // The signature colours of shapes 1 to 7 and of the special kinds 1 and 2.
-  static int shapeColour(int shape);
-  static int specialColour(int kind) { return kind == 1 ? 112 : 123; }
+  static int shapeColour(int shape) {
+    return colour::kShapeSignature[static_cast<std::size_t>(shape - 1)];
+  }
+  static int specialColour(int kind) {
+    return kind == 1 ? colour::kGemSignature : colour::kBombSignature;
+  }
 
   PlayTest();
 
   // A settled cell: a solid 10x10 square with its top-left corner at (x, y).
   void putBlock(int x, int y, int colour);
-  // Fills row y of the well from x 50 to 169 with blocks, skipping the columns in `gaps`.
+  // Fills row y of the well with blocks, skipping the columns (by their left x) in `gaps`.
   void fillRow(int y, int colour, std::vector<int> gaps = {});
   // The falling shape at an origin, drawn there, with prev* equal to it.
   void placeShape(int shape, int x, int y, int rotation);
@@ -38,9 +43,12 @@ class PlayTest : public ::testing::Test {
   bool cellIs(int x, int y, int colour) const;
   // How many pixels of the rectangle, corners included, have `colour`.
   int countColour(int x1, int y1, int x2, int y2, int colour) const;
+  int countColour(const place::Rect& r, int colour) const {
+    return countColour(r.x1, r.y1, r.x2, r.y2, colour);
+  }
 
   void pushKey(const std::string& key) { machine.device.pushKey(key); }
-  static std::string extended(char scanCode) { return std::string(1, '\0') + scanCode; }
+  static std::string extended(int scanCode) { return KeyBuffer::extended(scanCode); }
 
   TestMachine machine;
   Game& game = machine.game;
@@ -81,5 +89,5 @@ inline HeardRun runHearing(TestMachine& run, const std::function<void()>& effect
 }
 
 inline int frameAt(const Frame& frame, int x, int y) {
-  return frame[static_cast<std::size_t>(y * 320 + x)];
+  return frame[static_cast<std::size_t>(y * kScreenWidth + x)];
 }

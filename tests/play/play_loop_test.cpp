@@ -16,8 +16,8 @@ class PlayLoopTest : public PlayTest {
   void nextShapeIs(int shape) {
     state.pieceType = shape;
     state.specialKind = state.specialCell = 0;
-    state.pieceX = state.prevX = 100;
-    state.pieceY = state.prevY = 0;
+    state.pieceX = state.prevX = place::kSpawnX;
+    state.pieceY = state.prevY = place::kSpawnY;
     state.rotation = state.prevRotation = 1;
   }
 };
@@ -30,7 +30,7 @@ TEST_F(PlayLoopTest, AGameStartsWithTheFirstShapeAtTheSpawnPointAndNoPoints) {
   state.nextSpecialKind = 1;
   state.nextSpecialCell = 2;
   const Frame before = machine.screen.frame();
-  EXPECT_EQ(playGame(game), Screen::ShapeStart);
+  EXPECT_EQ(playGame(game), ScreenId::ShapeStart);
   const int first = static_cast<int>(twin.screen.randomUnit() * 7.0f) + 1;
   const int second = static_cast<int>(twin.screen.randomUnit() * 7.0f) + 1;
   EXPECT_EQ(state.pieceType, first);
@@ -39,8 +39,8 @@ TEST_F(PlayLoopTest, AGameStartsWithTheFirstShapeAtTheSpawnPointAndNoPoints) {
   EXPECT_EQ(state.specialCell, 2);
   EXPECT_EQ(state.score, 0);
   EXPECT_EQ(state.dropBonus, 0.0f);
-  EXPECT_EQ(state.pieceX, 100);
-  EXPECT_EQ(state.pieceY, 0);
+  EXPECT_EQ(state.pieceX, place::kSpawnX);
+  EXPECT_EQ(state.pieceY, place::kSpawnY);
   EXPECT_EQ(state.rotation, 1);
   EXPECT_EQ(machine.screen.frame(), before);
 }
@@ -52,16 +52,17 @@ TEST_F(PlayLoopTest, AShapeStartShowsThePreviewAndScoreThenTheShapeFallsUntilItS
   nextShapeIs(2);
   machine.device.hold(2);  // held across the shape start: counts as released
   const auto start = machine.device.now();
-  EXPECT_EQ(shapeStart(game), Screen::ShapeStart);
+  EXPECT_EQ(shapeStart(game), ScreenId::ShapeStart);
   const auto length = machine.device.now() - start;
   EXPECT_TRUE(cellIs(100, 170, shapeColour(2)) && cellIs(110, 180, shapeColour(2)));
-  EXPECT_EQ(pixel(100, 190), 111) << "settled on the floor";
+  EXPECT_EQ(pixel(100, place::kFloorTop), colour::kFloorLine) << "settled on the floor";
   EXPECT_EQ(state.dropBonus, 0.0f);
   // At level 10 a step every 2 passes: 34 steps to the floor, tested in the pass before each.
   EXPECT_GE(length, 67 * kPassMicros);
   EXPECT_LT(length, 69 * kPassMicros);
-  EXPECT_EQ(pixel(222, 106), 44) << "the score drawn";
-  EXPECT_EQ(pixel(230, 106), 44);
+  const place::Rect& box = place::kScoreBox;
+  EXPECT_EQ(pixel(box.x1, box.y1), colour::kScoreText) << "the score drawn";
+  EXPECT_EQ(pixel(box.x1 + 8, box.y1), colour::kScoreText);
   EXPECT_EQ(state.pieceType, 7) << "the next shape is in";
   machine.device.release(2);
 }
@@ -70,23 +71,39 @@ TEST_F(PlayLoopTest, APressedModifierDropsAndScoresTheBonus) {
   state.level = 1;
   nextShapeIs(2);
   machine.device.setWakeup(machine.device.now() + 1, [this] { machine.device.hold(8); });
-  EXPECT_EQ(shapeStart(game), Screen::ShapeStart);
+  EXPECT_EQ(shapeStart(game), ScreenId::ShapeStart);
   machine.device.release(8);
   // 34 fast-drop passes gather 6.8: 6 points at level 1.
   EXPECT_EQ(state.score, 6);
 }
 
+TEST_F(PlayLoopTest, TheLandingPassCountsItsFastDropStep) {
+  // The square takes its first step at its own pace (pass 11, to y 5); Alt is held from pass 12,
+  // and five fast passes later (the fifth the landing pass, at y 30) it rests on two cells at
+  // y 50. Five steps of 0.2 make 1 point; four would make 0.8, nothing.
+  state.level = 1;
+  putBlock(100, 50, shapeColour(3));
+  putBlock(110, 50, shapeColour(3));
+  nextShapeIs(2);
+  machine.device.setWakeup(machine.device.now() + 10 * kPassMicros + kPassMicros / 2,
+                           [this] { machine.device.hold(8); });
+  EXPECT_EQ(shapeStart(game), ScreenId::ShapeStart);
+  machine.device.release(8);
+  EXPECT_TRUE(cellIs(100, 30, shapeColour(2)) && cellIs(110, 40, shapeColour(2)));
+  EXPECT_EQ(state.score, 1);
+}
+
 TEST_F(PlayLoopTest, EscEndsTheGameWithTheShapeWhereItWasDrawn) {
   nextShapeIs(3);
-  pushKey("\x1b");
-  EXPECT_EQ(shapeStart(game), Screen::GameOverWipe);
+  pushKey(std::string(1, keycode::kEsc));
+  EXPECT_EQ(shapeStart(game), ScreenId::GameOverWipe);
   EXPECT_TRUE(cellIs(100, 0, shapeColour(3)) && cellIs(120, 10, shapeColour(3)));
 }
 
 TEST_F(PlayLoopTest, AShapeThatSettlesAtTheTopEndsTheGame) {
-  fillRow(20, 114, {50});
+  fillRow(20, shapeColour(3), {50});
   nextShapeIs(2);
-  EXPECT_EQ(shapeStart(game), Screen::GameOverWipe);
+  EXPECT_EQ(shapeStart(game), ScreenId::GameOverWipe);
   EXPECT_TRUE(cellIs(100, 0, shapeColour(2)) && cellIs(110, 10, shapeColour(2)));
 }
 
@@ -94,11 +111,11 @@ TEST_F(PlayLoopTest, WithThePreviewOffTheScoreIsNotRefreshed) {
   state.previewOn = 0;
   state.level = 12;
   state.score = 50;
-  machine.screen.fillBox(4, 16, 44, 36, 7);
+  fillPlace(machine.screen, place::kPreviewBox, 7);
   nextShapeIs(2);
   shapeStart(game);
-  EXPECT_EQ(countColour(222, 106, 302, 114, 44), 0);
-  EXPECT_EQ(countColour(4, 16, 44, 36, 7), 41 * 21);
+  EXPECT_EQ(countColour(place::kScoreBox, colour::kScoreText), 0);
+  EXPECT_EQ(countColour(place::kPreviewBox, 7), 41 * 21);
 }
 
 TEST_F(PlayLoopTest, TheNextShapeStartsFallingWithoutAPause) {
@@ -107,7 +124,7 @@ TEST_F(PlayLoopTest, TheNextShapeStartsFallingWithoutAPause) {
   shapeStart(game);
   nextShapeIs(2);
   const auto start = machine.device.now();
-  EXPECT_EQ(shapeStart(game), Screen::ShapeStart);
+  EXPECT_EQ(shapeStart(game), ScreenId::ShapeStart);
   // 30 passes to rest on the first square; the landing pass ends at once.
   EXPECT_LT(machine.device.now() - start, 30 * kPassMicros);
   EXPECT_GE(machine.device.now() - start, 29 * kPassMicros);

@@ -52,7 +52,7 @@ TEST_F(ResolveLandingTest, ALandingWithoutFullRowsOnlyBringsInTheNextShape) {
   state.nextSpecialKind = 2;
   state.nextSpecialCell = 3;
   state.score = 40;
-  fillRow(180, 114, {160});
+  fillRow(180, shapeColour(3), {160});
   const Frame before = machine.screen.frame();
   resolveLanding(game);
   EXPECT_EQ(machine.screen.frame(), before);
@@ -64,8 +64,9 @@ TEST_F(ResolveLandingTest, ALandingWithoutFullRowsOnlyBringsInTheNextShape) {
   EXPECT_EQ(state.specialKind, 2);
   EXPECT_EQ(state.specialCell, 3);
   for (int GameState::*field : {&GameState::pieceX, &GameState::prevX})
-    EXPECT_EQ(state.*field, 100);
-  for (int GameState::*field : {&GameState::pieceY, &GameState::prevY}) EXPECT_EQ(state.*field, 0);
+    EXPECT_EQ(state.*field, place::kSpawnX);
+  for (int GameState::*field : {&GameState::pieceY, &GameState::prevY})
+    EXPECT_EQ(state.*field, place::kSpawnY);
   for (int GameState::*field : {&GameState::rotation, &GameState::prevRotation})
     EXPECT_EQ(state.*field, 1);
 }
@@ -98,10 +99,10 @@ TEST_F(ResolveLandingTest, RandomNumbersGoToTheShapeThenTheSpecialKindThenItsCel
 }
 
 TEST_F(ResolveLandingTest, FullRowsApartAreBothClearedAndTheRowBetweenComesDown) {
-  fillRow(160, 114);
-  fillRow(170, 133, {50, 60});
-  fillRow(180, 152);
-  putBlock(90, 150, 105);
+  fillRow(160, shapeColour(3));
+  fillRow(170, shapeColour(4), {50, 60});
+  fillRow(180, shapeColour(5));
+  putBlock(90, 150, shapeColour(7));
   resolveLanding(game);
   EXPECT_EQ(state.score, 70 + 10);
   EXPECT_EQ(state.rowsTotal, 2);
@@ -109,8 +110,8 @@ TEST_F(ResolveLandingTest, FullRowsApartAreBothClearedAndTheRowBetweenComesDown)
   expected[17] = "....#.......";
   expected[18] = "..##########";
   EXPECT_EQ(well(), expected);
-  EXPECT_TRUE(cellIs(70, 180, 133));
-  EXPECT_TRUE(cellIs(90, 170, 105));
+  EXPECT_TRUE(cellIs(70, 180, shapeColour(4)));
+  EXPECT_TRUE(cellIs(90, 170, shapeColour(7)));
 }
 
 TEST_F(ResolveLandingTest, TheBandAboveAClearedRowMovesDownExactlyOneRow) {
@@ -119,7 +120,7 @@ TEST_F(ResolveLandingTest, TheBandAboveAClearedRowMovesDownExactlyOneRow) {
     for (int x = 50; x < 170; ++x) machine.screen.setPixel(x, y, (x * 7 + y * 3) % 200 + 1);
   // An empty pixel at the start of each of its rows: they are not full.
   for (int y = 100; y < 150; y += 10) machine.screen.setPixel(50, y, 0);
-  fillRow(150, 109);
+  fillRow(150, shapeColour(6));
   const Frame before = machine.screen.frame();
   resolveLanding(game);
   for (int y = 100; y < 150; ++y)
@@ -135,22 +136,22 @@ TEST_F(ResolveLandingTest, RowBonusByNumberOfRowsAtOnce) {
   };
   for (const Case c : {Case{1, 1, 50}, Case{2, 1, 80}, Case{3, 2, 130}, Case{4, 5, 250}}) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows at level " + std::to_string(c.level));
-    machine.screen.fillBox(50, 0, 169, 189, 0);
+    fillPlace(machine.screen, place::kWell, 0);
     state.score = 0;
     state.level = c.level;
     state.rowsTotal = 0;
-    state.meterY = 180;
-    for (int r = 0; r < c.rows; ++r) fillRow(180 - 10 * r, 114);
+    state.meterY = place::kMeterBottomY;
+    for (int r = 0; r < c.rows; ++r) fillRow(180 - 10 * r, shapeColour(3));
     resolveLanding(game);
     EXPECT_EQ(state.score, c.points);
     EXPECT_EQ(state.rowsCleared, 0) << "handed to the meter";
     EXPECT_EQ(state.rowsTotal, c.rows);
-    EXPECT_EQ(countColour(50, 0, 169, 189, 0), 120 * 190);
+    EXPECT_EQ(countColour(place::kWell, 0), 120 * 190);
   }
 }
 
 TEST_F(ResolveLandingTest, AFullRowFlashesBeforeItGoes) {
-  fillRow(180, 114);
+  fillRow(180, shapeColour(3));
   FrameRecorder recorder(machine);
   resolveLanding(game);
   std::vector<int> flashes;
@@ -158,13 +159,13 @@ TEST_F(ResolveLandingTest, AFullRowFlashesBeforeItGoes) {
     const int c = frameAt(f, 100, 185);
     if (flashes.empty() || flashes.back() != c) flashes.push_back(c);
   }
-  EXPECT_EQ(flashes, (std::vector<int>{114, 66, 4}));
+  EXPECT_EQ(flashes, (std::vector<int>{shapeColour(3), colour::kFlashBright, colour::kFlashDark}));
   EXPECT_EQ(pixel(100, 185), 0);
 }
 
 struct PairCase {
   const char* name;
-  std::vector<std::pair<int, int>> pairCells;  // (x, row y) of colour-40 cells
+  std::vector<std::pair<int, int>> pairCells;  // (x, row y) of pair-coloured cells
   std::vector<int> fullRows;
   bool wallIsPairColour;
   int points;
@@ -191,35 +192,39 @@ TEST_F(ResolveLandingTest, PairsInFullRowsMultiplyThePoints) {
   };
   for (const PairCase& c : cases) {
     SCOPED_TRACE(c.name);
-    machine.screen.fillBox(50, 0, 169, 189, 0);
-    machine.screen.fillBox(170, 0, 179, 199, c.wallIsPairColour ? 40 : kFloorColour);
+    fillPlace(machine.screen, place::kWell, 0);
+    machine.screen.fillBox(170, 0, 179, 199, c.wallIsPairColour ? colour::kPair : kFloorColour);
     state.score = 0;
-    state.meterY = 180;
-    fillRow(170, 114, {50});
-    for (int y : c.fullRows) fillRow(y, 114);
-    for (const auto& [x, y] : c.pairCells) putBlock(x, y, 40);
+    state.meterY = place::kMeterBottomY;
+    fillRow(170, shapeColour(3), {50});
+    for (int y : c.fullRows) fillRow(y, shapeColour(3));
+    for (const auto& [x, y] : c.pairCells) putBlock(x, y, colour::kPair);
     resolveLanding(game);
     EXPECT_EQ(state.score, c.points);
   }
 }
 
 TEST_F(ResolveLandingTest, ThePairEffectOutlinesTheRightmostPairOfTheRow) {
-  fillRow(180, 114);
-  for (int x : {60, 70, 80}) putBlock(x, 180, 40);
+  fillRow(180, shapeColour(3));
+  for (int x : {60, 70, 80}) putBlock(x, 180, colour::kPair);
   FrameRecorder recorder(machine);
   resolveLanding(game);
   // The last frame before the row flashes holds the three outlines over x 70 to 89.
   const Frame* outlined = nullptr;
   for (const Frame& f : recorder.frames())
-    if (frameAt(f, 100, 185) == 114 && frameAt(f, 70, 184) == 14) outlined = &f;
+    if (frameAt(f, 100, 185) == shapeColour(3) && frameAt(f, 70, 184) == colour::kPairOutline)
+      outlined = &f;
   ASSERT_NE(outlined, nullptr);
   for (int k : {0, 2, 4}) {
-    EXPECT_EQ(frameAt(*outlined, 70, 180 + k), 14);
-    EXPECT_EQ(frameAt(*outlined, 89, 189 - k), 14);
-    EXPECT_EQ(frameAt(*outlined, 80, 180 + k), 14) << "across the top of both cells";
+    EXPECT_EQ(frameAt(*outlined, 70, 180 + k), colour::kPairOutline);
+    EXPECT_EQ(frameAt(*outlined, 89, 189 - k), colour::kPairOutline);
+    EXPECT_EQ(frameAt(*outlined, 80, 180 + k), colour::kPairOutline)
+        << "across the top of both cells";
   }
-  EXPECT_EQ(frameAt(*outlined, 69, 184), 40) << "nothing over the left cell of the three";
-  EXPECT_EQ(frameAt(*outlined, 75, 181), 40) << "the gaps between outlines keep the cell";
+  EXPECT_EQ(frameAt(*outlined, 69, 184), colour::kPair)
+      << "nothing over the left cell of the three";
+  EXPECT_EQ(frameAt(*outlined, 75, 181), colour::kPair)
+      << "the gaps between outlines keep the cell";
 }
 
 TEST_F(ResolveLandingTest, TheSoundSettingChangesNoEffectsTiming) {
@@ -229,8 +234,8 @@ TEST_F(ResolveLandingTest, TheSoundSettingChangesNoEffectsTiming) {
     run.game.sprites = game.sprites;
     run.game.state = state;
     run.game.state.soundOn = sound;
-    run.screen.fillBox(50, 180, 169, 189, 114);
-    run.screen.fillBox(80, 180, 99, 189, 40);
+    run.screen.fillBox(50, 180, 169, 189, shapeColour(3));
+    run.screen.fillBox(80, 180, 99, 189, colour::kPair);
     const HeardRun heard = runHearing(run, [&run] { resolveLanding(run.game); });
     lengths[sound] = heard.micros;
     EXPECT_EQ(heard.heard, sound == 1);

@@ -39,16 +39,16 @@ TEST_F(TogglesTest, EachToggleFlipsItsSettingUnderADarkRedFlashOfTheBackground) 
 
 TEST_F(TogglesTest, PreviewOffClearsTheBoxAndPreviewOnSaysWait) {
   game.font.glyphs.fill("d7");  // every glyph a stroke down its left edge
-  machine.screen.fillBox(4, 16, 44, 36, 7);
+  fillPlace(machine.screen, place::kPreviewBox, 7);
   state.previewOn = 1;
   togglePreview(game);
-  EXPECT_EQ(countColour(4, 16, 44, 36, kPanelColour), 41 * 21);
+  EXPECT_EQ(countColour(place::kPreviewBox, kPanelColour), 41 * 21);
 
   togglePreview(game);
   EXPECT_EQ(state.previewOn, 1);
   for (const int x : {10, 18, 26, 34})
     EXPECT_EQ(pixel(x, 20), 88) << "a letter of \"wait\" at x " << x;
-  EXPECT_EQ(countColour(4, 16, 44, 36, 88), 4 * 8);
+  EXPECT_EQ(countColour(place::kPreviewBox, 88), 4 * 8);
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ TEST_F(TurnShapeTest, TurnsPushesLiftsSnapsAndRefuses) {
   };
   for (const TurnCase& c : cases) {
     SCOPED_TRACE(c.name);
-    machine.screen.fillBox(50, 0, 169, 189, 0);
-    for (const auto& [bx, by] : c.blocks) putBlock(bx, by, 114);
+    fillPlace(machine.screen, place::kWell, 0);
+    for (const auto& [bx, by] : c.blocks) putBlock(bx, by, shapeColour(3));
     placeShape(c.shape, c.x, c.y, c.rotation);
     turnShape(game);
     EXPECT_EQ(state.rotation, c.expectedRotation);
@@ -50,23 +50,23 @@ TEST_F(TurnShapeTest, TurnsPushesLiftsSnapsAndRefuses) {
       }
     } else {
       EXPECT_EQ(state.prevRotation, c.rotation) << "a refused turn leaves the redraw to the pass";
-      for (const auto& [bx, by] : c.blocks) EXPECT_TRUE(cellIs(bx, by, 114));
+      for (const auto& [bx, by] : c.blocks) EXPECT_TRUE(cellIs(bx, by, shapeColour(3)));
     }
   }
 }
 
 TEST_F(TurnShapeTest, OnlyTheTopLeftPixelOfEachNewPlaceIsRead) {
   // The lower half of the place where the turned T's bottom cell goes is occupied: not read.
-  machine.screen.fillBox(100, 75, 109, 79, 114);
+  machine.screen.fillBox(100, 75, 109, 79, shapeColour(3));
   placeShape(5, 100, 50, 1);
   turnShape(game);
   EXPECT_EQ(state.rotation, 2);
 }
 
 TEST_F(TurnShapeTest, ARefusedTurnOfTheLongShapeIsDrawnLiftedInItsOldRotation) {
-  putBlock(100, 70, 114);
+  putBlock(100, 70, shapeColour(3));
   placeShape(7, 100, 50, 1);
-  pushKey(std::string(1, '\0') + 'H');
+  pushKey(extended(scan::kUp));
   PassCounters counters{5};
   EXPECT_EQ(runPass(game, counters), PassResult::Falling);
   EXPECT_EQ(state.rotation, 1);
@@ -76,7 +76,7 @@ TEST_F(TurnShapeTest, ARefusedTurnOfTheLongShapeIsDrawnLiftedInItsOldRotation) {
     EXPECT_TRUE(cellIs(x, 40, shapeColour(7)));
     EXPECT_EQ(pixel(x, 50), 0) << "its old place is erased";
   }
-  EXPECT_TRUE(cellIs(100, 70, 114));
+  EXPECT_TRUE(cellIs(100, 70, shapeColour(3)));
 }
 
 }  // namespace

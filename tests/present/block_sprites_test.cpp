@@ -34,11 +34,16 @@ Frame fixturePicture() {
     f[static_cast<std::size_t>(y1 * kScreenWidth + x1 + 1)] = kMarker;
   };
   for (int i = 0; i < 7; ++i) fill(10 * i, 0, 10 * i + 9, 9, kShapeFill[i]);
-  fill(80, 0, 89, 9, kSpecial1Fill);
-  fill(90, 0, 99, 9, kSpecial2Fill);
-  fill(100, 0, 139, 9, kMeterFill);
-  for (int y = 100; y <= 109; ++y)
-    for (int x = 100; x <= 109; ++x) f[static_cast<std::size_t>(y * kScreenWidth + x)] = 0;
+  for (int kind = 0; kind < 2; ++kind) {
+    const int x = place::kSpecialImageX[kind];
+    fill(x, 0, x + 9, 9, kind == 0 ? kSpecial1Fill : kSpecial2Fill);
+  }
+  const place::Rect& meter = place::kMeterImage;
+  fill(meter.x1, meter.y1, meter.x2, meter.y2, kMeterFill);
+  const place::Rect& erase = place::kEraseImage;
+  for (int y = erase.y1; y <= erase.y2; ++y)
+    for (int x = erase.x1; x <= erase.x2; ++x)
+      f[static_cast<std::size_t>(y * kScreenWidth + x)] = 0;
   return f;
 }
 
@@ -46,9 +51,9 @@ class BlockSpritesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     writePicture(dir_.path() / "BLOCKS.PIC", fixturePicture());
-    ScopedWorkingDir cwd(dir_.path());
+    ScopedEnvironment cwd(dir_.path());
     m_.game.state.blocksFile = "BLOCKS.PIC";
-    captureBlockSprites(m_.game);
+    captureBlockSprites(m_.game.screen, m_.game.state.blocksFile, m_.game.sprites);
     m_.screen.frameForTest().fill(5);  // a screen to paint on
   }
 
@@ -96,11 +101,11 @@ TEST_F(BlockSpritesTest, CapturesEveryImageFromItsRectangle) {
 TEST(CaptureBlockSprites, LeavesEveryColourButZeroBlack) {
   TempDir dir;
   writePicture(dir.path() / "blocks.pic", fixturePicture());  // found whatever its case
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   TestMachine m;
   m.game.state.blocksFile = "BLOCKS.PIC";
   m.screen.setPaletteEntry(0, 14);
-  captureBlockSprites(m.game);
+  captureBlockSprites(m.game.screen, m.game.state.blocksFile, m.game.sprites);
   EXPECT_EQ(m.screen.palette()[0], (Rgb6{14, 0, 0}));
   for (int i = 1; i <= 255; ++i) EXPECT_EQ(m.screen.palette()[i], Rgb6{}) << i;
 }
@@ -115,9 +120,8 @@ class PaintShapeCellTest : public BlockSpritesTest,
 
 TEST_P(PaintShapeCellTest, PaintsTheRightImage) {
   const ShapeCellCase& c = GetParam();
-  m_.game.state.specialKind = c.specialKind;
-  m_.game.state.specialCell = c.specialCell;
-  paintShapeCell(m_.game, c.shape, c.n, 73, 45);  // off the grid on purpose
+  paintShapeCell(m_.screen, m_.game.sprites, c.shape, c.n, {c.specialCell, c.specialKind}, 73,
+                 45);  // off the grid on purpose
   if (c.expected == 5) {
     EXPECT_TRUE(untouched());
   } else {
@@ -135,9 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCellCase{0, 2, 4, 2, 5}));
 
 TEST_F(BlockSpritesTest, FourCellsWithASpecialThird) {
-  m_.game.state.specialKind = 2;
-  m_.game.state.specialCell = 3;
-  for (int n = 1; n <= 4; ++n) paintShapeCell(m_.game, 5, n, 10 * n, 100);
+  for (int n = 1; n <= 4; ++n)
+    paintShapeCell(m_.screen, m_.game.sprites, 5, n, {3, 2}, 10 * n, 100);
   EXPECT_EQ(cellAt(10, 100), 25);
   EXPECT_EQ(cellAt(20, 100), 25);
   EXPECT_EQ(cellAt(30, 100), kSpecial2Fill);
@@ -153,7 +156,7 @@ class PaintClassCellTest : public BlockSpritesTest,
                            public ::testing::WithParamInterface<ClassCase> {};
 
 TEST_P(PaintClassCellTest, PaintsByClass) {
-  paintClassCell(m_.game, GetParam().cellClass, 62, 37);
+  paintClassCell(m_.game.screen, m_.game.sprites, GetParam().cellClass, 62, 37);
   if (GetParam().expected == 5) {
     EXPECT_TRUE(untouched());
   } else {
@@ -168,25 +171,27 @@ INSTANTIATE_TEST_SUITE_P(Table, PaintClassCellTest,
                                            ClassCase{0, 5}, ClassCase{11, 5}, ClassCase{-1, 5}));
 
 TEST_F(BlockSpritesTest, ClassEightIsTheFloorPatch) {
-  paintClassCell(m_.game, 8, 100, 190);
-  for (int x = 100; x <= 109; ++x) EXPECT_EQ(m_.screen.readPixel(x, 190), 111);
-  EXPECT_EQ(m_.screen.readPixel(105, 193), 183);
+  const int floor = place::kFloorTop;
+  paintClassCell(m_.game.screen, m_.game.sprites, 8, 100, floor);
+  for (int x = 100; x <= 109; ++x) EXPECT_EQ(m_.screen.readPixel(x, floor), colour::kFloorLine);
+  EXPECT_EQ(m_.screen.readPixel(105, floor + 3), colour::kPanel);
 }
 
 TEST_F(BlockSpritesTest, FloorPatchCoversSixRowsOfItsCell) {
-  paintFloorPatch(m_.game, 100, 190);
-  for (int y = 188; y <= 199; ++y) {
+  const int floor = place::kFloorTop;
+  paintFloorPatch(m_.game.screen, 100, floor);
+  for (int y = floor - 2; y < kScreenHeight; ++y) {
     for (int x = 98; x <= 111; ++x) {
       int expected = 5;
-      if (x >= 100 && x <= 109 && y == 190) expected = 111;
-      if (x >= 100 && x <= 109 && y >= 191 && y <= 195) expected = 183;
+      if (x >= 100 && x <= 109 && y == floor) expected = colour::kFloorLine;
+      if (x >= 100 && x <= 109 && y >= floor + 1 && y <= floor + 5) expected = colour::kPanel;
       EXPECT_EQ(m_.screen.readPixel(x, y), expected) << x << "," << y;
     }
   }
 }
 
 TEST_F(BlockSpritesTest, EraseLeavesAnEmptySquare) {
-  eraseCell(m_.game, 55, 43);
+  eraseCell(m_.game.screen, m_.game.sprites, 55, 43);
   for (int y = 42; y <= 53; ++y) {
     for (int x = 54; x <= 65; ++x) {
       const bool inside = x >= 55 && x <= 64 && y >= 43 && y <= 52;

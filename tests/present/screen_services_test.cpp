@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/control_flow.h"
+#include "platform/data_file.h"
 #include "platform/default_palette.h"
 #include "support/test_support.h"
 
@@ -77,6 +81,73 @@ TEST(ScreenServicesDrawing, FloodFillIsFourConnected) {
   EXPECT_EQ(m.screen.readPixel(100, 50), 2);
 }
 
+// The plain 4-connected fill, one pixel at a time, over a copy of the frame.
+Frame referenceFill(Frame frame, int x, int y, int paint, int border) {
+  if (frame[static_cast<std::size_t>(y * kScreenWidth + x)] == border) return frame;
+  std::vector<bool> seen(kScreenPixels, false);
+  std::vector<std::pair<int, int>> todo{{x, y}};
+  seen[static_cast<std::size_t>(y * kScreenWidth + x)] = true;
+  while (!todo.empty()) {
+    const auto [px, py] = todo.back();
+    todo.pop_back();
+    frame[static_cast<std::size_t>(py * kScreenWidth + px)] = static_cast<std::uint8_t>(paint);
+    for (const auto& [nx, ny] : {std::pair{px - 1, py}, std::pair{px + 1, py},
+                                 std::pair{px, py - 1}, std::pair{px, py + 1}}) {
+      if (nx < 0 || nx >= kScreenWidth || ny < 0 || ny >= kScreenHeight) continue;
+      const auto q = static_cast<std::size_t>(ny * kScreenWidth + nx);
+      if (seen[q] || frame[q] == border) continue;
+      seen[q] = true;
+      todo.emplace_back(nx, ny);
+    }
+  }
+  return frame;
+}
+
+TEST(ScreenServicesDrawing, FloodFillPaintsWhatThePlainFillPaints) {
+  // Random walls of every density (near 0.4 the open part winds through the whole screen),
+  // random lines and boxes, other colours and the paint colour already present, the paint equal
+  // to the border, starts anywhere; several fills in a row on one machine.
+  std::mt19937 random(20240611);
+  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  TestMachine m;
+  for (int round = 0; round < 40; ++round) {
+    const int border = below(4) + 1;
+    const double density = std::vector<double>{0.05, 0.3, 0.38, 0.42, 0.5, 0.7}[round % 6];
+    std::bernoulli_distribution wall(density);
+    Frame& frame = m.screen.frameForTest();
+    for (auto& pixel : frame) pixel = static_cast<std::uint8_t>(wall(random) ? border : below(6));
+    for (int line = 0; line < below(30); ++line) {
+      m.screen.drawLine(below(kScreenWidth), below(kScreenHeight), below(kScreenWidth),
+                        below(kScreenHeight), border);
+    }
+    for (int box = 0; box < below(8); ++box) {
+      m.screen.drawBox(below(kScreenWidth), below(kScreenHeight), below(kScreenWidth),
+                       below(kScreenHeight), border);
+    }
+    for (int fill = 0; fill < 3; ++fill) {
+      const int x = below(kScreenWidth), y = below(kScreenHeight);
+      const int paint = fill == 2 ? border : below(6);
+      const Frame expected = referenceFill(m.screen.frame(), x, y, paint, border);
+      m.screen.floodFill(x, y, paint, border);
+      ASSERT_TRUE(m.screen.frame() == expected)
+          << "round " << round << ", fill " << fill << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST(ScreenServicesDrawing, FloodFillAfterManySmallFillsStillReachesEveryPixel) {
+  // The fills share their work space: what one fill marked must never hold back a later one,
+  // however many small fills came between.
+  for (int between = 250; between <= 260; ++between) {
+    TestMachine m;
+    m.screen.drawBox(0, 0, 2, 2, 255);  // a one-pixel room at (1,1)
+    m.screen.floodFill(100, 100, 1, 255);
+    for (int i = 0; i < between; ++i) m.screen.floodFill(1, 1, 2 + i % 2, 255);
+    m.screen.floodFill(100, 100, 4, 255);
+    EXPECT_EQ(countColour(m.screen, 4), kScreenPixels - 9) << between;
+  }
+}
+
 TEST(ScreenServicesDrawing, ReadPixelOffScreenIsMinusOne) {
   TestMachine m;
   for (auto [x, y] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {320, 0}, {0, 200}}) {
@@ -135,7 +206,7 @@ TEST(ScreenServicesPalette, OutOfRangeLevelsAreErrorsAndMinusOneChangesNothing) 
 }
 
 TEST(ScreenServicesPalette, DefaultPaletteIsTheVgaTable) {
-  std::ifstream in(sharedDir() / "vga-palette.txt");
+  std::ifstream in(sourceDir() / "tests/present/vga-palette.txt");
   ASSERT_TRUE(in) << "reference palette missing";
   std::string line;
   int rows = 0;
@@ -170,7 +241,7 @@ std::string pictureHeader(int segment, int offset, int length) {
 
 TEST(ScreenServicesPictures, LoadPictureReplacesTheFrame) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   std::string data(64000, '\0');
   data[321] = 77;  // pixel (1, 1)
   std::string header = pictureHeader(0xA000, 0, 64000);
@@ -198,14 +269,14 @@ TEST(ScreenServicesPictures, MalformedPicturesAreErrors) {
       {"shorter than its header says", pictureHeader(0xA000, 0, 64000) + full.substr(0, 63999)},
   };
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   for (const Case& c : cases) {
     std::ofstream("bad.pic", std::ios::binary | std::ios::trunc) << c.bytes;
     TestMachine m;
     EXPECT_THROW(m.screen.loadPicture("bad.pic"), ScreenError) << c.what;
   }
   TestMachine m;
-  EXPECT_THROW(m.screen.loadPicture("missing.pic"), ScreenError);
+  EXPECT_THROW(m.screen.loadPicture("missing.pic"), DataFileError);
 }
 
 TEST(ScreenServicesClock, ReadsInWholeTimerTicksWithHundredths) {
@@ -259,9 +330,67 @@ TEST(ScreenServicesKeyboard, FlushDropsFifteenKeysAndWaitKeyTakesTheNext) {
   EXPECT_FALSE(m.device.pushKey("b")) << "the type-ahead buffer holds 15 keys";
   m.screen.flushKeys();
   EXPECT_EQ(m.screen.pollKey(), "");
-  m.device.pushKey(KeyBuffer::extended(72));
+  m.device.pushKey(KeyBuffer::extended(scan::kUp));
   EXPECT_EQ(m.screen.waitKey(), std::string("\0H", 2));
 }
+
+TEST(ScreenServicesKeyboard, PollKeyNeverWaits) {
+  TestMachine m;
+  const std::int64_t start = m.device.now();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(m.screen.pollKey(), "");
+  EXPECT_LT(m.device.now() - start, 1000);
+}
+
+// waitKeyUntil ends at its deadline or as soon as a key comes, and shows the frame meanwhile but
+// never after the key: the next frame the window gets is the one drawn for the key.
+struct KeyWaitCase {
+  const char* what;
+  std::int64_t keyAfter;  // micros into the wait; -1: no key
+  std::string result;
+  std::int64_t endsBy;  // micros into the wait
+};
+
+class ScreenServicesKeyWait : public ::testing::TestWithParam<KeyWaitCase> {};
+
+TEST_P(ScreenServicesKeyWait, EndsAtTheDeadlineOrTheKey) {
+  const KeyWaitCase& c = GetParam();
+  HeadlessDevice::Options options = TestMachine::options();
+  options.refreshMicros = 16667;
+  HeadlessDevice device(options);
+  ScreenServices screen(device);
+  screen.setGraphicsMode();
+  screen.fillBox(0, 0, 9, 9, 4);
+  int presents = 0;
+  device.onPresent([&](const Frame&, const Palette&) { ++presents; });
+  int presentsAtKey = -1;
+  const std::int64_t start = device.now();
+  if (c.keyAfter >= 0) {
+    device.setWakeup(start + c.keyAfter, [&] {
+      screen.fillBox(0, 0, 9, 9, 5);  // drawn by whoever pushed the key: not shown before it
+      presentsAtKey = presents;
+      device.pushKey("x");
+      device.clearWakeup();
+    });
+  }
+  EXPECT_EQ(screen.waitKeyUntil(start + 130000), c.result);
+  EXPECT_GE(device.now() - start, c.result.empty() ? 130000 : c.keyAfter);
+  EXPECT_LT(device.now() - start, c.endsBy);
+  // The frame drawn before the wait is shown, unless the key is there already.
+  EXPECT_EQ(presents, c.keyAfter == 0 ? 0 : 1);
+  if (c.keyAfter >= 0) {
+    EXPECT_EQ(presents, presentsAtKey);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenServicesKeyWait,
+                         ::testing::Values(KeyWaitCase{"no key", -1, "", 131000},
+                                           KeyWaitCase{"a key", 50000, "x", 51000},
+                                           KeyWaitCase{"a key waiting", 0, "x", 1000}),
+                         [](const auto& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name) ch = ch == ' ' ? '_' : ch;
+                           return name;
+                         });
 
 TEST(ScreenServicesKeyboard, WaitingForAKeyThatNeverComesEndsTheRun) {
   TestMachine m;

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "menu/menu_test_support.h"
+#include "menu/settings.h"
+#include "scores/scoreboard.h"
+#include "shell/startup.h"
 #include "support/test_support.h"
 
 namespace {
@@ -26,8 +31,7 @@ TEST_P(TextEntryKeys, GiveTheirText) {
   KeyScript script;
   for (const std::string& key : c.keys) script.type(key);
   script.start(m.device);
-  EXPECT_EQ(TextEntryField(m.game, 56, 50, 30, c.maxLength), c.result);
-  EXPECT_EQ(m.game.state.entryText, c.result);
+  EXPECT_EQ(TextEntryField(m.screen, m.game.font, 56, 50, 30, c.maxLength), c.result);
 }
 
 const std::string kEnter = kEnterKey;
@@ -49,10 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"left arrow", 13, {"A", "B", arrowLeft(), arrowLeft(), "Z", kEnter}, "Z"},
         EntryCase{
             "erase on empty does nothing", 13, {kBs, deleteKey(), arrowLeft(), "Q", kEnter}, "Q"},
-        EntryCase{"other extended keys ignored",
-                  13,
-                  {"A", arrowRight(), arrowUp(), arrowDown(), KeyBuffer::extended(59), kEnter},
-                  "A"},
+        EntryCase{
+            "other extended keys ignored",
+            13,
+            {"A", arrowRight(), arrowUp(), arrowDown(), KeyBuffer::extended(scan::kF1), kEnter},
+            "A"},
         EntryCase{"S and K are letters, not erase keys", 13, {"A", "S", "K", kEnter}, "ASK"},
         EntryCase{"punctuation ignored", 13, {"-", ".", "A", "!", "\t", "\x7f", kEnter}, "A"},
         EntryCase{"thirteen characters",
@@ -69,29 +74,62 @@ TEST(TextEntryField, DiscardsKeysTypedBeforeItStarts) {
   TestMachine m;
   for (const char* key : {"X", "Y", "\r"}) m.device.pushKey(key);
   KeyScript().type({"z", kEnter}).start(m.device);
-  EXPECT_EQ(TextEntryField(m.game, 140, 178, 74, 2), "Z");
+  EXPECT_EQ(TextEntryField(m.screen, m.game.font, 140, 178, 74, 2), "Z");
 }
 
 TEST(TextEntryField, EchoesAtItsPlaceAndErasesTheLastCell) {
   TestMachine m;
   useLineFont(m.game);
   m.screen.fillBox(40, 40, 200, 70, 9);  // whatever stood there before
+  // The frames the window was given since the last check: the cursor cell as it was shown.
+  Frame lastShown{};
+  int cursorShown = 0, blackShown = 0;
+  int cursorX = 80;
+  m.device.onPresent([&](const Frame& frame, const Palette&) {
+    lastShown = frame;
+    const auto cell = [&](int x, int y) { return frame[static_cast<std::size_t>(y * 320 + x)]; };
+    if (cell(cursorX + 2, 52) == colour::kCursorFill &&
+        cell(cursorX + 1, 51) == colour::kCursorFrame)
+      ++cursorShown;
+    bool black = true;
+    for (int y = 50; y <= 57; ++y) {
+      for (int x = cursorX; x <= cursorX + 7; ++x) black = black && cell(x, y) == 0;
+    }
+    if (black) ++blackShown;
+  });
+  const auto shownPixel = [&](int x, int y) {
+    return lastShown[static_cast<std::size_t>(y * 320 + x)];
+  };
   KeyScript script;
   script.type({"a", "b", "c"})
       .then([&] {
-        // Three cells echoed in the field's colour; the cursor cell after them flickers to black.
-        for (int x : {56, 63, 64, 71, 72, 79}) EXPECT_EQ(m.screen.readPixel(x, 50), 30) << x;
-        EXPECT_TRUE(allOfColour(m.screen, 80, 50, 87, 57, 0));
+        // Three cells echoed in the field's colour; the cursor cell after them blinks: shown
+        // with the cursor and black, and never with a character in it.
+        for (int x : {56, 63, 64, 71, 72, 79}) EXPECT_EQ(shownPixel(x, 50), 30) << x;
+        EXPECT_GT(cursorShown, 0);
+        EXPECT_GT(blackShown, 0);
+        EXPECT_TRUE(allOfColour(m.screen, 80, 50, 87, 50, 0));
+        cursorShown = blackShown = 0;
+        cursorX = 72;
       })
       .type(kBs)
       .then([&] {
-        // The third cell is blanked; the cell after it keeps whatever the cursor left (black).
-        EXPECT_TRUE(allOfColour(m.screen, 72, 50, 79, 57, 0));
+        // The third cell is blanked; the cursor flickers there now, and the cell after it keeps
+        // whatever the cursor left (black).
+        EXPECT_EQ(shownPixel(72, 50), 0);
+        EXPECT_EQ(shownPixel(71, 50), 30);
+        EXPECT_GT(cursorShown, 0);
+        EXPECT_GT(blackShown, 0);
+        for (int y = 50; y <= 57; ++y) {
+          for (int x = 80; x <= 87; ++x) EXPECT_EQ(shownPixel(x, y), 0) << x << "," << y;
+        }
+        EXPECT_TRUE(allOfColour(m.screen, 72, 50, 79, 50, 0));
         EXPECT_EQ(m.screen.readPixel(71, 50), 30);
       })
       .type(kEnter);
-  script.start(m.device);
-  EXPECT_EQ(TextEntryField(m.game, 56, 50, 30, 13), "AB");
+  // Keys far enough apart for the cursor to blink between them.
+  script.start(m.device, 300000);
+  EXPECT_EQ(TextEntryField(m.screen, m.game.font, 56, 50, 30, 13), "AB");
   // Nothing is drawn at the end: the echo stays, the cursor cell is black, the rest untouched.
   EXPECT_EQ(m.screen.readPixel(56, 50), 30);
   EXPECT_EQ(m.screen.readPixel(64, 50), 30);
@@ -106,10 +144,102 @@ TEST(TextEntryField, EscLeavesTheTypedCharactersVisible) {
   TestMachine m;
   useLineFont(m.game);
   KeyScript().type({"a", "b", kEsc}).start(m.device);
-  EXPECT_EQ(TextEntryField(m.game, 122, 170, 74, 2), "NO NAME");
+  EXPECT_EQ(TextEntryField(m.screen, m.game.font, 122, 170, 74, 2), "NO NAME");
   EXPECT_EQ(m.screen.readPixel(122, 170), 74);
   EXPECT_EQ(m.screen.readPixel(137, 170), 74);
   EXPECT_TRUE(allOfColour(m.screen, 138, 170, 145, 177, 0));
+}
+
+// What the window showed: each frame the device took while an entry field ran, seen at the
+// field's cursor cell.
+struct ShownFrame {
+  std::int64_t at;
+  bool cursor;  // either of the cursor's colours in the cell
+  bool glyph;   // the line font's first typed character in the cell
+};
+
+struct FieldCaller {
+  const char* what;
+  std::function<void(Game&)> run;
+  int x, y, colour;
+};
+
+void nameEntryOfRowOne(Game& game) {
+  loadDefaultScoreTable(game);
+  game.state.score = 100000;
+  insertNewScore(game);
+  showScoreTable(game);
+}
+
+const FieldCaller kCallers[] = {
+    {"name entry", nameEntryOfRowOne, 56, 50, 30},
+    {"set speed", [](Game& game) { setSpeed(game); }, 140, 178, colour::kSettingsEntry},
+    {"set level", [](Game& game) { setLevel(game); }, 122, 170, colour::kSettingsEntry},
+};
+
+TEST(TextEntryFieldShown, TheCursorReachesTheWindowAndATypedCharacterAtOnce) {
+  constexpr std::int64_t kWaitMicros = 2000000;
+  // Every frame taken, and a window refreshed 60 times a second.
+  for (const std::int64_t refresh : {std::int64_t{0}, std::int64_t{16667}}) {
+    for (const FieldCaller& caller : kCallers) {
+      SCOPED_TRACE(std::string(caller.what) + ", refresh " + std::to_string(refresh));
+      TempDir dir;  // the name entry's table is saved
+      ScopedEnvironment cwd(dir.path());
+      HeadlessDevice::Options options = TestMachine::options();
+      options.refreshMicros = refresh;
+      HeadlessDevice device(options);
+      ScreenServices screen(device);
+      Game game(screen);
+      screen.setGraphicsMode();
+      useLineFont(game);
+
+      std::vector<ShownFrame> shown;
+      device.onPresent([&](const Frame& frame, const Palette&) {
+        auto at = [&](int x, int y) { return frame[static_cast<std::size_t>(y * 320 + x)]; };
+        const int x = caller.x, y = caller.y;
+        shown.push_back(ShownFrame{
+            device.now(),
+            at(x + 2, y + 2) == colour::kCursorFill || at(x + 1, y + 1) == colour::kCursorFrame,
+            at(x, y) == caller.colour && at(x + 7, y) == caller.colour});
+      });
+      std::size_t framesWaiting = 0;
+      std::int64_t keyAt = 0;
+      KeyScript()
+          .then([&] {
+            framesWaiting = shown.size();
+            keyAt = device.now();
+            device.pushKey("a");
+          })
+          .type({kEnter, "x"})
+          .start(device, kWaitMicros);
+      caller.run(game);
+
+      ASSERT_GT(framesWaiting, 0u);
+      // A field that spun would offer a frame at every poll, thousands of them.
+      EXPECT_LE(framesWaiting, 40u);
+      std::size_t withCursor = 0;
+      for (std::size_t i = 0; i < framesWaiting; ++i) withCursor += shown[i].cursor ? 1 : 0;
+      EXPECT_GE(3 * withCursor, framesWaiting) << withCursor << " of " << framesWaiting;
+      // And it stays there long enough to be seen: a blink, not a glint. From the first frame with
+      // the cursor to the key, each frame stands on the window until the next.
+      std::size_t first = 0;
+      while (first < framesWaiting && !shown[first].cursor) ++first;
+      ASSERT_LT(first, framesWaiting);
+      std::int64_t cursorMicros = 0;
+      for (std::size_t i = first; i < framesWaiting; ++i) {
+        const std::int64_t until = i + 1 < framesWaiting ? shown[i + 1].at : keyAt;
+        if (shown[i].cursor) cursorMicros += until - shown[i].at;
+      }
+      const std::int64_t waitMicros = keyAt - shown[first].at;
+      EXPECT_GE(100 * cursorMicros, 35 * waitMicros)
+          << "the cursor stood " << cursorMicros << " of " << waitMicros << " us";
+      ASSERT_GT(shown.size(), framesWaiting);
+      EXPECT_TRUE(shown[framesWaiting].glyph) << "the first frame after the key";
+      for (std::size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_GE(shown[i].at - shown[i - 1].at, refresh) << "frame " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_P(GlyphChoiceTest, CharacterDrawsItsGlyph) {
   TestMachine m;
   useLineFont(m.game);
   int x = 20;
-  drawText(m.game, x, 50, 9, std::string(1, GetParam().character));
+  drawText(m.game.screen, m.game.font, x, 50, 9, std::string(1, GetParam().character));
   EXPECT_EQ(lineLengthAt(m.screen, 20, 50), GetParam().glyph);
   EXPECT_EQ(m.screen.readPixel(20, 50), 9);
   EXPECT_EQ(x, 28);
@@ -74,7 +74,7 @@ TEST_P(NoGlyphTest, DrawsNothingButAdvances) {
   TestMachine m;
   useLineFont(m.game);
   int x = 20;
-  drawText(m.game, x, 50, 9, std::string(1, GetParam()));
+  drawText(m.game.screen, m.game.font, x, 50, 9, std::string(1, GetParam()));
   EXPECT_EQ(litCount(m.screen), 0);
   EXPECT_EQ(x, 28);
 }
@@ -95,7 +95,7 @@ TEST_P(AdvanceTest, MovesEightPixelsPerCharacter) {
   TestMachine m;
   useDotFont(m.game);
   int x = GetParam().x;
-  drawText(m.game, x, 30, 72, GetParam().text);
+  drawText(m.game.screen, m.game.font, x, 30, 72, GetParam().text);
   EXPECT_EQ(litColumns(m.screen, 30), GetParam().glyphsAt);
   EXPECT_EQ(x, GetParam().xAfter);
 }
@@ -104,7 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AdvanceTest,
     ::testing::Values(AdvanceCase{"  MAIN MENU", 58, {74, 82, 90, 98, 114, 122, 130, 138}, 146},
                       AdvanceCase{"level ", 0, {0, 8, 16, 24, 32}, 48},
-                      AdvanceCase{" 3", 214, {222}, 230}, AdvanceCase{"12", 298, {298, 306}, 314},
+                      AdvanceCase{
+                          " 3", place::kNumberX, {place::kLevelBox.x1}, place::kLevelBox.x1 + 8},
+                      AdvanceCase{"12",
+                                  place::kDelayBox.x1,
+                                  {place::kDelayBox.x1, place::kDelayBox.x1 + 8},
+                                  place::kDelayBox.x1 + 16},
                       AdvanceCase{"", 40, {}, 40}, AdvanceCase{"A.B", 10, {10, 26}, 34}));
 
 TEST(DrawText, LiftsThePenToEachCellAndSetsTheColour) {
@@ -112,7 +117,7 @@ TEST(DrawText, LiftsThePenToEachCellAndSetsTheColour) {
   useLineFont(m.game);
   m.screen.runDrawString("BM5,5C3");  // a pen left elsewhere draws no line to the text
   int x = 100;
-  drawText(m.game, x, 60, 12, "AB");
+  drawText(m.game.screen, m.game.font, x, 60, 12, "AB");
   EXPECT_EQ(litCount(m.screen), 2 + 3);
   EXPECT_EQ(m.screen.readPixel(100, 60), 12);
   EXPECT_EQ(m.screen.readPixel(108, 60), 12);
@@ -123,12 +128,12 @@ TEST(DrawText, LowerCaseLooksLikeCapitals) {
   TestMachine lower, upper;
   TempDir dir;
   std::filesystem::copy_file(sourceDir() / "data" / "FONT.DAT", dir.path() / "FONT.DAT");
-  ScopedWorkingDir cwd(dir.path());
-  loadFont(lower.game);
-  loadFont(upper.game);
+  ScopedEnvironment cwd(dir.path());
+  loadFont(lower.game.screen, lower.game.font);
+  loadFont(upper.game.screen, upper.game.font);
   int x1 = 60, x2 = 60;
-  drawText(lower.game, x1, 40, 122, "set level");
-  drawText(upper.game, x2, 40, 122, "SET LEVEL");
+  drawText(lower.game.screen, lower.game.font, x1, 40, 122, "set level");
+  drawText(upper.game.screen, upper.game.font, x2, 40, 122, "SET LEVEL");
   EXPECT_GT(litCount(lower.screen), 0);
   EXPECT_EQ(lower.screen.frame(), upper.screen.frame());
 }
@@ -150,24 +155,24 @@ class LoadFontTest : public ::testing::Test {
 
 TEST_F(LoadFontTest, ReadsThirtySixGlyphsWhateverTheCaseOfTheName) {
   write("FONT.DAT", lines(36));
-  ScopedWorkingDir cwd(dir_.path());
-  loadFont(m_.game);
+  ScopedEnvironment cwd(dir_.path());
+  loadFont(m_.game.screen, m_.game.font);
   EXPECT_EQ(m_.game.font.glyphs[0], "R1");
   EXPECT_EQ(m_.game.font.glyphs[35], "R36");
 }
 
 TEST_F(LoadFontTest, ItemsAfterTheThirtySixthAreIgnored) {
   write("font.dat", lines(36) + "\"Q\"\r\nnot, even, \"closed");
-  ScopedWorkingDir cwd(dir_.path());
-  loadFont(m_.game);
+  ScopedEnvironment cwd(dir_.path());
+  loadFont(m_.game.screen, m_.game.font);
   EXPECT_EQ(m_.game.font.glyphs[35], "R36");
 }
 
 TEST_F(LoadFontTest, ThirtyFiveItemsReadPastTheEnd) {
   write("FONT.DAT", lines(35));
-  ScopedWorkingDir cwd(dir_.path());
+  ScopedEnvironment cwd(dir_.path());
   try {
-    loadFont(m_.game);
+    loadFont(m_.game.screen, m_.game.font);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     const std::string what = e.what();
@@ -177,8 +182,8 @@ TEST_F(LoadFontTest, ThirtyFiveItemsReadPastTheEnd) {
 }
 
 TEST_F(LoadFontTest, AMissingFileIsAnError) {
-  ScopedWorkingDir cwd(dir_.path());
-  EXPECT_THROW(loadFont(m_.game), std::runtime_error);
+  ScopedEnvironment cwd(dir_.path());
+  EXPECT_THROW(loadFont(m_.game.screen, m_.game.font), std::runtime_error);
 }
 
 }  // namespace

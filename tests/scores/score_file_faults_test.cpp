@@ -3,11 +3,16 @@
 // through the real merge and save, and end to end through the runner, for what the player sees,
 // what stays on disk and the exit status.
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -102,7 +107,7 @@ class Lock {
 
 struct Folder {
   TempDir dir;
-  ScopedWorkingDir cwd{dir.path()};
+  ScopedEnvironment cwd{dir.path()};
   TestMachine m;
   Folder() { loadDefaultScoreTable(m.game); }
   fs::path file() const { return dir.path() / "scores.dat"; }
@@ -121,7 +126,8 @@ void expectRefused(Folder& f, const std::string& reason, const std::string& onDi
   f.m.game.scores.rows[4].name = "NEW";
   EXPECT_FALSE(saveScoreFile(f.m.game));
   EXPECT_EQ(f.m.game.scores.rows[4].name, "NEW");  // the table in memory keeps the new row
-  if (fs::is_regular_file(f.file())) {
+  std::error_code loop;
+  if (fs::is_regular_file(f.file(), loop)) {
     EXPECT_EQ(readFileBytes(f.file()), onDisk);
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(f.fresh())));
@@ -206,14 +212,153 @@ TEST(ScoreFileFaults, AFullDiskKeepsTheOldFileWhole) {
   EXPECT_EQ(fs::file_size(f.file()), 200u);
 }
 
-TEST(ScoreFileFaults, ScoresDatPointingAtADeviceIsReadAsEmptyAndReplaced) {
+// Ends the test process if a step waits on a FIFO or device instead of refusing it.
+class HangGuard {
+ public:
+  HangGuard() { alarm(20); }
+  ~HangGuard() { alarm(0); }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+};
+
+bool makeSocket(const fs::path& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = path.string();
+  if (fd < 0 || name.size() >= sizeof address.sun_path) return false;
+  std::copy(name.begin(), name.end(), address.sun_path);
+  const bool made = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);  // the name stays in the folder
+  return made;
+}
+
+struct SpecialCase {
+  const char* name;
+  std::function<bool(const fs::path& file)> make;  // false when it cannot be made here
+};
+
+const std::vector<SpecialCase>& specialFiles() {
+  static const std::vector<SpecialCase> cases = {
+      {"a FIFO", [](const fs::path& file) { return mkfifo(file.c_str(), 0644) == 0; }},
+      {"a socket", makeSocket},
+      {"a link to a device (endless zero bytes)",
+       [](const fs::path& file) {
+         fs::create_symlink("/dev/zero", file);
+         return true;
+       }},
+      {"a link to a FIFO",
+       [](const fs::path& file) {
+         const fs::path fifo = file.parent_path() / "pipe";
+         if (mkfifo(fifo.c_str(), 0644) != 0) return false;
+         fs::create_symlink("pipe", file);
+         return true;
+       }},
+      {"a device node",
+       [](const fs::path& file) {
+         return mknod(file.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+       }},
+  };
+  return cases;
+}
+
+TEST(ScoreFileFaults, AFifoSocketOrDeviceIsRefusedWithoutWaitingOnIt) {
+  for (const SpecialCase& c : specialFiles()) {
+    SCOPED_TRACE(c.name);
+    Folder f;
+    if (!c.make(f.file())) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": cannot be made here\n";
+      continue;
+    }
+    const auto before = fs::symlink_status(f.file()).type();
+    HangGuard guard;
+    expectRefused(f, "not a regular file", "");
+    EXPECT_EQ(f.m.device.errorLines(),
+              std::vector<std::string>{"moldrake: scores.dat: not a regular file"});
+    EXPECT_EQ(fs::symlink_status(f.file()).type(), before) << "left as it was";
+  }
+}
+
+// scores.dat as a link: the table is read through it, and the new one replaces the link's
+// target, so the link stays and every name for the file sees the new table.
+TEST(ScoreFileFaults, ALinkStaysALinkAndItsTargetTakesTheNewTable) {
+  struct LinkCase {
+    const char* name;
+    bool targetExists;
+    std::function<fs::path(const fs::path& dir)> link;  // makes the links; returns the target
+  };
+  const std::vector<LinkCase> cases = {
+      {"relative, into another folder", true,
+       [](const fs::path& d) {
+         fs::create_symlink("shared/table", d / "scores.dat");
+         return d / "shared" / "table";
+       }},
+      {"absolute", true,
+       [](const fs::path& d) {
+         fs::create_symlink(d / "shared" / "table", d / "scores.dat");
+         return d / "shared" / "table";
+       }},
+      {"a link to a link", true,
+       [](const fs::path& d) {
+         fs::create_symlink("table", d / "shared" / "hop");
+         fs::create_symlink("shared/hop", d / "scores.dat");
+         return d / "shared" / "table";
+       }},
+      {"a link to nothing yet", false,
+       [](const fs::path& d) {
+         fs::create_symlink("shared/table", d / "scores.dat");
+         return d / "shared" / "table";
+       }},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder f;
+    fs::create_directory(f.dir.path() / "shared");
+    const fs::path target = c.link(f.dir.path());
+    if (c.targetExists) writeBytes(target, storedSample());
+    const fs::path linkText = fs::read_symlink(f.file());
+    mergeScoreFile(f.m.game);
+    EXPECT_EQ(f.m.game.scores.rows[0].name,
+              c.targetExists ? "ANNA" + std::string(16, ' ') : std::string("corwin"));
+    f.m.game.scores.rows[4].name = "NEW";
+    ASSERT_TRUE(saveScoreFile(f.m.game));
+    ASSERT_TRUE(fs::is_symlink(f.file()));
+    EXPECT_EQ(fs::read_symlink(f.file()), linkText);
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    const std::string bytes = readFileBytes(target);
+    ASSERT_EQ(bytes.size(), 200u);
+    EXPECT_EQ(bytes.substr(160, 20), storedRecord("NEW"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.fresh())));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target.string() + ".new")));
+  }
+}
+
+TEST(ScoreFileFaults, ALinkThatLoopsIsRefused) {
   Folder f;
-  fs::create_symlink("/dev/full", f.file());  // reads as endless zero bytes
-  const HighScoreTable before = f.m.game.scores;
-  mergeScoreFile(f.m.game);
-  for (std::size_t r = 0; r < 5; ++r) EXPECT_EQ(f.m.game.scores.rows[r].name, before.rows[r].name);
-  EXPECT_FALSE(fs::is_symlink(f.file()));
-  EXPECT_EQ(fs::file_size(f.file()), 200u);
+  fs::create_symlink("scores.dat", f.file());
+  expectRefused(f, "Too many levels of symbolic links", "");
+  EXPECT_TRUE(fs::is_symlink(f.file()));
+}
+
+// The original wrote the ten records in place, so what followed them stayed.
+TEST(ScoreFileFaults, BytesAfterTheTenRecordsAreKept) {
+  for (const std::size_t size : {201u, 228u, 200u + 3 * 65536 + 7}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    Folder f;
+    const std::string tail = noise(size - 200, 5);
+    writeBytes(f.file(), storedSample() + tail);
+    mergeScoreFile(f.m.game);
+    EXPECT_EQ(f.m.game.scores.rows[0].name, "ANNA" + std::string(16, ' '));
+    std::string bytes = readFileBytes(f.file());
+    ASSERT_EQ(bytes.size(), size);
+    EXPECT_EQ(bytes.substr(200), tail);
+    f.m.game.scores.rows[4].name = "NEW";
+    ASSERT_TRUE(saveScoreFile(f.m.game));
+    bytes = readFileBytes(f.file());
+    ASSERT_EQ(bytes.size(), size);
+    EXPECT_EQ(bytes.substr(160, 20), storedRecord("NEW"));
+    EXPECT_EQ(bytes.substr(200), tail);
+  }
 }
 
 TEST(ScoreFileFaults, AFileCutShortKeepsWhatItHoldsAndGrowsTo200Bytes) {
@@ -248,87 +393,203 @@ TEST(ScoreFileFaults, NoiseIsTakenAsTextAndTheBoardStillDrawsIt) {
     SCOPED_TRACE(std::to_string(size) + " random bytes");
     Folder f;
     copyDataFiles(f.dir.path());
-    loadFont(f.m.game);
+    loadFont(f.m.game.screen, f.m.game.font);
     std::string bytes = noise(size, static_cast<unsigned>(size));
     bytes[0] = '\x90';  // row 1's name is taken for sure
     writeBytes(f.file(), bytes);
     mergeScoreFile(f.m.game);
     EXPECT_EQ(f.m.game.scores.rows[0].name, unscrambleText(bytes.substr(0, 20)));
-    EXPECT_EQ(fs::file_size(f.file()), 200u);
+    EXPECT_EQ(fs::file_size(f.file()), size);
     // The board draws the odd texts, waits for its key and saves them: no error on the way.
     f.m.device.setWakeup(f.m.device.now() + 2000000, [&] { f.m.device.pushKey(" "); });
-    EXPECT_EQ(showScoreTable(f.m.game), Screen::DrawMainMenu);
-    EXPECT_EQ(fs::file_size(f.file()), 200u);
+    EXPECT_EQ(showScoreTable(f.m.game), ScreenId::DrawMainMenu);
+    EXPECT_EQ(fs::file_size(f.file()), size);
+    EXPECT_EQ(readFileBytes(f.file()).substr(200), bytes.substr(200));
   }
 }
 
 // --- end to end ------------------------------------------------------------------------------
 
-// Row 14 of the closing text screen, which the runner prints last when the program ends.
-std::string closingRow14(const std::string& out) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char c : out) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
+// The runner in a folder with its script fed through standard input: `start` first; once the
+// output holds `marker`, `midway` changes the folder and `rest` follows. A run that has not ended
+// after a minute is stopped (status -1), so a start that hangs fails the case instead of the
+// suite.
+SimResult runSimInTwoSteps(const fs::path& dir, const std::string& start, const char* marker,
+                           const std::function<void()>& midway, const std::string& rest) {
+  int in[2];
+  if (pipe(in) != 0) return {};
+  const std::string binary = simBinary().string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    close(in[0]);
+    close(in[1]);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    execl("/bin/sh", "sh", "-c",
+          ("exec timeout -s KILL 60 '" + binary + "' --seed 1 - > sim.out 2> sim.err").c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
   }
-  if (lines.size() < 25) return "(no text screen)";
-  return lines[lines.size() - 25 + 13];
+  close(in[0]);
+  std::signal(SIGPIPE, SIG_IGN);  // the program may end before it has read the whole script
+  auto send = [&](const std::string& text) {
+    if (write(in[1], text.data(), text.size()) < 0) return;
+  };
+  send(start);
+  int raw = 0;
+  bool ended = false;
+  for (int waited = 0; waited < 60000; waited += 5) {
+    if (waitpid(pid, &raw, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    if (readFileBytes(dir / "sim.out").find(marker) != std::string::npos) break;
+    usleep(5000);
+  }
+  if (!ended) {
+    midway();
+    send(rest);
+  }
+  close(in[1]);
+  if (!ended) waitpid(pid, &raw, 0);
+  std::signal(SIGPIPE, SIG_DFL);
+  SimResult result;
+  result.status = WIFEXITED(raw) && WEXITSTATUS(raw) < 124 ? WEXITSTATUS(raw) : -1;
+  result.out = readFileBytes(dir / "sim.out");
+  result.err = readFileBytes(dir / "sim.err");
+  return result;
 }
+
+using Locks = std::vector<std::unique_ptr<Lock>>;
 
 struct EndToEndCase {
   const char* name;
   // Prepares the run folder; false when the case cannot be made here.
-  std::function<bool(const fs::path& folder, std::vector<std::unique_ptr<Lock>>& locks)> setup;
+  std::function<bool(const fs::path& folder, Locks& locks)> setup;
   int status;
-  const char* errorLine;  // on the error stream ("" for none)
+  bool errorScreen;       // the start stops on the program-error screen
+  const char* errorLine;  // a line the error stream holds ("" for none at all)
   bool reachesMenu;       // the closing text of "exit game" is shown
-  bool file200;           // scores.dat is a 200-byte file afterwards
+  // What stays on disk, checked after the run and the locks are undone.
+  std::function<void(const fs::path& folder)> onDisk;
+  // Done in the folder once the start has reached the menu (the save after the table then
+  // follows from the menu's scoreboard entry).
+  std::function<void(const fs::path& folder, Locks& locks)> midway = nullptr;
 };
 
+// The table the file holds, read as the game reads it: the padding blanks come back as blanks
+// whether they were stored plain or scrambled.
+std::string asRead(const std::string& bytes) {
+  return unscrambleText(bytes);
+}
+
+void expectRegularFileOf(const fs::path& file, std::size_t size, const std::string& table) {
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
+  const std::string bytes = readFileBytes(file);
+  ASSERT_EQ(bytes.size(), size);
+  EXPECT_EQ(asRead(bytes.substr(0, 200)), asRead(table));
+}
+
 TEST(ScoreFileFaultsEndToEnd, WhatThePlayerSeesAndWhatStaysOnDisk) {
-  using Locks = std::vector<std::unique_ptr<Lock>>;
+  const std::string sample = storedSample();
+  const std::string tail = noise(28, 9);
+  const auto keptSample = [sample](const fs::path& d) {
+    expectRegularFileOf(d / "scores.dat", 200, sample);
+  };
   const std::vector<EndToEndCase> cases = {
       {"read-only file",
-       [](const fs::path& d, Locks& locks) {
-         writeBytes(d / "scores.dat", storedSample());
+       [sample](const fs::path& d, Locks& locks) {
+         writeBytes(d / "scores.dat", sample);
          locks.push_back(std::make_unique<Lock>(d / "scores.dat", fs::perms::owner_read));
          return locks.back()->locked();
        },
-       1, "scores.dat: ", false, true},
+       1, true, "scores.dat: ", false,
+       [sample](const fs::path& d) { EXPECT_EQ(readFileBytes(d / "scores.dat"), sample); }},
       {"read-only folder",
-       [](const fs::path& d, Locks& locks) {
-         writeBytes(d / "scores.dat", storedSample());
+       [sample](const fs::path& d, Locks& locks) {
+         writeBytes(d / "scores.dat", sample);
          locks.push_back(std::make_unique<Lock>(d, fs::perms::owner_read | fs::perms::owner_exec));
          return locks.back()->locked();
        },
-       1, "scores.dat: ", false, true},
+       1, true, "scores.dat: ", false,
+       [sample](const fs::path& d) { EXPECT_EQ(readFileBytes(d / "scores.dat"), sample); }},
       {"directory named scores.dat",
-       [](const fs::path& d, Locks&) { return fs::create_directory(d / "scores.dat"); }, 1,
-       "scores.dat: Is a directory", false, false},
+       [](const fs::path& d, Locks&) { return fs::create_directory(d / "scores.dat"); }, 1, true,
+       "scores.dat: Is a directory", false,
+       [](const fs::path& d) { EXPECT_TRUE(fs::is_directory(d / "scores.dat")); }},
       {"file cut to 30 bytes",
-       [](const fs::path& d, Locks&) {
-         writeBytes(d / "scores.dat", storedSample().substr(0, 30));
+       [sample](const fs::path& d, Locks&) {
+         writeBytes(d / "scores.dat", sample.substr(0, 30));
          return true;
        },
-       0, "", true, true},
+       0, false, "", true,
+       [](const fs::path& d) {
+         ASSERT_TRUE(fs::is_regular_file(d / "scores.dat"));
+         EXPECT_EQ(fs::file_size(d / "scores.dat"), 200u);
+       }},
       {"500 random bytes",
        [](const fs::path& d, Locks&) {
          writeBytes(d / "scores.dat", noise(500, 3));
          return true;
        },
-       0, "", true, true},
+       0, false, "", true,
+       [](const fs::path& d) {
+         EXPECT_EQ(readFileBytes(d / "scores.dat").substr(200), noise(500, 3).substr(200));
+       }},
+      {"a 228-byte file",
+       [sample, tail](const fs::path& d, Locks&) {
+         writeBytes(d / "scores.dat", sample + tail);
+         return true;
+       },
+       0, false, "", true,
+       [sample, tail](const fs::path& d) {
+         expectRegularFileOf(d / "scores.dat", 228, sample);
+         EXPECT_EQ(readFileBytes(d / "scores.dat").substr(200), tail);
+       }},
+      {"a link to a table in another folder",
+       [sample](const fs::path& d, Locks&) {
+         fs::create_directory(d / "shared");
+         writeBytes(d / "shared" / "table", sample);
+         fs::create_symlink("shared/table", d / "scores.dat");
+         return true;
+       },
+       0, false, "", true,
+       [sample](const fs::path& d) {
+         ASSERT_TRUE(fs::is_symlink(d / "scores.dat"));
+         EXPECT_EQ(fs::read_symlink(d / "scores.dat"), "shared/table");
+         expectRegularFileOf(d / "shared" / "table", 200, sample);
+       }},
+      {"a link to a device",
+       [](const fs::path& d, Locks&) {
+         fs::create_symlink("/dev/zero", d / "scores.dat");
+         return true;
+       },
+       1, true, "scores.dat: not a regular file", false,
+       [](const fs::path& d) {
+         ASSERT_TRUE(fs::is_symlink(d / "scores.dat"));
+         EXPECT_EQ(fs::read_symlink(d / "scores.dat"), "/dev/zero");
+       }},
+      {"a FIFO",
+       [](const fs::path& d, Locks&) { return mkfifo((d / "scores.dat").c_str(), 0644) == 0; }, 1,
+       true, "scores.dat: not a regular file", false,
+       [](const fs::path& d) {
+         EXPECT_EQ(fs::symlink_status(d / "scores.dat").type(), fs::file_type::fifo);
+       }},
+      {"the save after the table fails",
+       [sample](const fs::path& d, Locks&) {
+         writeBytes(d / "scores.dat", sample);
+         return true;
+       },
+       0, false, "", true, keptSample,
+       [](const fs::path& d, Locks& locks) {
+         locks.push_back(std::make_unique<Lock>(d, fs::perms::owner_read | fs::perms::owner_exec));
+       }},
   };
   for (const EndToEndCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     copyDataFiles(dir.path());
-    // The runner writes its script and output into the folder before any lock is set.
-    writeBytes(dir.path() / "script.txt", "");
+    // The runner writes its output into the folder before any lock is set.
     writeBytes(dir.path() / "sim.out", "");
     writeBytes(dir.path() / "sim.err", "");
     Locks locks;
@@ -336,23 +597,39 @@ TEST(ScoreFileFaultsEndToEnd, WhatThePlayerSeesAndWhatStaysOnDisk) {
       std::cout << "[ SKIPPED  ] " << c.name << ": cannot be made here\n";
       continue;
     }
-    const SimResult run =
-        runSim(dir.path(), "wait 3\nscores\nkey Up\nkey Enter\nwait 10\n", {"--seed", "1"});
+    // After the start: the scoreboard from the menu (down three entries), its key, then "exit
+    // game" (up from "Play game" wraps to it).
+    const std::string scoreboard =
+        c.midway ? "key Down\nkey Down\nkey Down\nkey Enter\nwait 1\nkey x\nwait 1\nstate\n" : "";
+    std::string midwayReason;
+    const SimResult run = runSimInTwoSteps(
+        dir.path(), "wait 3\nscores\n", "5: ",
+        [&] {
+          if (!c.midway) return;
+          c.midway(dir.path(), locks);
+          midwayReason = locks.empty() || !locks.back()->locked() ? "" : locks.back()->reason();
+        },
+        scoreboard + "key Up\nkey Enter\nwait 10\n");
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
-    if (*c.errorLine) {
+    if (c.midway) {
+      if (midwayReason.empty()) {
+        std::cout << "[ SKIPPED  ] " << c.name << ": the folder cannot be locked here\n";
+        continue;
+      }
+      // Back to the menu, with one line on the error stream that says why.
+      EXPECT_NE(run.out.find("screen: runMainMenu"), std::string::npos) << run.out;
+      EXPECT_EQ(run.err, "moldrake: scores.dat: " + midwayReason + "\n");
+    } else if (c.errorScreen) {
       EXPECT_NE(run.err.find("Unknown program error code encountered."), std::string::npos)
           << run.err;
       EXPECT_NE(run.err.find(c.errorLine), std::string::npos) << run.err;
     } else {
       EXPECT_EQ(run.err, "");
     }
-    EXPECT_EQ(closingRow14(run.out) == "Thanks for playing MolDrake!", c.reachesMenu) << run.out;
+    EXPECT_EQ(finalTextRow(run.out, 14) == "Thanks for playing MolDrake!", c.reachesMenu)
+        << run.out;
     locks.clear();
-    const fs::path file = dir.path() / "scores.dat";
-    EXPECT_EQ(fs::is_regular_file(file) && fs::file_size(file) == 200, c.file200);
-    if (c.status != 0 && c.file200) {
-      EXPECT_EQ(readFileBytes(file), storedSample());
-    }
+    c.onDisk(dir.path());
   }
 }
 
@@ -363,7 +640,7 @@ namespace {
 // A link left where the new table is written must not carry the write to its target.
 TEST(ScoreFileFaults, AStaleLinkBesideTheFileIsNotFollowed) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   std::ofstream(dir.path() / "victim.txt") << "keep me";
   std::filesystem::create_symlink(dir.path() / "victim.txt", dir.path() / "scores.dat.new");
   TestMachine m;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "shell/startup.h"
 #include "support/test_support.h"
@@ -40,7 +41,7 @@ std::string padded(const std::string& text) {
 // A machine with the default table, working in an empty folder.
 struct ScoreFixture {
   TempDir dir;
-  ScopedWorkingDir cwd{dir.path()};
+  ScopedEnvironment cwd{dir.path()};
   TestMachine m;
   ScoreFixture() { loadDefaultScoreTable(m.game); }
   fs::path file() const { return dir.path() / "scores.dat"; }
@@ -162,9 +163,9 @@ TEST(MergeScoreFile, AFailureNamesTheFileAndTheReasonAndKeepsTheOldFile) {
   }
 }
 
-TEST(SaveScoreFile, RewritesAllTenRecordsWithoutReading) {
+TEST(SaveScoreFile, RewritesAllTenRecordsWithoutReadingThemAndKeepsWhatFollows) {
   ScoreFixture f;
-  writeBytes(f.file(), std::string(300, 'x'));
+  writeBytes(f.file(), std::string(200, 'x') + "tail");
   auto& rows = f.m.game.scores.rows;
   rows[0].name = "ABCDEFGHIJKLM";  // a typed name of 13 characters: 7 plain blanks follow
   rows[1].name = "";               // an empty name: 20 plain blanks
@@ -172,8 +173,8 @@ TEST(SaveScoreFile, RewritesAllTenRecordsWithoutReading) {
   ASSERT_TRUE(saveScoreFile(f.m.game));
   EXPECT_EQ(rows[0].name, "ABCDEFGHIJKLM");  // the table is not read back
   const std::string bytes = readFileBytes(f.file());
-  ASSERT_EQ(bytes.size(), 200u);
-  EXPECT_EQ(bytes, storedTable(f.m.game.scores));
+  ASSERT_EQ(bytes.size(), 204u);
+  EXPECT_EQ(bytes, storedTable(f.m.game.scores) + "tail");
   EXPECT_EQ(bytes.substr(13, 7), std::string(7, ' '));
   EXPECT_EQ(bytes.substr(40, 20), std::string(20, ' '));
   EXPECT_EQ(bytes.substr(80, 20), scrambleText("A NAME LONGER THAN T"));
@@ -194,8 +195,12 @@ TEST(SaveScoreFile, AFailureLeavesTheOldFileWhole) {
   EXPECT_FALSE(saveScoreFile(f.m.game));
   EXPECT_EQ(readFileBytes(f.file()), old);
   EXPECT_EQ(f.m.game.scores.rows[4].name, "NEW");
+  // One line says why.
+  EXPECT_EQ(f.m.device.errorLines(),
+            std::vector<std::string>{"moldrake: scores.dat: Is a directory"});
   fs::remove(f.dir.path() / "scores.dat.new");
   EXPECT_TRUE(saveScoreFile(f.m.game));
+  EXPECT_EQ(f.m.device.errorLines().size(), 1u);
   EXPECT_EQ(readFileBytes(f.file()).substr(160, 20), storedRecord("NEW"));
 }
 

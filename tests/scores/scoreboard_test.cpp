@@ -82,7 +82,7 @@ TEST(InsertNewScore, TheNewRankFollowsTheNewRowInAHandEditedTable) {
 // The table screen and the banner, in an empty working folder.
 struct BoardFixture {
   TempDir dir;
-  ScopedWorkingDir cwd{dir.path()};
+  ScopedEnvironment cwd{dir.path()};
   TestMachine m;
   BoardFixture() {
     loadDefaultScoreTable(m.game);
@@ -97,17 +97,17 @@ TEST(ShowGameOver, AScoreThatDoesNotBeatRowFiveGoesStraightToTheMenu) {
     f.m.game.state.score = score;
     f.m.game.state.lastScore = 33;
     f.m.game.scores.newRank = 4;
-    EXPECT_EQ(showGameOver(f.m.game), Screen::DrawMainMenu);
+    EXPECT_EQ(showGameOver(f.m.game), ScreenId::DrawMainMenu);
     EXPECT_EQ(f.m.game.scores.newRank, 0);
     EXPECT_EQ(f.m.game.state.score, score);
     EXPECT_EQ(f.m.game.state.lastScore, 33);
     EXPECT_EQ(f.m.game.scores.rows[4].score, "100");
-    // The banner: its outline and letters in 14 over a panel of 183; the merge made the file.
-    EXPECT_EQ(f.m.screen.readPixel(70, 8), 14);
-    EXPECT_EQ(f.m.screen.readPixel(147, 18), 14);
-    EXPECT_EQ(f.m.screen.readPixel(71, 9), 183);
-    EXPECT_EQ(f.m.screen.readPixel(74, 10), 14);  // "G", after the two leading blanks
-    EXPECT_EQ(f.m.screen.readPixel(73, 10), 183);
+    // The banner: its outline and letters over the panel colour; the merge made the file.
+    EXPECT_EQ(f.m.screen.readPixel(70, 8), colour::kBanner);
+    EXPECT_EQ(f.m.screen.readPixel(147, 18), colour::kBanner);
+    EXPECT_EQ(f.m.screen.readPixel(71, 9), colour::kPanel);
+    EXPECT_EQ(f.m.screen.readPixel(74, 10), colour::kBanner);  // "G", after the two blanks
+    EXPECT_EQ(f.m.screen.readPixel(73, 10), colour::kPanel);
     EXPECT_EQ(fs::file_size(f.file()), 200u);
   }
 }
@@ -125,9 +125,9 @@ TEST(ShowGameOver, TheScoreIsComparedWithTheTableFromTheFile) {
   }
   std::ofstream(f.file(), std::ios::binary) << bytes;
   f.m.game.state.score = 1500;
-  EXPECT_EQ(showGameOver(f.m.game), Screen::DrawMainMenu);
+  EXPECT_EQ(showGameOver(f.m.game), ScreenId::DrawMainMenu);
   f.m.game.state.score = 2001;
-  EXPECT_EQ(showGameOver(f.m.game), Screen::ShowScoreTable);
+  EXPECT_EQ(showGameOver(f.m.game), ScreenId::ShowScoreTable);
   EXPECT_EQ(f.m.game.scores.newRank, 5);
   EXPECT_EQ(f.m.game.scores.rows[4].score, "2001");
 }
@@ -145,7 +145,7 @@ TEST(ShowScoreTable, TheNameEntryRunsAtTheNewRowInItsColour) {
   for (const Case& c : {Case{501, 1, 50, 30}, Case{400, 3, 98, 26}, Case{101, 5, 146, 22}}) {
     BoardFixture f;
     f.m.game.state.score = c.score;
-    ASSERT_EQ(showScoreboard(f.m.game), Screen::ShowScoreTable);
+    ASSERT_EQ(showScoreboard(f.m.game), ScreenId::ShowScoreTable);
     ASSERT_EQ(f.m.game.scores.newRank, c.rank);
     KeyScript script;
     script.type({"j", "o"})
@@ -153,21 +153,21 @@ TEST(ShowScoreTable, TheNameEntryRunsAtTheNewRowInItsColour) {
           EXPECT_EQ(f.m.screen.readPixel(56, c.y), c.colour) << c.rank;
           EXPECT_EQ(f.m.screen.readPixel(71, c.y), c.colour) << c.rank;
           // The title and the other rows are drawn, the footer not yet.
-          EXPECT_EQ(f.m.screen.readPixel(63, 29), 183);
-          EXPECT_NE(f.m.screen.readPixel(57, 173), 183);
+          EXPECT_EQ(f.m.screen.readPixel(63, 29), colour::kPanel);
+          EXPECT_NE(f.m.screen.readPixel(57, 173), colour::kPanel);
         })
         .type(kEnterKey)
         .then([&] {
-          EXPECT_EQ(f.m.screen.readPixel(57, 173), 183);  // the footer
-          EXPECT_EQ(f.m.screen.readPixel(60, 174), 88);
+          EXPECT_EQ(f.m.screen.readPixel(57, 173), colour::kPanel);  // the footer
+          EXPECT_EQ(f.m.screen.readPixel(60, 174), colour::kTableFooter);
         })
         .type("x");
     script.start(f.m.device);
-    EXPECT_EQ(showScoreTable(f.m.game), Screen::DrawMainMenu);
+    EXPECT_EQ(showScoreTable(f.m.game), ScreenId::DrawMainMenu);
     EXPECT_EQ(f.m.game.scores.rows[static_cast<std::size_t>(c.rank - 1)].name, "JO");
     EXPECT_EQ(f.m.game.state.lastScore, c.score);
     EXPECT_EQ(f.m.game.state.score, 0);
-    EXPECT_TRUE(allOfColour(f.m.screen, 51, 25, 169, 189, 0));
+    EXPECT_TRUE(allOfColour(f.m.screen, place::kTableArea, 0));
     // Saved: the file holds the new row.
     loadDefaultScoreTable(f.m.game);
     mergeScoreFile(f.m.game);
@@ -181,28 +181,28 @@ TEST(ShowScoreTable, EscInTheNameEntryStoresNoName) {
   f.m.game.state.score = 9999;
   showScoreboard(f.m.game);
   KeyScript().type({"a", "b", kEscKey, "x"}).start(f.m.device);
-  EXPECT_EQ(showScoreTable(f.m.game), Screen::DrawMainMenu);
+  EXPECT_EQ(showScoreTable(f.m.game), ScreenId::DrawMainMenu);
   EXPECT_EQ(f.m.game.scores.rows[0].name, "NO NAME");
 }
 
 TEST(ShowScoreTable, FromTheMenuShowsTheTableUnchangedAndSavesIt) {
   BoardFixture f;
   f.m.game.state.score = 100;  // a last game that did not enter the table
-  ASSERT_EQ(showScoreboard(f.m.game), Screen::ShowScoreTable);
+  ASSERT_EQ(showScoreboard(f.m.game), ScreenId::ShowScoreTable);
   EXPECT_EQ(f.m.game.scores.newRank, 0);
   // Keys waiting when the footer is drawn are dropped; only a later one ends the table.
   for (const char* key : {"a", "b", "\r", "\x1b"}) f.m.device.pushKey(key);
   bool footerShown = false;
   KeyScript script;
   script.then([&] {
-    footerShown = f.m.screen.readPixel(57, 173) == 183;
+    footerShown = f.m.screen.readPixel(57, 173) == colour::kPanel;
     // The rows in their colours: row 1's score at (56, 58) in 30, row 5's name at y 146 in 22.
     EXPECT_EQ(f.m.screen.readPixel(56, 58), 30);
     EXPECT_EQ(f.m.screen.readPixel(56, 146), 22);
     EXPECT_EQ(f.m.screen.readPixel(56, 154), 22);
   });
   script.type("x").start(f.m.device);
-  EXPECT_EQ(showScoreTable(f.m.game), Screen::DrawMainMenu);
+  EXPECT_EQ(showScoreTable(f.m.game), ScreenId::DrawMainMenu);
   EXPECT_TRUE(footerShown);
   EXPECT_EQ(f.m.game.scores.rows[0].name, "corwin");
   EXPECT_EQ(fs::file_size(f.file()), 200u);
@@ -219,14 +219,14 @@ TEST(ShowScoreTable, AFailedSaveGoesToTheMenuKeepingTheScoreAndTheOldFile) {
   f.m.game.state.lastScore = 12;
   showScoreboard(f.m.game);
   KeyScript().type({"z", kEnterKey, "x"}).start(f.m.device);
-  EXPECT_EQ(showScoreTable(f.m.game), Screen::DrawMainMenu);
+  EXPECT_EQ(showScoreTable(f.m.game), ScreenId::DrawMainMenu);
   EXPECT_EQ(readFileBytes(f.file()), old);
   EXPECT_EQ(f.m.game.state.score, 700);
   EXPECT_EQ(f.m.game.state.lastScore, 12);
   EXPECT_EQ(f.m.game.scores.rows[0].name, "Z");
   EXPECT_EQ(f.m.game.scores.rows[0].score, "700");
   // The score is still set: the scoreboard from the menu inserts it again and asks again.
-  EXPECT_EQ(showScoreboard(f.m.game), Screen::ShowScoreTable);
+  EXPECT_EQ(showScoreboard(f.m.game), ScreenId::ShowScoreTable);
   EXPECT_EQ(f.m.game.scores.newRank, 2);
   EXPECT_EQ(scoresOf(f.m.game), (std::vector<std::string>{"700", "700", "500", "400", "300"}));
 }

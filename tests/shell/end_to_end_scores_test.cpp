@@ -14,20 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// Row 14 of the text screen the runner prints when the program ends (its last 25 lines).
-std::string closingRow14(const std::string& out) {
-  const std::vector<std::string> lines = linesOf(out);
-  if (lines.size() < 25) return "(no text screen)";
-  return lines[lines.size() - 25 + 13];
-}
-
 // Leaves through "exit game": up from "Play game" wraps to it.
 const char* const kExitThroughTheMenu = "key Up\nkey Enter\nwait 10\n";
 
@@ -52,7 +38,7 @@ TEST(EndToEndScores, ANewBestScoreIsNamedSavedAndFoundByTheNextRun) {
   EXPECT_NE(first.out.find("screen: showScoreTable"), std::string::npos) << first.out;
   const std::size_t named = first.out.find("ADA|");
   ASSERT_NE(named, std::string::npos) << first.out;
-  EXPECT_EQ(closingRow14(first.out), "Thanks for playing MolDrake!");
+  EXPECT_EQ(finalTextRow(first.out, 14), "Thanks for playing MolDrake!");
   EXPECT_EQ(fs::file_size(dir.path() / "scores.dat"), 200u);
 
   // The score the table shows for the name, as the first run printed it.
@@ -68,7 +54,7 @@ TEST(EndToEndScores, ANewBestScoreIsNamedSavedAndFoundByTheNextRun) {
       "ADA" + std::string(17, ' ') + "|" + score + std::string(20 - score.size(), ' ');
   EXPECT_NE(second.out.find(stored), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("1: corwin"), std::string::npos) << second.out;
-  EXPECT_EQ(closingRow14(second.out), "Thanks for playing MolDrake!");
+  EXPECT_EQ(finalTextRow(second.out, 14), "Thanks for playing MolDrake!");
 }
 
 TEST(EndToEndScores, AScoreFileThatCannotBeWrittenStopsTheStartWithItsReason) {

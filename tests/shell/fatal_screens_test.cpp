@@ -37,7 +37,7 @@ void touchFiles(const std::vector<std::string>& names) {
 TEST(MissingFilesScreen, AnyMissingFileListsAllFourAndEndsWithStatusOne) {
   for (const std::string& missing : kDataFiles) {
     TempDir dir;
-    ScopedWorkingDir cwd(dir.path());
+    ScopedEnvironment cwd(dir.path());
     std::vector<std::string> present;
     for (const auto& name : kDataFiles) {
       if (name != missing) present.push_back(name);
@@ -59,7 +59,7 @@ TEST(MissingFilesScreen, AnyMissingFileListsAllFourAndEndsWithStatusOne) {
 
 TEST(MissingFilesScreen, ShowsForThreeSecondsWhateverKeysArePressed) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   HeadlessDevice::Options options = TestMachine::options();
   HeadlessDevice device(options);
   ScreenServices screen(device);
@@ -74,7 +74,7 @@ TEST(MissingFilesScreen, ShowsForThreeSecondsWhateverKeysArePressed) {
 
 TEST(VgaRequiredScreen, ShowsOnRowTenWhenNoScreenCanBeShown) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   touchFiles(kDataFiles);
   HeadlessDevice::Options options = TestMachine::options();
   options.graphicsAvailable = false;
@@ -85,12 +85,40 @@ TEST(VgaRequiredScreen, ShowsOnRowTenWhenNoScreenCanBeShown) {
   EXPECT_EQ(run.device.errorLines()[0].rfind("moldrake: MolDrake Requires a VGA", 0), 0u);
 }
 
+// A machine with no display that says why, as the window device gives SDL's reason.
+class NoDisplayDevice : public HeadlessDevice {
+ public:
+  NoDisplayDevice() : HeadlessDevice(options()) {}
+  std::string graphicsError() const override { return "SDL: x11 not available"; }
+
+ private:
+  static Options options() {
+    Options o = TestMachine::options();
+    o.graphicsAvailable = false;
+    return o;
+  }
+};
+
+TEST(VgaRequiredScreen, TheErrorLineNamesThePlatformsReason) {
+  TempDir dir;
+  ScopedEnvironment cwd(dir.path());
+  touchFiles(kDataFiles);
+  NoDisplayDevice device;
+  ScreenServices screen(device);
+  Game game(screen);
+  EXPECT_EQ(runScreens(game), 1);
+  ASSERT_EQ(device.errorLines().size(), 1u);
+  EXPECT_EQ(device.errorLines()[0],
+            "moldrake: MolDrake Requires a VGA (256-color) graphics card to run... sorry. (no "
+            "320x200 256-colour screen available: SDL: x11 not available)");
+}
+
 TEST(ProgramErrorScreen, AnErrorAfterTheModeSwitchShowsRowFourteen) {
   TestMachine m;
   m.game.guard = Guard::General;
   m.game.lastError = "FONT.DAT: read past the end of the file";
   m.device.setWakeup(m.device.now() + 1000000, [] {});
-  EXPECT_EQ(showProgramError(m.game), Screen::End);
+  EXPECT_EQ(showProgramError(m.game), ScreenId::End);
   EXPECT_EQ(m.game.exitStatus, 1);
   EXPECT_FALSE(m.device.graphicsOpen());
   ASSERT_EQ(m.device.errorLines().size(), 1u);
@@ -102,7 +130,7 @@ TEST(ProgramErrorScreen, AnErrorAfterTheModeSwitchShowsRowFourteen) {
 TEST(ExitGame, LeavesTheClosingTextOnRowFourteenAndExitsZero) {
   TestMachine m;
   const auto start = m.device.now();
-  EXPECT_EQ(exitGame(m.game), Screen::End);
+  EXPECT_EQ(exitGame(m.game), ScreenId::End);
   EXPECT_EQ(m.game.exitStatus, 0);
   EXPECT_FALSE(m.device.graphicsOpen());
   EXPECT_EQ(m.device.textScreen()[13], "Thanks for playing MolDrake!");
@@ -129,7 +157,7 @@ class ClosingDevice : public HeadlessDevice {
 
 TEST(Program, ClosingTheWindowLeavesByTheNormalExit) {
   TempDir dir;
-  ScopedWorkingDir cwd(dir.path());
+  ScopedEnvironment cwd(dir.path());
   for (const auto& name : kDataFiles) {
     std::filesystem::copy_file(sourceDir() / "data" / name, dir.path() / name);
   }

@@ -19,3 +19,7 @@ SimResult runSimArgs(const std::filesystem::path& folder, const std::vector<std:
 
 // Copies the four committed data files into the folder.
 void copyDataFiles(const std::filesystem::path& folder);
+
+// Row `row` (1..25) of the text screen the runner prints last when the program ends (the last 25
+// lines of its output), or "(no text screen)".
+std::string finalTextRow(const std::string& out, int row);

@@ -33,20 +33,8 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-ScopedWorkingDir::ScopedWorkingDir(const std::filesystem::path& dir)
-    : previous_(std::filesystem::current_path()) {
-  std::filesystem::current_path(dir);
-}
-
-ScopedWorkingDir::~ScopedWorkingDir() {
-  std::filesystem::current_path(previous_);
-}
-
 std::filesystem::path sourceDir() {
   return MOLDRAKE_SOURCE_DIR;
-}
-std::filesystem::path sharedDir() {
-  return MOLDRAKE_SHARED_DIR;
 }
 std::filesystem::path simBinary() {
   return MOLDRAKE_SIM;

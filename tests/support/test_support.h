@@ -4,9 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "common/scoped_environment.h"  // for the tests that change the working directory
+#include "core/game.h"
 #include "platform/headless/headless_device.h"
+#include "present/colours.h"
+#include "present/places.h"
 #include "present/screen_services.h"
-#include "shell/game.h"
 
 // A whole machine on the headless device, in graphics mode, for tests that draw fixtures onto
 // the frame buffer and run one operation of the game on them.
@@ -18,6 +21,11 @@ struct TestMachine {
   ScreenServices screen;
   Game game;
 };
+
+// Fills one of the screen's places with a colour, as a fixture.
+inline void fillPlace(ScreenServices& screen, const place::Rect& r, int colour) {
+  screen.fillBox(r.x1, r.y1, r.x2, r.y2, colour);
+}
 
 // A fresh, empty folder under the system's temporary folder; removed with the object.
 class TempDir {
@@ -32,17 +40,6 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Makes `dir` the working directory for the object's lifetime.
-class ScopedWorkingDir {
- public:
-  explicit ScopedWorkingDir(const std::filesystem::path& dir);
-  ~ScopedWorkingDir();
-
- private:
-  std::filesystem::path previous_;
-};
-
 std::filesystem::path sourceDir();  // the checkout
-std::filesystem::path sharedDir();  // the shared reference folder beside it
 std::filesystem::path simBinary();  // moldrake-sim
 std::string readFileBytes(const std::filesystem::path& file);

@@ -18,8 +18,13 @@
 
 namespace {
 
-const std::set<int> kSignatures = {144, 129, 114, 133, 152, 109, 105, 112, 123};
-const std::set<int> kBlastColours = {51, 123, 184};
+const std::set<int> kSignatures = {
+    colour::kShapeSignature[0], colour::kShapeSignature[1], colour::kShapeSignature[2],
+    colour::kShapeSignature[3], colour::kShapeSignature[4], colour::kShapeSignature[5],
+    colour::kShapeSignature[6], colour::kGemSignature,      colour::kBombSignature};
+const std::set<int> kBlastColours = {colour::kBlastAqua, colour::kBlastTeal, colour::kBlastEmber};
+// The sizes the desktop icon is installed at, in the hicolor theme.
+const int kIconSizes[] = {16, 32, 48, 64, 128, 256};
 
 // A picture file of data/, checked for its header and returned as a frame.
 Frame loadDataPicture(const std::string& name) {
@@ -45,9 +50,15 @@ struct CellImage {
   int signature;
 };
 
-const CellImage kCells[] = {{"shape 1", 0, 144},  {"shape 2", 10, 129}, {"shape 3", 20, 114},
-                            {"shape 4", 30, 133}, {"shape 5", 40, 152}, {"shape 6", 50, 109},
-                            {"shape 7", 60, 105}, {"gem", 80, 112},     {"bomb", 90, 123}};
+const CellImage kCells[] = {{"shape 1", 0, colour::kShapeSignature[0]},
+                            {"shape 2", 10, colour::kShapeSignature[1]},
+                            {"shape 3", 20, colour::kShapeSignature[2]},
+                            {"shape 4", 30, colour::kShapeSignature[3]},
+                            {"shape 5", 40, colour::kShapeSignature[4]},
+                            {"shape 6", 50, colour::kShapeSignature[5]},
+                            {"shape 7", 60, colour::kShapeSignature[6]},
+                            {"gem", place::kSpecialImageX[0], colour::kGemSignature},
+                            {"bomb", place::kSpecialImageX[1], colour::kBombSignature}};
 
 class BlocksPicture : public ::testing::Test {
  protected:
@@ -62,7 +73,7 @@ TEST_F(BlocksPicture, EveryCellCarriesItsSignatureAndABlastColour) {
     EXPECT_EQ(at(blocks_, c.x + 5, 8), c.signature) << c.name;
     EXPECT_TRUE(kBlastColours.count(at(blocks_, c.x + 5, 0))) << c.name;
   }
-  EXPECT_TRUE(kBlastColours.count(123)) << "the bomb's signature blasts";
+  EXPECT_TRUE(kBlastColours.count(colour::kBombSignature)) << "the bomb's signature blasts";
 }
 
 TEST_F(BlocksPicture, NoCellHasAnEmptyPixel) {
@@ -74,13 +85,14 @@ TEST_F(BlocksPicture, NoCellHasAnEmptyPixel) {
 
 TEST_F(BlocksPicture, OnlyTheGemIsAPairCell) {
   for (const CellImage& c : kCells) {
-    EXPECT_EQ(at(blocks_, c.x, 0) == 40, std::string(c.name) == "gem") << c.name;
+    EXPECT_EQ(at(blocks_, c.x, 0) == colour::kPair, std::string(c.name) == "gem") << c.name;
   }
 }
 
 TEST_F(BlocksPicture, TheEmptyCellIsColourZero) {
-  for (int y = 100; y <= 109; ++y)
-    for (int x = 100; x <= 109; ++x) EXPECT_EQ(at(blocks_, x, y), 0) << x << "," << y;
+  const place::Rect& erase = place::kEraseImage;
+  for (int y = erase.y1; y <= erase.y2; ++y)
+    for (int x = erase.x1; x <= erase.x2; ++x) EXPECT_EQ(at(blocks_, x, y), 0) << x << "," << y;
 }
 
 double luminance(int index) {
@@ -130,13 +142,14 @@ class ScreenPicture : public ::testing::Test {
 Frame ScreenPicture::screen_{};
 
 TEST_F(ScreenPicture, TheWellIsEmpty) {
-  for (int y = 0; y <= 189; ++y)
-    for (int x = 50; x <= 169; ++x) ASSERT_EQ(at(screen_, x, y), 0) << x << "," << y;
+  const place::Rect& well = place::kWell;
+  for (int y = well.y1; y <= well.y2; ++y)
+    for (int x = well.x1; x <= well.x2; ++x) ASSERT_EQ(at(screen_, x, y), 0) << x << "," << y;
 }
 
 TEST_F(ScreenPicture, TheFloorIsSolidAndNeitherACellNorABlast) {
-  for (int y = 190; y <= 199; ++y)
-    for (int x = 50; x <= 169; ++x) {
+  for (int y = place::kFloorTop; y < kScreenHeight; ++y)
+    for (int x = place::kWell.x1; x <= place::kWell.x2; ++x) {
       const int c = at(screen_, x, y);
       EXPECT_NE(c, 0) << x << "," << y;
       EXPECT_FALSE(kSignatures.count(c)) << x << "," << y << " colour " << c;
@@ -145,30 +158,32 @@ TEST_F(ScreenPicture, TheFloorIsSolidAndNeitherACellNorABlast) {
 }
 
 TEST_F(ScreenPicture, TheFloorPatchRepairsTheFloorUnseen) {
-  for (int x = 50; x <= 169; ++x) {
-    EXPECT_EQ(at(screen_, x, 190), 111) << x;
-    for (int y = 191; y <= 195; ++y) EXPECT_EQ(at(screen_, x, y), 183) << x << "," << y;
+  const int floor = place::kFloorTop;
+  for (int x = place::kWell.x1; x <= place::kWell.x2; ++x) {
+    EXPECT_EQ(at(screen_, x, floor), colour::kFloorLine) << x;
+    for (int y = floor + 1; y <= floor + 5; ++y)
+      EXPECT_EQ(at(screen_, x, y), colour::kPanel) << x << "," << y;
   }
 }
 
 TEST_F(ScreenPicture, TheWallBesideTheLastColumnMakesNoPair) {
-  for (int y = 0; y <= 189; ++y) EXPECT_NE(at(screen_, 170, y), 40) << y;
+  const place::Rect& well = place::kWell;
+  for (int y = well.y1; y <= well.y2; ++y)
+    EXPECT_NE(at(screen_, well.x2 + 1, y), colour::kPair) << y;
 }
 
 TEST_F(ScreenPicture, PanelBoxesAreFilledWithThePanelColour) {
   struct Box {
     const char* name;
-    int x1, y1, x2, y2;
+    place::Rect r;
   };
-  const Box boxes[] = {{"preview", 4, 16, 44, 36},
-                       {"meter", 6, 44, 46, 190},
-                       {"score", 222, 106, 302, 114},
-                       {"level", 222, 116, 242, 124},
-                       {"delay", 298, 116, 314, 126}};
+  const Box boxes[] = {{"preview", place::kPreviewBox}, {"meter", place::kMeterColumn},
+                       {"score", place::kScoreBox},     {"level", place::kLevelBox},
+                       {"delay", place::kDelayBox},     {"level-up clear", place::kLevelUpClear}};
   for (const Box& b : boxes)
-    for (int y = b.y1; y <= b.y2; ++y)
-      for (int x = b.x1; x <= b.x2; ++x)
-        EXPECT_EQ(at(screen_, x, y), 183) << b.name << " " << x << "," << y;
+    for (int y = b.r.y1; y <= b.r.y2; ++y)
+      for (int x = b.r.x1; x <= b.r.x2; ++x)
+        EXPECT_EQ(at(screen_, x, y), colour::kPanel) << b.name << " " << x << "," << y;
 }
 
 // Whether the 10x10 image at (x0, y0) of `from` appears anywhere in `in`.
@@ -300,6 +315,38 @@ TEST(DataFiles, CommittedPicturesAreWhatTheGeneratorPaints) {
     EXPECT_TRUE(readFileBytes(out.path() / name) == readFileBytes(sourceDir() / "data" / name))
         << name << " differs from the generator's: run moldrake-assetgen data";
   }
+  for (const int size : kIconSizes) {
+    const std::string name = "icons/" + std::to_string(size) + "x" + std::to_string(size) + ".png";
+    EXPECT_TRUE(readFileBytes(out.path() / name) == readFileBytes(sourceDir() / "data" / name))
+        << name << " differs from the generator's: run moldrake-assetgen data";
+  }
+}
+
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+// The desktop's icon theme looks each size up by its folder name: every icon is a square PNG of
+// its size with an alpha channel, and no other file lies beside them.
+TEST(DataFiles, IconsAreSquareRgbaPngsOfTheThemeSizes) {
+  std::set<std::string> expected, found;
+  for (const int size : kIconSizes) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size) + ".png";
+    expected.insert(name);
+    const std::string bytes = readFileBytes(sourceDir() / "data" / "icons" / name);
+    ASSERT_GE(bytes.size(), 33u) << name;
+    EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR") << name;
+    EXPECT_EQ(bigEndian32(bytes, 16), static_cast<std::uint32_t>(size)) << name;
+    EXPECT_EQ(bigEndian32(bytes, 20), static_cast<std::uint32_t>(size)) << name;
+    EXPECT_EQ(bytes[24], 8) << name << ": bit depth";
+    EXPECT_EQ(bytes[25], 6) << name << ": colour type RGBA";
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(sourceDir() / "data" / "icons"))
+    found.insert(entry.path().filename().string());
+  EXPECT_EQ(found, expected);
 }
 
 // A font file one glyph short ends the whole program through the program-error screen.

@@ -19,7 +19,7 @@ void stamp(ScreenServices& screen, int x, int y, const PixelArt& art) {
 }
 
 int text(Game& game, int x, int y, int colour, std::string_view words) {
-  drawText(game, x, y, colour, words);
+  drawText(game.screen, game.font, x, y, colour, words);
   return x;
 }
 

@@ -6,22 +6,17 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/game.h"
+#include "core/game.h"
+#include "present/colours.h"
+#include "present/places.h"
 
-// Palette indexes of the default VGA palette that the art is painted with. The hue ring runs in
-// steps of 24: bright (32..), soft (56..), pale (80..), then the same at medium (104..) and low
-// (176..) intensity.
+// Palette indexes of the default VGA palette that the art is painted with, besides the game's
+// own (present/colours.h). The hue ring runs in steps of 24: bright (32..), soft (56..), pale
+// (80..), then the same at medium (104..) and low (176..) intensity.
 namespace colour {
 inline constexpr int kBlack16 = 16;  // black, but not colour 0: counts as occupied
 inline constexpr int kWhite = 15;
 inline constexpr int kYellow = 14;
-inline constexpr int kPanel = 183;      // every panel box
-inline constexpr int kFloorLine = 111;  // the top line of the floor
-inline constexpr int kGem = 40;         // pixel (0,0) of a gem
-// What a bomb blasts through: pixel (5,0) of every cell image holds one of these.
-inline constexpr int kBlastTeal = 123;
-inline constexpr int kBlastAqua = 51;
-inline constexpr int kBlastEmber = 184;
 }  // namespace colour
 
 // A small picture written as rows of characters, each character standing for one colour.

@@ -5,7 +5,8 @@ namespace {
 
 // One bevelled shape cell: a light top-left edge, a dark bottom-right edge, a ring of the shape's
 // signature colour (which the game reads back at (5,1) and (5,8)) round a brighter face with a
-// glint. Pixel (5,0) carries a blast colour, so a bomb landing on the cell blasts the column.
+// glint. Pixel (5,0) carries a blast colour (every cell image holds one there), so a bomb landing
+// on the cell blasts the column.
 struct ShapeColours {
   int edge;       // top and left edge
   int signature;  // the ring
@@ -39,17 +40,17 @@ PixelArt shapeCell(const ShapeColours& c) {
 
 // Shapes 1..7: green, purple, orange, coral, ice, rose, blue.
 const ShapeColours kShapes[7] = {
-    {72, 144, 47, 96, 120, 192, colour::kBlastEmber},    // 1 green
-    {58, 129, 35, 83, 107, 202, colour::kBlastEmber},    // 2 purple
-    {43, 114, 42, 67, 113, 186, colour::kBlastEmber},    // 3 orange
-    {88, 133, 64, 89, 136, 205, colour::kBlastEmber},    // 4 coral
-    {100, 152, 77, 101, 150, 224, colour::kBlastEmber},  // 5 ice
-    {62, 109, 37, 86, 110, 181, colour::kBlastEmber},    // 6 rose
-    {79, 105, 32, 55, 104, 176, colour::kBlastEmber},    // 7 blue
+    {72, colour::kShapeSignature[0], 47, 96, 120, 192, colour::kBlastEmber},    // 1 green
+    {58, colour::kShapeSignature[1], 35, 83, 107, 202, colour::kBlastEmber},    // 2 purple
+    {43, colour::kShapeSignature[2], 42, 67, 113, 186, colour::kBlastEmber},    // 3 orange
+    {88, colour::kShapeSignature[3], 64, 89, 136, 205, colour::kBlastEmber},    // 4 coral
+    {100, colour::kShapeSignature[4], 77, 101, 150, 224, colour::kBlastEmber},  // 5 ice
+    {62, colour::kShapeSignature[5], 37, 86, 110, 181, colour::kBlastEmber},    // 6 rose
+    {79, colour::kShapeSignature[6], 32, 55, 104, 176, colour::kBlastEmber},    // 7 blue
 };
 
 // Special cell of kind 1, the gem: a cut ruby held in a dark setting by four bright prongs.
-// Colour 40 at (0,0) makes it a pair cell; 112 at (5,1) and (5,8) is its signature.
+// The pair colour at (0,0) makes it a pair cell; its signature is at (5,1) and (5,8).
 const PixelArt kGem = {
     {
         "RkkkKKkkkR",  //
@@ -63,17 +64,17 @@ const PixelArt kGem = {
         "kkkSSSSkkk",  //
         "RkkkkkkkkR",
     },
-    {{'R', colour::kGem},
+    {{'R', colour::kPair},
      {'K', colour::kBlastEmber},
      {'k', 184},
      {'l', 40},
      {'w', colour::kWhite},
-     {'S', 112},
+     {'S', colour::kGemSignature},
      {'m', 4}},
 };
 
 // Special cell of kind 2, the bomb: a round teal shell, its neck at the top and a burning fuse.
-// Its signature 123 is a blast colour, and so is its neck at (5,0).
+// Its signature is a blast colour, and so is its neck at (5,0).
 const PixelArt kBomb = {
     {
         "ggggttywyg",  //
@@ -115,9 +116,10 @@ void paintCellImage(ScreenServices& screen, int image, int x, int y) {
 
 void paintBlocksPicture(Game& game) {
   ScreenServices& screen = game.screen;
-  for (int shape = 1; shape <= 7; ++shape) paintCellImage(screen, shape, 10 * (shape - 1), 0);
-  paintCellImage(screen, 8, 80, 0);
-  paintCellImage(screen, 9, 90, 0);
-  paintMeterStep(screen, 100, 0);
-  // The empty cell at (100,100)-(109,109) stays colour 0.
+  for (int shape = 1; shape <= 7; ++shape)
+    paintCellImage(screen, shape, place::kCellSize * (shape - 1), 0);
+  paintCellImage(screen, 8, place::kSpecialImageX[0], 0);
+  paintCellImage(screen, 9, place::kSpecialImageX[1], 0);
+  paintMeterStep(screen, place::kMeterImage.x1, place::kMeterImage.y1);
+  // The empty cell (place::kEraseImage) stays colour 0.
 }

@@ -1,17 +1,21 @@
 // moldrake-assetgen: paints the game's three pictures with the game's own drawing code and writes
-// them as picture files (and, with --png, as PNG files to look at).
+// them as picture files (and, with --png, as PNG files to look at), and the desktop icon at every
+// size into icons/ beside them.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "art_kit.h"
-#include "menu/play_screen.h"
+#include "common/png_writer.h"
+#include "common/scoped_environment.h"
+#include "icons.h"
+#include "panel/play_screen.h"
 #include "picture_file.h"
 #include "platform/default_palette.h"
 #include "platform/headless/headless_device.h"
-#include "png_preview.h"
 #include "present/block_sprites.h"
 #include "present/text_items.h"
 #include "present/vector_font.h"
@@ -27,6 +31,18 @@ std::string readWholeFile(const std::filesystem::path& file) {
   text << in.rdbuf();
   return text.str();
 }
+
+// A headless machine in the graphics mode, with the font's glyphs, for one picture to be painted
+// on.
+struct Machine {
+  explicit Machine(const std::vector<std::string>& glyphs) : screen(device), game(screen) {
+    screen.setGraphicsMode();
+    for (std::size_t i = 0; i < glyphs.size(); ++i) game.font.glyphs[i] = glyphs[i];
+  }
+  HeadlessDevice device;
+  ScreenServices screen;
+  Game game;
+};
 
 }  // namespace
 
@@ -62,71 +78,74 @@ int main(int argc, char** argv) {
                                 {"SCREEN", paintScreenPicture},
                                 {"INSTRUCT", paintInstructionsPicture}};
     for (const Picture& picture : pictures) {
-      HeadlessDevice device;
-      ScreenServices screen(device);
-      Game game(screen);
-      screen.setGraphicsMode();
-      for (std::size_t i = 0; i < glyphs.size(); ++i) game.font.glyphs[i] = glyphs[i];
+      Machine machine(glyphs);
+      Game& game = machine.game;
+      ScreenServices& screen = machine.screen;
       picture.paint(game);
       writePictureFile(outDir / (std::string(picture.name) + ".PIC"), screen.frame());
       if (png) {
-        writePngPreview(outDir / (std::string(picture.name) + ".png"), screen.frame(),
-                        defaultVgaPalette(), 0, 0, kScreenWidth - 1, kScreenHeight - 1, 3);
+        writeFramePng(outDir / (std::string(picture.name) + ".png"), screen.frame(),
+                      defaultVgaPalette(), 0, 0, kScreenWidth - 1, kScreenHeight - 1, 3);
         if (picture.paint == paintBlocksPicture) {
-          writePngPreview(outDir / "CELLS.png", screen.frame(), defaultVgaPalette(), 0, 0, 139, 9,
-                          8);
+          writeFramePng(outDir / "CELLS.png", screen.frame(), defaultVgaPalette(), 0, 0,
+                        place::kMeterImage.x2, place::kMeterImage.y2, 8);
         }
+      }
+    }
+    {
+      Machine machine(glyphs);
+      ScreenServices& screen = machine.screen;
+      paintIconArt(screen, 0, 0);
+      std::filesystem::create_directories(outDir / "icons");
+      for (const int size : kIconSizes) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size) + ".png";
+        writeIconPng(outDir / "icons" / name, screen.frame(), 0, 0, size);
       }
     }
     if (png) {
       // The play screen as the game puts it up from these files, with a game under way.
-      HeadlessDevice device;
-      ScreenServices screen(device);
-      Game game(screen);
-      screen.setGraphicsMode();
-      for (std::size_t i = 0; i < glyphs.size(); ++i) game.font.glyphs[i] = glyphs[i];
-      const auto previous = std::filesystem::current_path();
-      std::filesystem::current_path(outDir);
+      Machine machine(glyphs);
+      Game& game = machine.game;
+      ScreenServices& screen = machine.screen;
       game.state.blocksFile = "BLOCKS.PIC";
       game.state.screenFile = "SCREEN.PIC";
       game.state.level = 3;
       game.state.dropDelay = 12;
-      captureBlockSprites(game);
-      drawPlayScreen(game);
-      std::filesystem::current_path(previous);
+      {
+        const ScopedEnvironment inOutDir(outDir);
+        captureBlockSprites(game.screen, game.state.blocksFile, game.sprites);
+        drawPlayScreen(game);
+      }
       const int cells[][3] = {{1, 50, 180},  {1, 60, 180},   {2, 70, 180},   {2, 80, 180},
                               {3, 90, 180},  {10, 100, 180}, {10, 110, 180}, {5, 120, 180},
                               {6, 150, 180}, {9, 160, 180},  {7, 50, 170},   {4, 60, 170},
                               {4, 70, 170},  {3, 90, 170},   {6, 140, 170},  {6, 150, 170}};
-      for (const auto& c : cells) paintClassCell(game, c[0], c[1], c[2]);
-      game.state.specialKind = 2;
-      game.state.specialCell = 2;
-      paintShapeCell(game, 5, 1, 110, 40);
-      paintShapeCell(game, 5, 2, 100, 50);
-      paintShapeCell(game, 5, 3, 110, 50);
-      paintShapeCell(game, 5, 4, 120, 50);
-      for (int y = 180; y >= 120; y -= 10) screen.putImage(6, y, game.sprites.meterImage);
-      paintShapeCell(game, 7, 1, 4, 16);
-      paintShapeCell(game, 7, 2, 14, 16);
-      paintShapeCell(game, 7, 3, 24, 16);
-      paintShapeCell(game, 7, 4, 34, 16);
-      int x = 214;
-      drawText(game, x, 106, 44, " 1250");
-      writePngPreview(outDir / "PLAY.png", screen.frame(), defaultVgaPalette(), 0, 0,
-                      kScreenWidth - 1, kScreenHeight - 1, 3);
+      for (const auto& c : cells) paintClassCell(game.screen, game.sprites, c[0], c[1], c[2]);
+      const SpecialCell special{2, 2};
+      paintShapeCell(screen, game.sprites, 5, 1, special, 110, 40);
+      paintShapeCell(screen, game.sprites, 5, 2, special, 100, 50);
+      paintShapeCell(screen, game.sprites, 5, 3, special, 110, 50);
+      paintShapeCell(screen, game.sprites, 5, 4, special, 120, 50);
+      for (int y = place::kMeterBottomY; y >= 120; y -= 10)
+        screen.putImage(place::kMeterX, y, game.sprites.meterImage);
+      const place::Rect& preview = place::kPreviewBox;
+      for (int n = 1; n <= 4; ++n)
+        paintShapeCell(screen, game.sprites, 7, n, special, preview.x1 + 10 * (n - 1), preview.y1);
+      int x = place::kNumberX;
+      drawText(game.screen, game.font, x, place::kScoreBox.y1, colour::kScoreText, " 1250");
+      writeFramePng(outDir / "PLAY.png", screen.frame(), defaultVgaPalette(), 0, 0,
+                    kScreenWidth - 1, kScreenHeight - 1, 3);
     }
     if (png) {
       // Every glyph, large, to judge the font by.
-      HeadlessDevice device;
-      ScreenServices screen(device);
-      Game game(screen);
-      screen.setGraphicsMode();
-      for (std::size_t i = 0; i < glyphs.size(); ++i) game.font.glyphs[i] = glyphs[i];
+      Machine machine(glyphs);
+      Game& game = machine.game;
+      ScreenServices& screen = machine.screen;
       text(game, 0, 0, 15, "ABCDEFGHIJKLM");
       text(game, 0, 8, 15, "NOPQRSTUVWXYZ");
       text(game, 0, 16, 15, "0123456789 OI");
       text(game, 0, 24, 15, "S5 O0 I1 Z2 B8");
-      writePngPreview(outDir / "FONT.png", screen.frame(), defaultVgaPalette(), 0, 0, 111, 31, 8);
+      writeFramePng(outDir / "FONT.png", screen.frame(), defaultVgaPalette(), 0, 0, 111, 31, 8);
     }
   } catch (const std::exception& e) {
     std::cerr << "moldrake-assetgen: " << e.what() << "\n";

@@ -6,16 +6,20 @@ namespace {
 
 // The well's frame: a dark red pillar each side, lit from the left.
 void paintFrame(ScreenServices& screen) {
+  const place::Rect& well = place::kWell;
   const int left[3] = {182, 110, 181};        // x 47..49
   const int right[4] = {181, 110, 134, 182};  // x 170..173
-  for (int i = 0; i < 3; ++i) screen.drawLine(47 + i, 0, 47 + i, 189, left[i]);
-  for (int i = 0; i < 4; ++i) screen.drawLine(170 + i, 0, 170 + i, 189, right[i]);
+  for (int i = 0; i < 3; ++i)
+    screen.drawLine(well.x1 - 3 + i, well.y1, well.x1 - 3 + i, well.y2, left[i]);
+  for (int i = 0; i < 4; ++i)
+    screen.drawLine(well.x2 + 1 + i, well.y1, well.x2 + 1 + i, well.y2, right[i]);
   // The floor: its top line and body look exactly like the patch that repairs it.
-  screen.drawLine(47, 190, 173, 190, colour::kFloorLine);
-  screen.fillBox(47, 191, 173, 195, colour::kPanel);
-  screen.drawLine(47, 196, 173, 196, 182);
-  screen.fillBox(47, 197, 173, 199, 181);
-  screen.fillBox(50, 0, 169, 189, 0);
+  const int floor = place::kFloorTop;
+  screen.drawLine(47, floor, 173, floor, colour::kFloorLine);
+  screen.fillBox(47, floor + 1, 173, floor + 5, colour::kPanel);
+  screen.drawLine(47, floor + 6, 173, floor + 6, 182);
+  screen.fillBox(47, floor + 7, 173, kScreenHeight - 1, 181);
+  screen.fillBox(well.x1, well.y1, well.x2, well.y2, 0);
 }
 
 void paintLeftPanel(Game& game) {
@@ -24,11 +28,13 @@ void paintLeftPanel(Game& game) {
   stoneWall(screen, 0, 0, 46, 199);
   // The preview box and its label.
   text(game, 8, 4, 93, "NEXT");
-  screen.fillBox(4, 16, 44, 36, colour::kPanel);
+  const place::Rect& preview = place::kPreviewBox;
+  screen.fillBox(preview.x1, preview.y1, preview.x2, preview.y2, colour::kPanel);
   bevel(screen, 3, 15, 45, 37, 110, 176, true);
   bevel(screen, 2, 14, 46, 38, 134, 16, true);
   // The level meter.
-  screen.fillBox(6, 44, 46, 190, colour::kPanel);
+  const place::Rect& meter = place::kMeterColumn;
+  screen.fillBox(meter.x1, meter.y1, meter.x2, meter.y2, colour::kPanel);
   // Its frame is inset on three sides; the well's wall is the fourth.
   screen.drawLine(5, 43, 46, 43, 176);
   screen.drawLine(5, 43, 5, 191, 176);
@@ -37,7 +43,8 @@ void paintLeftPanel(Game& game) {
   screen.drawLine(4, 42, 4, 192, 16);
   screen.drawLine(5, 192, 46, 192, 134);
   // The meter's scale: a tick beside every step.
-  for (int y = 50; y <= 180; y += 10) screen.drawLine(2, y, 3, y, y == 50 ? 44 : 110);
+  for (int y = place::kMeterTopY; y <= place::kMeterBottomY; y += 10)
+    screen.drawLine(2, y, 3, y, y == place::kMeterTopY ? 44 : 110);
 }
 
 void paintRightPanel(Game& game) {
@@ -61,12 +68,16 @@ void paintRightPanel(Game& game) {
   screen.fillBox(208, 92, 317, 139, 176);
   bevel(screen, 208, 92, 317, 139, 134, 16);
   text(game, 222, 96, 92, "SCORE");
-  screen.fillBox(214, 106, 302, 114, colour::kPanel);
-  bevel(screen, 213, 105, 303, 115, 16, 110);
-  screen.fillBox(214, 116, 242, 124, colour::kPanel);
-  bevel(screen, 213, 115, 243, 125, 16, 110);
-  screen.fillBox(298, 116, 314, 126, colour::kPanel);
-  bevel(screen, 297, 115, 315, 127, 16, 110);
+  // The score and level boxes reach left over the leading blank of their numbers.
+  const place::Rect& score = place::kScoreBox;
+  screen.fillBox(place::kNumberX, score.y1, score.x2, score.y2, colour::kPanel);
+  bevel(screen, place::kNumberX - 1, score.y1 - 1, score.x2 + 1, score.y2 + 1, 16, 110);
+  const place::Rect& level = place::kLevelBox;
+  screen.fillBox(place::kNumberX, level.y1, level.x2, level.y2, colour::kPanel);
+  bevel(screen, place::kNumberX - 1, level.y1 - 1, level.x2 + 1, level.y2 + 1, 16, 110);
+  const place::Rect& delay = place::kDelayBox;
+  screen.fillBox(delay.x1, delay.y1, delay.x2, delay.y2, colour::kPanel);
+  bevel(screen, delay.x1 - 1, delay.y1 - 1, delay.x2 + 1, delay.y2 + 1, 16, 110);
   text(game, 214, 129, 94, "LEVEL");
   // The keys of a game.
   screen.fillBox(178, 146, 315, 193, 176);

@@ -16,9 +16,10 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <map>
 #include <sstream>
 
+#include "common/png_writer.h"
 #include "platform/control_flow.h"
 #include "platform/key_buffer.h"
-#include "png_writer.h"
+#include "shell/program.h"
 
 namespace {
 
@@ -128,6 +129,8 @@ bool ScriptRunner::runLine(const std::string& raw) {
     std::string name;
     in >> name;
     command == "hold" ? device_.hold(modifierBit(name)) : device_.release(modifierBit(name));
+  } else if (command == "close") {
+    device_.requestClose();
   } else if (command == "shot") {
     std::string file;
     in >> file;

@@ -16,10 +16,29 @@ bool HeadlessDevice::openGraphics() {
 
 void HeadlessDevice::closeGraphics() {
   graphicsOpen_ = false;
+  // A close asked for while the window went away has nothing left to close.
+  closeRequested_ = false;
+}
+
+bool HeadlessDevice::present(const Frame& frame, const Palette& palette) {
+  if (!graphicsOpen_) return true;
+  if (now_ < nextPresent_) return false;
+  nextPresent_ = now_ + options_.refreshMicros;
+  ++framesPresented_;
+  if (presentWatcher_) presentWatcher_(frame, palette);
+  return true;
+}
+
+void HeadlessDevice::throwIfClosed() {
+  // Keys typed before the window was closed are delivered first.
+  if (!closeRequested_ || keys_.size() != 0) return;
+  closeRequested_ = false;
+  throw WindowClosed{};
 }
 
 std::string HeadlessDevice::takeKey() {
   advanceTo(now_ + kPollStepMicros);
+  throwIfClosed();
   return keys_.take();
 }
 
@@ -38,6 +57,7 @@ std::int64_t HeadlessDevice::fineMicros() {
 }
 
 void HeadlessDevice::sleepUntil(std::int64_t fineDeadline) {
+  throwIfClosed();
   const std::size_t keysBefore = keys_.size();
   const int heldBefore = held_;
   while (now_ < fineDeadline) {
@@ -50,6 +70,7 @@ void HeadlessDevice::sleepUntil(std::int64_t fineDeadline) {
       throw ScriptEnded{};
     }
     advanceTo(target);
+    throwIfClosed();
     if (keys_.size() != keysBefore || held_ != heldBefore) return;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/device.h"
 #include "platform/key_buffer.h"
+#include "platform/posix_files.h"
 #include "platform/square_voice.h"
 #include "platform/tone_queue.h"
 
@@ -27,6 +29,11 @@ class HeadlessDevice : public Device {
     bool graphicsAvailable = true;
     // Past this virtual time the run stops with ScriptEnded (a test that would wait forever).
     std::optional<std::int64_t> stopAtMicros;
+    // A display refresh to pace the frames by, as a window does (0: every frame offered is taken).
+    std::int64_t refreshMicros = 0;
+    // Where the data files and the score file are kept.
+    std::filesystem::path dataFolder = ".";
+    std::filesystem::path scoresFolder = ".";
   };
 
   HeadlessDevice();
@@ -35,7 +42,8 @@ class HeadlessDevice : public Device {
   // Device.
   bool openGraphics() override;
   void closeGraphics() override;
-  bool present(const Frame&, const Palette&) override { return true; }
+  bool present(const Frame& frame, const Palette& palette) override;
+  std::int64_t nextPresentMicros() const override { return nextPresent_; }
   std::string takeKey() override;
   int shiftState() override;
   void clearShiftState() override;
@@ -47,6 +55,12 @@ class HeadlessDevice : public Device {
   void textClear() override;
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
+  FileAnswer findDataFile(std::string_view name) override { return files_.findDataFile(name); }
+  FileAnswer readDataFile(std::string_view name) override { return files_.readDataFile(name); }
+  FileAnswer readScoreFile(std::string_view name) override { return files_.readScoreFile(name); }
+  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override {
+    return files_.replaceScoreFile(name, head);
+  }
 
   // The script's side.
   bool pushKey(std::string key);  // false when the type-ahead buffer was full
@@ -55,10 +69,18 @@ class HeadlessDevice : public Device {
   // Calls `hook` as soon as the virtual clock reaches `at`; the hook may set the next wake-up.
   void setWakeup(std::int64_t at, std::function<void()> hook);
   void setWakeupTime(std::int64_t at) { wakeAt_ = at; }
+  // The player closes the window (or the terminal sends SIGINT or SIGTERM): the next key poll or
+  // sleep throws WindowClosed, as on the window device.
+  void requestClose() { closeRequested_ = true; }
   void clearWakeup() { wakeAt_.reset(); }
   std::int64_t now() const { return now_; }
 
   bool graphicsOpen() const { return graphicsOpen_; }
+  // Every frame the device took, as it took it.
+  void onPresent(std::function<void(const Frame&, const Palette&)> watcher) {
+    presentWatcher_ = std::move(watcher);
+  }
+  int framesPresented() const { return framesPresented_; }
   const std::array<std::string, 25>& textScreen() const { return text_; }
   const std::vector<std::string>& errorLines() const { return errors_; }
 
@@ -69,7 +91,7 @@ class HeadlessDevice : public Device {
  private:
   void advanceTo(std::int64_t t);
   void runAudioTo(std::int64_t t);
-  void checkStop();
+  void throwIfClosed();
 
   Options options_;
   std::int64_t now_ = 0;
@@ -77,6 +99,10 @@ class HeadlessDevice : public Device {
   int held_ = 0;
   int masked_ = 0;
   bool graphicsOpen_ = false;
+  bool closeRequested_ = false;
+  std::int64_t nextPresent_ = 0;
+  int framesPresented_ = 0;
+  std::function<void(const Frame&, const Palette&)> presentWatcher_;
   std::array<std::string, 25> text_;
   std::vector<std::string> errors_;
   std::optional<std::int64_t> wakeAt_;
@@ -87,4 +113,5 @@ class HeadlessDevice : public Device {
   std::int64_t samplesDone_ = 0;
   bool capturing_ = false;
   std::vector<std::int16_t> samples_;
+  PosixFiles files_{options_.dataFolder, options_.scoresFolder};
 };

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr unsigned kRightShiftKey = 1, kLeftShiftKey = 2, kLeftCtrlKey = 4, kRightCtrlKey = 8,
-                   kLeftAltKey = 16, kRightAltKey = 32;
+                   kLeftAltKey = 16, kRightAltKey = 32, kPadWestKey = 64, kPadEastKey = 128;
 
 unsigned keyBit(SDL_Scancode code) {
   switch (code) {
@@ -34,8 +34,16 @@ bool ModifierKeys::onEvent(const SDL_Event& event) {
   if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
   const unsigned bit = keyBit(event.key.keysym.scancode);
   if (bit == 0) return false;
+  return setHeld(bit, event.type == SDL_KEYDOWN);
+}
+
+bool ModifierKeys::onPadButton(PadButton button, bool held) {
+  return setHeld(button == kPadWest ? kPadWestKey : kPadEastKey, held);
+}
+
+bool ModifierKeys::setHeld(unsigned bit, bool held) {
   const unsigned before = held_;
-  if (event.type == SDL_KEYDOWN) {
+  if (held) {
     held_ |= bit;
   } else {
     held_ &= ~bit;
@@ -54,8 +62,8 @@ bool ModifierKeys::releaseAll() {
 int ModifierKeys::shiftState() const {
   const unsigned live = held_ & ~masked_;
   int state = 0;
-  if (live & kRightShiftKey) state |= shiftbit::kRightShift;
-  if (live & kLeftShiftKey) state |= shiftbit::kLeftShift;
+  if (live & (kRightShiftKey | kPadEastKey)) state |= shiftbit::kRightShift;
+  if (live & (kLeftShiftKey | kPadWestKey)) state |= shiftbit::kLeftShift;
   if (live & (kLeftCtrlKey | kRightCtrlKey)) state |= shiftbit::kCtrl;
   if (live & (kLeftAltKey | kRightAltKey)) state |= shiftbit::kAlt;
   return state;

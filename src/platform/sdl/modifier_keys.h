@@ -9,12 +9,17 @@ class ModifierKeys {
  public:
   // Follows one event; true when the set of held modifier keys changed.
   bool onEvent(const SDL_Event& event);
+  // A game controller's fast-drop button, which holds a Shift key of its own: the west button
+  // the left Shift's bit, the east button the right one's. True when that changed anything held.
+  enum PadButton { kPadWest, kPadEast };
+  bool onPadButton(PadButton button, bool held);
   // Every key reads as released, as when the window loses the keyboard; true when any was held.
   bool releaseAll();
   void clear() { masked_ = held_; }
   int shiftState() const;
 
  private:
+  bool setHeld(unsigned bit, bool held);
   // One bit per physical key, so that releasing one Ctrl (or Alt) keeps the other's bit set.
   unsigned held_ = 0;
   unsigned masked_ = 0;

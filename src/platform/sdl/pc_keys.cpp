@@ -18,19 +18,19 @@ int extendedScanCode(SDL_Scancode code, Uint16 mod) {
     case SDL_SCANCODE_RIGHT:
       return scan::kRight;
     case SDL_SCANCODE_HOME:
-      return 71;
+      return scan::kHome;
     case SDL_SCANCODE_END:
-      return 79;
+      return scan::kEnd;
     case SDL_SCANCODE_PAGEUP:
-      return 73;
+      return scan::kPageUp;
     case SDL_SCANCODE_PAGEDOWN:
-      return 81;
+      return scan::kPageDown;
     case SDL_SCANCODE_INSERT:
-      return 82;
+      return scan::kInsert;
     case SDL_SCANCODE_DELETE:
       return scan::kDelete;
     case SDL_SCANCODE_F12:
-      return 134;
+      return scan::kF12;
     default:
       break;
   }
@@ -49,15 +49,15 @@ int extendedScanCode(SDL_Scancode code, Uint16 mod) {
       case SDL_SCANCODE_KP_6:
         return scan::kRight;
       case SDL_SCANCODE_KP_7:
-        return 71;
+        return scan::kHome;
       case SDL_SCANCODE_KP_1:
-        return 79;
+        return scan::kEnd;
       case SDL_SCANCODE_KP_9:
-        return 73;
+        return scan::kPageUp;
       case SDL_SCANCODE_KP_3:
-        return 81;
+        return scan::kPageDown;
       case SDL_SCANCODE_KP_0:
-        return 82;
+        return scan::kInsert;
       case SDL_SCANCODE_KP_PERIOD:
         return scan::kDelete;
       default:
@@ -73,13 +73,13 @@ int controlCharacter(SDL_Scancode code) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_RETURN2:
     case SDL_SCANCODE_KP_ENTER:
-      return 13;
+      return keycode::kEnter;
     case SDL_SCANCODE_ESCAPE:
-      return 27;
+      return keycode::kEsc;
     case SDL_SCANCODE_BACKSPACE:
-      return 8;
+      return keycode::kBackspace;
     case SDL_SCANCODE_TAB:
-      return 9;
+      return keycode::kTab;
     default:
       return 0;
   }

@@ -4,7 +4,7 @@
 
 #include "platform/frame.h"
 
-ScreenLayout layoutForWindow(int windowWidth, int windowHeight, int maxFactor) {
+ScreenLayout layoutForWindow(int windowWidth, int windowHeight) {
   ScreenLayout layout;
   const long long w = std::max(windowWidth, 0);
   const long long h = std::max(windowHeight, 0);
@@ -20,8 +20,7 @@ ScreenLayout layoutForWindow(int windowWidth, int windowHeight, int maxFactor) {
   layout.height = static_cast<int>(height);
   layout.x = static_cast<int>((w - width) / 2);
   layout.y = static_cast<int>((h - height) / 2);
-  layout.factor =
-      static_cast<int>(std::clamp<long long>(width / kScreenWidth, 1, std::max(maxFactor, 1)));
+  layout.factor = static_cast<int>(std::max<long long>(width / kScreenWidth, 1));
   layout.scaledWidth = layout.factor * kScreenWidth;
   layout.scaledHeight = layout.factor * kScreenHeight;
   return layout;

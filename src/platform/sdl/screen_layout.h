@@ -1,11 +1,11 @@
 #pragma once
 
-#include <climits>
-
 // Where the 320x200 frame goes in a window of the given size. The PC showed it at 4:3, each pixel
-// 1.2 times as tall as wide. The frame is first enlarged by a whole number (`factor`, every pixel
-// a factor x factor square, so all rows and columns stay even), then smoothly stretched by less
-// than one more step to the largest 4:3 rectangle that fits, centred with black bars beside it.
+// 1.2 times as tall as wide. The frame is enlarged by a whole number (`factor`: every pixel a
+// factor x factor square, so all pixels stay the same size), the most that fits across, then
+// stretched smoothly to the largest 4:3 rectangle that fits: by less than one more step across,
+// and 1.2 times that down. The rectangle is centred, with black bars beside it or above and below.
+// A window narrower than the frame shrinks it (factor 1).
 struct ScreenLayout {
   int factor = 1;
   int scaledWidth = 0, scaledHeight = 0;    // factor * 320, factor * 200
@@ -13,5 +13,4 @@ struct ScreenLayout {
   bool operator==(const ScreenLayout&) const = default;
 };
 
-// `maxFactor` bounds the whole-number step (the largest texture the renderer can hold).
-ScreenLayout layoutForWindow(int windowWidth, int windowHeight, int maxFactor = INT_MAX);
+ScreenLayout layoutForWindow(int windowWidth, int windowHeight);

@@ -15,11 +15,10 @@
 
 #include "platform/control_flow.h"
 #include "platform/sdl/pc_keys.h"
+#include "platform/sdl/window_icon.h"
 
 namespace {
 
-// The window's size at start: 320x200 at 4:3, three times over, or less on a small desktop.
-constexpr int kDefaultFactor = 3;
 // The longest single wait, so that no clock or timeout arithmetic can overflow.
 constexpr std::int64_t kLongestWaitMicros = 3600LL * 1000000;
 
@@ -69,6 +68,39 @@ bool showsOnScreen(const char* driver) {
 // Without a session bus to connect to, the window system's start would launch a bus daemon of its
 // own (through dbus-launch, a few milliseconds and a process left behind). The game uses none of
 // what the bus offers, so it asks for none there.
+// SDL starts an off-screen driver when no display answers and then says no more; each of the
+// drivers that would show a window is asked again, for what SDL says of it.
+std::string whyNoDisplay(const std::string& firstError) {
+  std::string reasons;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* driver = SDL_GetVideoDriver(i);
+    if (driver == nullptr || !showsOnScreen(driver)) continue;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (SDL_strcasecmp(driver, "wayland") == 0 && (runtime == nullptr || *runtime == '\0')) {
+      // Asked again, the Wayland library would print its own complaint about this once more.
+      reasons += std::string(reasons.empty() ? "" : ", ") +
+                 "wayland not available (XDG_RUNTIME_DIR is not set)";
+      continue;
+    }
+    SDL_ClearError();
+    if (SDL_VideoInit(driver) == 0) {
+      SDL_VideoQuit();
+      continue;
+    }
+    std::string reason = SDL_GetError();
+    if (reason.empty()) reason = std::string(driver) + " not available";
+    if (SDL_strcasecmp(driver, "x11") == 0) {
+      const char* display = std::getenv("DISPLAY");
+      reason += display == nullptr || *display == '\0'
+                    ? " (DISPLAY is not set)"
+                    : " (no X display could be opened at DISPLAY=" + std::string(display) + ")";
+    }
+    reasons += (reasons.empty() ? "" : ", ") + reason;
+  }
+  if (!reasons.empty()) return "SDL: " + reasons;
+  return firstError.empty() ? "SDL found no display" : "SDL: " + firstError;
+}
+
 void avoidLaunchingABus() {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
@@ -80,6 +112,10 @@ void avoidLaunchingABus() {
 }  // namespace
 
 SdlDevice::SdlDevice() : terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
+  // For the whole run, so that SIGINT and SIGTERM become a close request (SDL's own handlers),
+  // on the text screens as well as in the window. SDL looks for the session bus already here.
+  avoidLaunchingABus();
+  SDL_Init(SDL_INIT_EVENTS);
   counterHz_ = std::max<std::uint64_t>(SDL_GetPerformanceFrequency(), 1);
   counterStart_ = SDL_GetPerformanceCounter();
   startOfDayMicros_ = timeOfDayMicros();
@@ -87,6 +123,7 @@ SdlDevice::SdlDevice() : terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
 
 SdlDevice::~SdlDevice() {
   closeGraphics();
+  terminal_.finish();
   audio_.reset();
   SDL_Quit();
 }
@@ -97,48 +134,70 @@ bool SdlDevice::openGraphics() {
   // no graphics driver, and none is loaded (a GL driver alone takes many megabytes and tens of
   // milliseconds to start).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  avoidLaunchingABus();
   {
     // The window system's keyboard tables for a UTF-8 locale take most of the window's start-up
     // (well over 5 ms); the game types only ASCII, which the C locale's small tables cover.
     const ScopedEnvironment asciiKeyboard("LC_ALL", "C");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      const std::string error = SDL_GetError();
+      graphicsError_ = whyNoDisplay(error);
+      return false;
+    }
   }
   if (!showsOnScreen(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    graphicsError_ = whyNoDisplay("");
     return false;
   }
 
-  int factor = kDefaultFactor;
-  SDL_Rect desktop;
-  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) {
-    while (factor > 1 && (factor * 320 > desktop.w || factor * 240 > desktop.h)) --factor;
-  }
+  windowFile_ = windowSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  windowOnDisk_ = readWindowSettings(windowFile_);
+  SDL_Rect desktop{0, 0, 0, 0};
+  SDL_GetDisplayUsableBounds(0, &desktop);
+  const WindowSettings start = startingWindow(windowOnDisk_, desktop.w, desktop.h);
   // Hidden until its image stands, so the window is mapped once and black from the start.
   window_ = SDL_CreateWindow("MolDrake", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             factor * 320, factor * 240, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                             start.width, start.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window_) {
+    graphicsError_ = std::string("SDL: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   if (!SDL_GetWindowSurface(window_)) {
+    graphicsError_ = std::string("SDL: ") + SDL_GetError();
     closeGraphics();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 320, 240);
+  SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+  setWindowIcon(window_);
   SDL_DisplayMode mode;
   pacer_.setRefreshRate(SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0
                             ? mode.refresh_rate
                             : 0);
   frame_.fill(0);
   SDL_ShowWindow(window_);
+  if (fullScreenAtStart_.value_or(start.fullScreen)) fullScreen_.enter(window_);
   redraw();
+  // A missing or broken file is put right at once.
+  if (!windowOnDisk_) rememberWindow();
+  controllers_.open();
   tones();
   return true;
 }
 
+void SdlDevice::rememberWindow() {
+  WindowSettings now;
+  fullScreen_.windowedSize(window_, now.width, now.height);
+  now.fullScreen = fullScreen_.active();
+  if (windowOnDisk_ == now) return;
+  if (writeWindowSettings(windowFile_, now)) windowOnDisk_ = now;
+}
+
 void SdlDevice::closeGraphics() {
   if (!window_) return;
+  rememberWindow();
+  controllers_.close();
+  fullScreen_.forget();
   if (staging_) SDL_FreeSurface(staging_);
   staging_ = nullptr;
   scaler_.reset();
@@ -206,16 +265,6 @@ bool SdlDevice::present(const Frame& frame, const Palette& palette) {
   return true;
 }
 
-void SdlDevice::toggleFullScreen() {
-  if (!window_) return;
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  if (!full) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  // Without a window manager nothing else gives the window its old size back.
-  if (full && windowedWidth_ > 0) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
-  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-}
-
 bool SdlDevice::handleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
@@ -228,6 +277,7 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
           return true;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Key releases while another window has the keyboard never reach us.
+          controllers_.releaseAll();
           return modifiers_.releaseAll();
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -248,11 +298,17 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT: {
       const bool modifiersChanged = modifiers_.onEvent(event);
       const KeyTranslation translation = translateKeyEvent(event);
-      if (translation.toggleFullScreen) toggleFullScreen();
+      if (translation.toggleFullScreen && window_) fullScreen_.toggle(window_);
       bool typed = false;
       for (const std::string& key : translation.keys) typed |= keys_.push(key);
       return modifiersChanged || typed;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      return controllers_.onEvent(event, fineMicros(), keys_, modifiers_);
     default:
       return false;
   }
@@ -261,13 +317,15 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
 bool SdlDevice::pumpEvents() {
   if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
   bool input = false;
+  controllers_.update();
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) input |= handleEvent(event);
-  return input;
+  return controllers_.repeat(fineMicros(), keys_) || input;
 }
 
 void SdlDevice::throwIfClosed() {
-  if (!closeRequested_) return;
+  // Keys typed before the window was closed are delivered first.
+  if (!closeRequested_ || keys_.size() != 0) return;
   closeRequested_ = false;
   throw WindowClosed{};
 }
@@ -295,19 +353,28 @@ std::int64_t SdlDevice::fineMicros() {
 }
 
 void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
+  // The text screen is put on the terminal when the program waits with it: a closing text the
+  // program does not wait on is written only once, as it ends.
+  if (!window_) terminal_.show();
   bool input = pumpEvents();
   throwIfClosed();
   while (!input) {
-    const std::int64_t remaining = std::min(fineDeadline - fineMicros(), kLongestWaitMicros);
+    const std::int64_t now = fineMicros();
+    std::int64_t remaining = std::min(fineDeadline - now, kLongestWaitMicros);
     if (remaining <= 0) return;
+    // The controllers are read between waits; a held arrow types its repeat on time.
+    remaining = std::min(remaining, controllers_.longestWaitMicros());
+    if (const auto repeat = controllers_.nextRepeatMicros()) {
+      remaining = std::clamp<std::int64_t>(*repeat - now, 0, remaining);
+    }
     if (window_ && remaining >= 1000) {
       // Asleep in the window system until an event comes or the whole milliseconds have passed;
       // what is left below a millisecond is slept off by the clock on the next round.
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, static_cast<int>(remaining / 1000)) == 1) {
         input = handleEvent(event);
-        input |= pumpEvents();
       }
+      input |= pumpEvents();
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(remaining));
       input = pumpEvents();
@@ -334,5 +401,8 @@ void SdlDevice::textPrint(int row, std::string_view text) {
 }
 
 void SdlDevice::errorLine(std::string_view line) {
+  // The fatal screens end with this line: below the text they showed, outside the alternate
+  // screen.
+  terminal_.finish();
   std::cerr << line << std::endl;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,11 +9,15 @@
 
 #include "platform/device.h"
 #include "platform/key_buffer.h"
+#include "platform/posix_files.h"
 #include "platform/sdl/frame_scaler.h"
+#include "platform/sdl/full_screen.h"
+#include "platform/sdl/game_controller.h"
 #include "platform/sdl/modifier_keys.h"
 #include "platform/sdl/present_pacer.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/text_terminal.h"
+#include "platform/sdl/window_settings_file.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -30,6 +35,7 @@ class SdlDevice : public Device {
   SdlDevice& operator=(const SdlDevice&) = delete;
 
   bool openGraphics() override;
+  std::string graphicsError() const override { return graphicsError_; }
   void closeGraphics() override;
   bool present(const Frame& frame, const Palette& palette) override;
   std::int64_t nextPresentMicros() const override { return pacer_.nextMicros(); }
@@ -49,14 +55,24 @@ class SdlDevice : public Device {
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
 
+  FileAnswer findDataFile(std::string_view name) override { return files_.findDataFile(name); }
+  FileAnswer readDataFile(std::string_view name) override { return files_.readDataFile(name); }
+  FileAnswer readScoreFile(std::string_view name) override { return files_.readScoreFile(name); }
+  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override {
+    return files_.replaceScoreFile(name, head);
+  }
+
   // Follows one window event; true when it typed a key or changed the modifiers held.
   bool handleEvent(const SDL_Event& event);
   bool graphicsOpen() const { return window_ != nullptr; }
+  bool fullScreen() const { return fullScreen_.active(); }
+  // Opens the next window full screen or not, whatever the window file remembers.
+  void startFullScreen(bool full) { fullScreenAtStart_ = full; }
   SDL_Window* window() const { return window_; }
 
  private:
   void redraw();
-  void toggleFullScreen();
+  void rememberWindow();
   bool pumpEvents();
   void throwIfClosed();
 
@@ -65,20 +81,28 @@ class SdlDevice : public Device {
   std::int64_t startOfDayMicros_ = 0;
 
   SDL_Window* window_ = nullptr;
+  std::string graphicsError_;
   // The last frame offered, kept to draw the window again after a resize or an exposure.
   Frame frame_{};
   Palette palette_{};
   std::optional<FrameScaler> scaler_;
-  SDL_Surface* staging_ = nullptr;              // for a window whose pixels are not 32 bits
-  int windowedWidth_ = 0, windowedHeight_ = 0;  // the size to go back to from full screen
+  SDL_Surface* staging_ = nullptr;  // for a window whose pixels are not 32 bits
+  FullScreen fullScreen_;
+  std::optional<bool> fullScreenAtStart_;
+  // The window's size and full screen, kept for the next start; what the file holds now.
+  std::filesystem::path windowFile_;
+  std::optional<WindowSettings> windowOnDisk_;
   PresentPacer pacer_;
 
   KeyBuffer keys_;
   ModifierKeys modifiers_;
+  GameControllers controllers_;
   bool closeRequested_ = false;
 
   TextTerminal terminal_;
   // Opened once the window is up (or by the first tune), since opening a sound server can take a
   // tenth of a second; closed before SDL itself shuts down.
   std::unique_ptr<SdlAudio> audio_;
+  // The data files and scores.dat, in the working directory.
+  PosixFiles files_;
 };

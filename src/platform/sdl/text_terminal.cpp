@@ -1,11 +1,8 @@
 #include "platform/sdl/text_terminal.h"
 
 #include <algorithm>
-#include <string>
 
 namespace {
-
-constexpr int kRows = 25;
 
 // A control character in a line could move the terminal's cursor or change its state.
 std::string printable(std::string_view text) {
@@ -17,21 +14,62 @@ std::string printable(std::string_view text) {
   return line;
 }
 
+constexpr const char* kEnterAlternate = "\x1b[?1049h";
+constexpr const char* kLeaveAlternate = "\x1b[?1049l";
+
 }  // namespace
 
+bool TextTerminal::blank(const Rows& rows) {
+  return std::all_of(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.find_first_not_of(' ') == std::string::npos;
+  });
+}
+
 void TextTerminal::clear() {
-  if (ansi_) out_ << "\x1b[H\x1b[2J" << std::flush;
+  if (!ansi_) return;
+  // A fatal screen clears its message before the program ends; the message is what stays.
+  if (!blank(rows_)) lastText_ = rows_;
+  rows_ = Rows{};
+  changed_ = true;
 }
 
 void TextTerminal::print(int row, std::string_view text) {
-  if (ansi_) {
-    row = std::clamp(row, 1, kRows);
-    out_ << "\x1b[" << row << ";1H\x1b[2K" << printable(text);
-    // Below the line, so a prompt after the program's end starts on a row of its own; the last
-    // row stays put rather than scroll the screen.
-    if (row < kRows) out_ << "\r\n";
-  } else {
-    out_ << printable(text) << '\n';
+  if (!ansi_) {
+    out_ << printable(text) << '\n' << std::flush;
+    return;
+  }
+  rows_[static_cast<std::size_t>(std::clamp(row, 1, kRows) - 1)] = printable(text);
+  changed_ = true;
+}
+
+void TextTerminal::show() {
+  if (!ansi_ || !changed_) return;
+  if (!alternate_) out_ << kEnterAlternate;
+  alternate_ = true;
+  out_ << "\x1b[H\x1b[2J";
+  for (int row = 1; row <= kRows; ++row) {
+    const std::string& text = rows_[static_cast<std::size_t>(row - 1)];
+    if (!text.empty()) out_ << "\x1b[" << row << ";1H" << text;
   }
   out_ << std::flush;
+  changed_ = false;
+}
+
+void TextTerminal::finish() {
+  if (!ansi_) return;
+  if (alternate_) out_ << kLeaveAlternate;
+  alternate_ = false;
+  const Rows& text = blank(rows_) ? lastText_ : rows_;
+  const auto notBlank = [](const std::string& row) {
+    return row.find_first_not_of(' ') != std::string::npos;
+  };
+  const auto first = std::find_if(text.begin(), text.end(), notBlank);
+  const auto last = std::find_if(text.rbegin(), text.rend(), notBlank).base();
+  for (auto row = first; row < last; ++row) {
+    out_ << row->substr(0, row->find_last_not_of(' ') + 1) << '\n';
+  }
+  out_ << std::flush;
+  rows_ = Rows{};
+  lastText_ = Rows{};
+  changed_ = false;
 }

@@ -2,29 +2,27 @@
 
 #include "present/screen_services.h"
 
-std::vector<Tone> queueEntries(const TuneNote& note) {
-  std::vector<Tone> entries{Tone{note.frequencyHz, note.soundMicros}};
-  if (note.silentMicros >= kTimerStepMicros) entries.push_back(Tone{0.0, note.silentMicros});
-  return entries;
+Tone queueEntry(const TuneNote& note) {
+  return Tone{note.frequencyHz, note.soundMicros, note.silentMicros};
 }
 
 void MusicPlayer::play(ScreenServices& screen, std::string_view tune) {
   const ParsedTune parsed = parseTune(tune, state_);
   state_ = parsed.state;
+  if (log_ != nullptr) log_->emplace_back(tune);
   if (parsed.notes.empty()) return;
 
   Device& device = screen.device();
   ToneQueue& queue = device.tones();
   std::int64_t lastMicros = 0;
   for (const TuneNote& note : parsed.notes) {
-    for (const Tone& entry : queueEntries(note)) {
-      // A full queue holds the game up until the voice has played enough of it; nothing is dropped.
-      while (!queue.tryPush(entry)) {
-        device.tonesQueued();
-        screen.idleBriefly();
-      }
-      lastMicros = entry.durationMicros;
+    const Tone entry = queueEntry(note);
+    // A full queue holds the game up until the voice has played enough of it; nothing is dropped.
+    while (!queue.tryPush(entry)) {
+      device.tonesQueued();
+      screen.idleBriefly();
     }
+    lastMicros = entry.durationMicros + entry.restMicros;
   }
   device.tonesQueued();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -8,9 +9,9 @@
 
 class ScreenServices;
 
-// The queue entries of one note: the pitch for its sounding part, then 0 Hz for its silent part
-// unless that is shorter than one timer step. A pause is one silent entry.
-std::vector<Tone> queueEntries(const TuneNote& note);
+// The queue entry of one note: the pitch for its sounding part, then its silent part. A pause is
+// a silent entry.
+Tone queueEntry(const TuneNote& note);
 
 // The music-macro interpreter and its state, which carries from one tune to the next.
 class MusicPlayer {
@@ -20,7 +21,10 @@ class MusicPlayer {
   void play(ScreenServices& screen, std::string_view tune);
 
   const MusicState& state() const { return state_; }
+  // While set, every string played is appended to `log` (for the runner and tests).
+  void setLog(std::vector<std::string>* log) { log_ = log; }
 
  private:
   MusicState state_;
+  std::vector<std::string>* log_ = nullptr;
 };

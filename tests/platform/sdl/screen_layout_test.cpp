@@ -60,14 +60,6 @@ TEST(ScreenLayout, EveryWindowGetsTheLargestCentredFourByThree) {
   }
 }
 
-TEST(ScreenLayout, RendererLimitCapsTheWholeNumberStep) {
-  const ScreenLayout l = layoutForWindow(3840, 2160, 4);
-  EXPECT_EQ(l.factor, 4);
-  EXPECT_EQ(l.scaledWidth, 1280);
-  EXPECT_EQ(l.width, 2880);  // the rectangle still fills the screen
-  EXPECT_EQ(layoutForWindow(3840, 2160, 0).factor, 1);
-}
-
 TEST(ScreenLayout, EmptyWindowGivesAnEmptyRectangle) {
   for (const auto& [w, h] :
        {std::pair{0, 0}, std::pair{0, 500}, std::pair{500, 0}, std::pair{-3, -3}}) {

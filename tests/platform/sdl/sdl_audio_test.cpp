@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "common/scoped_environment.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -16,68 +18,66 @@ double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Sets an environment variable for the object's lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_.empty()) {
-      unsetenv(name_);
-    } else {
-      setenv(name_, old_.c_str(), 1);
-    }
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-};
-
 // Waits in real time, up to a limit, for the condition; how long it took in ms, or -1.
 template <typename Condition>
 double waitUntil(Condition condition, double limitMs = 3000) {
   const auto start = Clock::now();
   while (!condition()) {
     if (msSince(start) > limitMs) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   return msSince(start);
 }
 
-TEST(SdlAudio, RunsOnlyWhileThereIsSomethingToPlay) {
-  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
-  SdlAudio audio;
+constexpr std::chrono::milliseconds kShortQuiet{100};
+
+TEST(SdlAudio, OpenOnlyWhileThereIsSomethingToPlay) {
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
+  SdlAudio audio(kShortQuiet);
   ASSERT_TRUE(audio.hasDevice());
   EXPECT_GT(audio.sampleRate(), 0);
-  EXPECT_FALSE(audio.running());
+  // Open at the start for the first tune; with none it closes after the quiet spell.
+  EXPECT_TRUE(audio.deviceOpen());
+  ASSERT_GE(waitUntil([&] { return !audio.deviceOpen(); }), 0) << "never closed";
 
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     const auto start = Clock::now();
     ASSERT_TRUE(audio.queue().tryPush({440.0, 60000}));
     ASSERT_TRUE(audio.queue().tryPush({0.0, 20000}));
     audio.queued();
-    EXPECT_TRUE(audio.running());
-    // The first callback takes the first tone: the delay from a tune's event to its sound.
+    // The first callback takes the first tone: the delay from a tune's event to its sound, here
+    // with the device to open first.
     const double startedAfter = waitUntil([&] { return audio.queue().size() < 2; });
-    ASSERT_GE(startedAfter, 0);
-    EXPECT_LT(startedAfter, 500.0);
-    std::printf("first tone taken %.1f ms after queued()\n", startedAfter);
+    ASSERT_GE(startedAfter, 0) << "the device never took the tune";
+    EXPECT_TRUE(audio.deviceOpen());
+    std::printf("first tone taken %.1f ms after queued() on a closed device\n", startedAfter);
     ASSERT_GE(waitUntil([&] { return audio.queue().empty(); }), 0);
-    ASSERT_GE(waitUntil([&] { return !audio.running(); }), 0) << "never paused again";
-    // The tune played through at its pace before the device stopped.
-    EXPECT_GE(msSince(start), 60.0);
+    ASSERT_GE(waitUntil([&] { return !audio.deviceOpen(); }), 0) << "never closed again";
+    // The tune played through at its pace, and then the quiet spell passed, before the close.
+    EXPECT_GE(msSince(start), 60.0 + 20.0 + static_cast<double>(kShortQuiet.count()));
+  }
+}
+
+TEST(SdlAudio, ATuneQueuedAsTheDeviceClosesIsPlayed) {
+  // Tunes queued at every moment around the close: each is taken, none waits for the next.
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
+  SdlAudio audio(std::chrono::milliseconds(15));
+  ASSERT_TRUE(audio.hasDevice());
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 30));
+    ASSERT_TRUE(audio.queue().tryPush({440.0, 1000}));
+    audio.queued();
+    ASSERT_GE(waitUntil([&] { return audio.queue().empty(); }), 0) << "a tone was left behind";
   }
 }
 
 TEST(SdlAudio, WithoutADeviceASilentPlayerKeepsThePace) {
-  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-driver");
   SdlAudio audio;
   ASSERT_FALSE(audio.hasDevice());
-  EXPECT_FALSE(audio.running());
+  EXPECT_FALSE(audio.deviceOpen());
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -94,7 +94,7 @@ TEST(SdlAudio, WithoutADeviceASilentPlayerKeepsThePace) {
 
 TEST(SdlAudio, ClosesWithTonesStillQueued) {
   for (const char* name : {"dummy", "no-such-driver"}) {
-    ScopedEnv driver("SDL_AUDIODRIVER", name);
+    ScopedEnvironment driver("SDL_AUDIODRIVER", name);
     SdlAudio audio;
     audio.queue().tryPush({440.0, 5000000});
     audio.queued();

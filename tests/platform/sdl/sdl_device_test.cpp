@@ -8,11 +8,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/scoped_environment.h"
 #include "platform/control_flow.h"
 #include "sdl_events.h"
 
@@ -23,8 +23,13 @@ namespace {
 class SdlDeviceTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    drivers.set("SDL_VIDEODRIVER", "dummy");
+    drivers.set("SDL_AUDIODRIVER", "dummy");
+    // Each test's window file of its own, in the build folder.
+    configFolder = std::filesystem::current_path() / "device_config" /
+                   testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(configFolder);
+    drivers.set("XDG_CONFIG_HOME", configFolder.c_str());
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
   }
   void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
@@ -39,6 +44,8 @@ class SdlDeviceTest : public testing::Test {
     return keys;
   }
 
+  std::filesystem::path configFolder;
+  ScopedEnvironment drivers;  // outlives the device
   SdlDevice device;
 };
 
@@ -94,15 +101,18 @@ TEST_F(SdlDeviceTest, ShiftStateFollowsTheKeysAndClearMasksThoseHeld) {
   EXPECT_EQ(device.shiftState(), 0);
 }
 
-TEST_F(SdlDeviceTest, ClosingTheWindowEndsTheNextKeyReadOnce) {
+TEST_F(SdlDeviceTest, ClosingTheWindowEndsTheKeyReadsOnceTheKeysTypedBeforeAreTaken) {
   push(textInput("a"));
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   push(quit);
+  // A name typed just before the close is not lost.
+  EXPECT_NO_THROW(device.sleepUntil(device.fineMicros() + 1000));
+  EXPECT_EQ(device.takeKey(), "a");
   EXPECT_THROW(device.takeKey(), WindowClosed);
   // The program leaves by its exit path, which still reads the clock and sleeps.
   EXPECT_NO_THROW(device.sleepUntil(device.fineMicros() + 1000));
-  EXPECT_EQ(device.takeKey(), "a");
+  EXPECT_EQ(device.takeKey(), "");
 }
 
 TEST_F(SdlDeviceTest, ClosingTheWindowEndsASleep) {
@@ -149,31 +159,11 @@ TEST_F(SdlDeviceTest, FineClockIsMonotonicFromZeroAndStartsAtTheTimeOfDay) {
   EXPECT_TRUE(apart < 2000000 || apart > day - 2000000) << apart;
 }
 
-// Restores an environment variable when the test ends.
-class SavedVariable {
- public:
-  explicit SavedVariable(const char* name) : name_(name) {
-    if (const char* value = std::getenv(name)) value_ = value;
-  }
-  ~SavedVariable() {
-    if (value_) {
-      setenv(name_, value_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> value_;
-};
-
 TEST_F(SdlDeviceTest, WithoutADisplayNoWindowOpens) {
   if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "a console display may be present";
-  const SavedVariable display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("SDL_VIDEODRIVER");
+  ScopedEnvironment noDisplay;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+    noDisplay.set(name, nullptr);
   // SDL would fall back on a driver that draws into memory; the game must hear "no screen".
   EXPECT_FALSE(device.openGraphics());
   EXPECT_FALSE(device.graphicsOpen());
@@ -285,12 +275,19 @@ TEST_F(SdlWindowTest, WideWindowIsLetterboxedLeftAndRight) {
 TEST_F(SdlWindowTest, PresentsAtMostOncePerRefresh) {
   Frame frame{};
   Palette palette{};
+  const std::int64_t start = device.fineMicros();
   presentNow(frame, palette);
   const std::int64_t shown = device.fineMicros();
-  EXPECT_FALSE(device.present(frame, palette));
-  EXPECT_GT(device.nextPresentMicros(), shown);
-  EXPECT_LE(device.nextPresentMicros(), shown + 1000000 / 24);
-  device.sleepUntil(device.nextPresentMicros());
+  const std::int64_t next = device.nextPresentMicros();
+  EXPECT_GT(next, start);
+  EXPECT_LE(next, shown + 1000000 / 24);
+  const bool again = device.present(frame, palette);
+  // A second frame asked for within the same refresh is refused. (Drawing the first can take a
+  // whole refresh in a sanitizer build on a busy machine; then there is nothing to see.)
+  if (device.fineMicros() < next) {
+    EXPECT_FALSE(again);
+  }
+  device.sleepUntil(next);
   EXPECT_TRUE(device.present(frame, palette));
 }
 

@@ -24,6 +24,7 @@ void expectTones(const std::vector<Tone>& actual, const std::vector<Tone>& expec
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_NEAR(actual[i].frequencyHz, expected[i].frequencyHz, 0.001) << "entry " << i;
     EXPECT_EQ(actual[i].durationMicros, expected[i].durationMicros) << "entry " << i;
+    EXPECT_EQ(actual[i].restMicros, expected[i].restMicros) << "entry " << i;
   }
 }
 
@@ -31,17 +32,17 @@ std::size_t samplesFor(std::int64_t micros) {
   return static_cast<std::size_t>(micros * kRate / 1000000);
 }
 
-TEST(MusicPlayer, ANoteTakesOneEntryAndASecondForItsSilentPart) {
+TEST(MusicPlayer, ANoteAndItsSilentPartTakeOneEntry) {
   struct Case {
     std::string tune;
     std::vector<Tone> entries;
   };
   const std::vector<Case> cases = {
-      {"o2a", {{440.0, 437000}, {0.0, 63000}}},
-      {"mlo2a", {{440.0, 500000}}},  // legato: no silent part, no second entry
-      {"p4", {{0.0, 500000}}},
-      {"t255l63c", {{1046.502, 13000}, {0.0, 1000}}},
-      {"mst255l63o2ap63", {{440.0, 11000}, {0.0, 3000}, {0.0, 14000}}},
+      {"o2a", {{440.0, 437000, 63000}}},
+      {"mlo2a", {{440.0, 500000, 0}}},  // legato: no silent part
+      {"p4", {{0.0, 500000, 0}}},
+      {"t255l63c", {{1046.502, 13000, 1000}}},
+      {"mst255l63o2ap63", {{440.0, 11000, 3000}, {0.0, 14000, 0}}},
       {"t255", {}},
   };
   for (const Case& c : cases) {
@@ -60,12 +61,8 @@ TEST(MusicPlayer, TheStateCarriesFromOneTuneToTheNext) {
   TestMachine m;
   m.screen.playTune("mbt255l63");
   m.screen.playTune("o0co5co1c");
-  expectTones(drain(m.device.tones()), {{65.406, 13000},
-                                        {0.0, 1000},
-                                        {2093.005, 13000},
-                                        {0.0, 1000},
-                                        {130.813, 13000},
-                                        {0.0, 1000}});
+  expectTones(drain(m.device.tones()),
+              {{65.406, 13000, 1000}, {2093.005, 13000, 1000}, {130.813, 13000, 1000}});
   EXPECT_EQ(m.screen.music().state(), (MusicState{true, 255, 63, 1, Articulation::Normal}));
 }
 
@@ -73,21 +70,22 @@ TEST(MusicPlayer, AFullQueueMakesThePlayerWaitAndDropsNothing) {
   TestMachine m;
   m.device.captureAudio(true);
   m.screen.playTune("mbt255l63");
-  // 30 notes of 13 ms + 1 ms: 60 entries for a queue of 38.
-  const std::string tune = "o2" + std::string(30, 'a');
+  // 22 notes of 13 ms + 1 ms more than the queue holds.
+  const std::size_t notes = ToneQueue::kCapacity + 22;
+  const std::string tune = "o2" + std::string(notes, 'a');
   const std::int64_t before = m.device.now();
   m.screen.playTune(tune);
   const std::int64_t waited = m.device.now() - before;
-  // Room for the last entry comes once 60 - 38 = 22 entries have been taken, the first of them
-  // at once: 11 notes and 10 silent parts have played by then.
-  EXPECT_GE(waited, 11 * 13000 + 10 * 1000);
-  EXPECT_LE(waited, 11 * 13000 + 11 * 1000 + 2000);
+  // Room for the last note comes once 22 have been taken, the first of them at once: 21 notes
+  // have played by then.
+  EXPECT_GE(waited, 21 * 14000);
+  EXPECT_LE(waited, 21 * 14000 + 2000);
   EXPECT_FALSE(m.device.tones().empty());
 
   m.screen.sleepUntilFine(m.device.now() + 1000000);
   EXPECT_TRUE(m.device.tones().empty());
   const std::vector<audio::Burst> bursts = audio::findBursts(m.device.audioSamples(), 10);
-  EXPECT_EQ(bursts.size(), 30u);
+  EXPECT_EQ(bursts.size(), notes);
 }
 
 TEST(MusicPlayer, ForegroundReturnsWhenTheTuneHasPlayed) {

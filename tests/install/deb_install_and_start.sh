@@ -1,0 +1,90 @@
+#!/bin/sh
+# Installs the built package with dpkg, starts the installed game under a virtual X server from
+# its desktop entry's Exec line, sees its window, and removes the package again.
+# Usage: deb_install_and_start.sh DEB_DIR
+#
+# The installed game still takes its data files from its working directory, so it starts in a
+# temporary folder holding copies of the installed ones; once it finds its data folder itself,
+# this becomes a start from an arbitrary folder.
+set -eu
+deb=$(ls "$1"/moldrake_*_*.deb | grep -v dbgsym)
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: installing a package with dpkg -i needs root"
+  exit 77
+fi
+if dpkg-query -W -f='${Status}' moldrake 2>/dev/null | grep -q "installed"; then
+  echo "SKIP: a moldrake package is already installed here, and this test would remove it"
+  exit 77
+fi
+
+work=$(mktemp -d)
+xvfb_pid="" game_pid=""
+cleanup() {
+  set +e
+  [ -z "$game_pid" ] || kill "$game_pid" 2>/dev/null
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+  dpkg-query -W moldrake >/dev/null 2>&1 && dpkg -r moldrake >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# Another package tool at work holds dpkg's lock for a while: wait for it, a minute at most.
+tries=0
+until dpkg -i "$deb" >"$work/dpkg.log" 2>&1; do
+  tries=$((tries + 1))
+  grep -q "lock" "$work/dpkg.log" && [ $tries -le 30 ] || fail "dpkg -i: $(cat "$work/dpkg.log")"
+  sleep 2
+done
+cat "$work/dpkg.log"
+entry=/usr/share/applications/io.github.moldrake.MolDrake.desktop
+[ -f "$entry" ] || fail "no installed desktop entry $entry"
+[ -x /usr/games/moldrake ] || fail "no /usr/games/moldrake"
+# The Exec line, less the desktop's field codes (%f, %U and the like).
+exec_line=$(sed -n 's/^Exec=//p' "$entry" | sed 's/ *%[a-zA-Z]//g')
+[ -n "$exec_line" ] || fail "no Exec line in $entry"
+
+mkdir "$work/run" "$work/home"
+cp /usr/share/games/moldrake/* "$work/run/"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
+xvfb_pid=$!
+tries=0
+until [ -s "$work/display" ]; do
+  tries=$((tries + 1))
+  [ $tries -le 100 ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  sleep 0.1
+done
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+
+# PATH as a desktop session has it, with /usr/games, so the Exec line's command is found.
+(cd "$work/run" && HOME="$work/home" XDG_DATA_HOME="$work/home/data" \
+  XDG_CONFIG_HOME="$work/home/config" SDL_AUDIODRIVER=dummy \
+  PATH=/usr/local/bin:/usr/bin:/bin:/usr/games exec sh -c "exec $exec_line") \
+  >"$work/game.out" 2>"$work/game.err" &
+game_pid=$!
+
+tries=0
+until xdotool search --onlyvisible --name '^MolDrake$' >/dev/null 2>&1; do
+  tries=$((tries + 1))
+  kill -0 "$game_pid" 2>/dev/null ||
+    fail "the game ended before it showed a window: $(cat "$work/game.out" "$work/game.err")"
+  [ $tries -le 100 ] || fail "no MolDrake window within 10 s"
+  sleep 0.1
+done
+sleep 2
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended within 2 s of its window: $(cat "$work/game.err")"
+echo "started from 'Exec=$exec_line': a visible MolDrake window, still running after 2 s"
+
+kill "$game_pid"
+wait "$game_pid" 2>/dev/null || true
+game_pid=""
+dpkg -r moldrake
+game_files=$(dpkg-query -L moldrake 2>/dev/null || true)
+[ ! -e /usr/games/moldrake ] || fail "/usr/games/moldrake is still there after dpkg -r"
+[ ! -e /usr/share/games/moldrake ] || fail "/usr/share/games/moldrake is still there after dpkg -r"
+[ -z "$game_files" ] || fail "dpkg still lists files of moldrake"
+echo "removed again with dpkg -r"

@@ -1,0 +1,231 @@
+// Google Test first: the X headers define None and Bool as macros.
+#include <gtest/gtest.h>
+// clang-format off
+#include <SDL.h>
+#include <SDL_syswm.h>
+// clang-format on
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/sdl_device.h"
+#include "platform/sdl/window_settings_file.h"
+#include "sdl_events.h"
+
+namespace {
+
+constexpr int kScreenW = 1280, kScreenH = 1024;
+
+// The window on a bare X server: Xvfb with no window manager, as a session started by hand is.
+class BareX11Test : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return;
+    server = fork();
+    if (server == 0) {
+      close(pipeFds[0]);
+      const int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, STDOUT_FILENO);
+      dup2(devNull, STDERR_FILENO);
+      const std::string fd = std::to_string(pipeFds[1]);
+      const std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+            "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipeFds[1]);
+    // Xvfb writes its display number once it listens.
+    std::string number;
+    char c;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(pipeFds[0]);
+    if (!number.empty()) display = ":" + number;
+  }
+  static void TearDownTestSuite() {
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
+    server = -1;
+  }
+
+  void SetUp() override {
+    if (display.empty()) GTEST_SKIP() << "no Xvfb";
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    config = std::filesystem::current_path() / "x11_config" /
+             testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(config);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  }
+
+  struct Geometry {
+    int x = -1, y = -1, w = 0, h = 0;
+  };
+  // Where the X server has the window, whatever SDL believes.
+  Geometry serverGeometry(SdlDevice& device) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    EXPECT_TRUE(SDL_GetWindowWMInfo(device.window(), &info));
+    Display* x = info.info.x11.display;
+    XSync(x, False);
+    XWindowAttributes attributes;
+    Geometry g;
+    if (!XGetWindowAttributes(x, info.info.x11.window, &attributes)) return g;
+    Window child;
+    XTranslateCoordinates(x, info.info.x11.window, DefaultRootWindow(x), 0, 0, &g.x, &g.y, &child);
+    g.w = attributes.width;
+    g.h = attributes.height;
+    return g;
+  }
+
+  static void pressF11(SdlDevice& device) {
+    SDL_Event down = keyDown(SDL_SCANCODE_F11);
+    SDL_PushEvent(&down);
+    SDL_Event up = keyUp(SDL_SCANCODE_F11);
+    SDL_PushEvent(&up);
+    device.takeKey();
+  }
+
+  inline static pid_t server = -1;
+  inline static std::string display;
+  std::filesystem::path config;
+};
+
+TEST_F(BareX11Test, FullScreenCoversTheDisplayAndGoesBack) {
+  SdlDevice device;
+  ASSERT_TRUE(device.openGraphics()) << SDL_GetError();
+  const Geometry windowed = serverGeometry(device);
+  ASSERT_LT(windowed.w, kScreenW);
+
+  const auto start = std::chrono::steady_clock::now();
+  pressF11(device);
+  const auto took = std::chrono::steady_clock::now() - start;
+  std::cout << "full screen on a bare X server took "
+            << std::chrono::duration_cast<std::chrono::microseconds>(took).count() << " us\n";
+  EXPECT_TRUE(device.fullScreen());
+  const Geometry full = serverGeometry(device);
+  EXPECT_EQ(full.x, 0);
+  EXPECT_EQ(full.y, 0);
+  EXPECT_EQ(full.w, kScreenW);
+  EXPECT_EQ(full.h, kScreenH);
+  // The picture follows the window: the surface drawn into is the display's size.
+  SDL_Surface* surface = SDL_GetWindowSurface(device.window());
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->w, kScreenW);
+
+  pressF11(device);
+  EXPECT_FALSE(device.fullScreen());
+  const Geometry back = serverGeometry(device);
+  EXPECT_EQ(back.w, windowed.w);
+  EXPECT_EQ(back.h, windowed.h);
+  EXPECT_EQ(back.x, windowed.x);
+  EXPECT_EQ(back.y, windowed.y);
+}
+
+TEST_F(BareX11Test, TheNextStartRestoresSizeAndFullScreen) {
+  {
+    SdlDevice device;
+    ASSERT_TRUE(device.openGraphics());
+    // The file is written at once, with the defaults.
+    const auto first = readWindowSettings(config / "moldrake" / "window.conf");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(first->fullScreen);
+    SDL_SetWindowSize(device.window(), 700, 500);
+    device.takeKey();
+    pressF11(device);
+    ASSERT_TRUE(device.fullScreen());
+  }  // the window closes with the program
+  EXPECT_EQ(readWindowSettings(config / "moldrake" / "window.conf"),
+            (WindowSettings{700, 500, true}));
+  {
+    SdlDevice device;
+    ASSERT_TRUE(device.openGraphics());
+    EXPECT_TRUE(device.fullScreen());
+    const Geometry full = serverGeometry(device);
+    EXPECT_EQ(full.w, kScreenW);
+    EXPECT_EQ(full.h, kScreenH);
+    pressF11(device);
+    const Geometry windowed = serverGeometry(device);
+    EXPECT_EQ(windowed.w, 700);
+    EXPECT_EQ(windowed.h, 500);
+  }
+  EXPECT_EQ(readWindowSettings(config / "moldrake" / "window.conf"),
+            (WindowSettings{700, 500, false}));
+}
+
+TEST_F(BareX11Test, ABrokenFileGivesTheDefaultWindowAndIsRewritten) {
+  const std::filesystem::path file = config / "moldrake" / "window.conf";
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << "width = 700\nheight = 500\nfullscreen = perhaps\n";
+  SdlDevice device;
+  ASSERT_TRUE(device.openGraphics());
+  EXPECT_FALSE(device.fullScreen());
+  const Geometry g = serverGeometry(device);
+  EXPECT_EQ(g.w, 960);
+  EXPECT_EQ(g.h, 720);
+  EXPECT_EQ(readWindowSettings(file), (WindowSettings{960, 720, false}));
+}
+
+// The icon's pixels as the desktop's icon file has them, 0xAARRGGBB.
+std::vector<std::uint32_t> iconFilePixels(int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  const std::string file = std::string(MOLDRAKE_SOURCE_DIR) + "/data/icons/64x64.png";
+  std::vector<std::uint32_t> pixels;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return pixels;
+  image.format = PNG_FORMAT_BGRA;  // in memory order, a little-endian 0xAARRGGBB
+  pixels.resize(image.width * image.height);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  return pixels;
+}
+
+TEST_F(BareX11Test, TheWindowHasTheGamesIcon) {
+  SdlDevice device;
+  ASSERT_TRUE(device.openGraphics());
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(device.window(), &info));
+  Display* x = info.info.x11.display;
+  const Atom iconAtom = XInternAtom(x, "_NET_WM_ICON", False);
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(x, info.info.x11.window, iconAtom, 0, 1 << 20, False, XA_CARDINAL,
+                               &type, &format, &count, &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr);
+  // Width, height, then a pixel each, as longs.
+  const auto* values = reinterpret_cast<const unsigned long*>(data);
+  int width = 0, height = 0;
+  const std::vector<std::uint32_t> expected = iconFilePixels(width, height);
+  ASSERT_FALSE(expected.empty());
+  ASSERT_EQ(count, 2 + expected.size());
+  EXPECT_EQ(values[0], static_cast<unsigned long>(width));
+  EXPECT_EQ(values[1], static_cast<unsigned long>(height));
+  int differing = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if ((values[2 + i] & 0xFFFFFFFFu) != expected[i]) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+  XFree(data);
+}
+
+}  // namespace
