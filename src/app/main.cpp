@@ -6,7 +6,6 @@
 #include "platform/tape/recording_device.h"
 #include "platform/tape/replay_device.h"
 #include "platform/tape/tape_reader.h"
-#include "platform/tape/taped_files.h"
 #include "shell/program.h"
 
 namespace {
@@ -30,10 +29,8 @@ int record(SdlDevice& device, const char* file) {
 // moldrake --replay FILE: the tape shown in the window at the pace it was recorded; Esc leaves.
 int replay(SdlDevice& device, const char* file) {
   tape::Tape recorded;
-  std::unique_ptr<tape::ReplayFolder> folder;
   try {
     recorded = tape::readTapeFile(file);
-    folder = std::make_unique<tape::ReplayFolder>(recorded.header.files);
   } catch (const tape::TapeError& e) {
     std::cerr << "moldrake: " << e.what() << '\n';
     return tape::kReplayFailed;
@@ -51,7 +48,7 @@ int replay(SdlDevice& device, const char* file) {
   } catch (const ReplayFinished&) {
     return 0;
   } catch (const TapeDiverged& e) {
-    std::cerr << tape::divergedLine(recorded, e.answer) << '\n';
+    std::cerr << tape::divergedLine(recorded, e) << '\n';
     return tape::kReplayFailed;
   }
 }

@@ -52,7 +52,8 @@ TEST_P(Tape, ReplaysAsRecorded) {
   std::string transcript = run.out;
   transcript += "--- stderr\n" + run.err;
   transcript += "--- exit status " + std::to_string(run.status) + "\n";
-  // The replay plays in a folder of its own: the one it was started in is left as it was.
+  // The replay answers the score file from the tape: the folder it was started in is left as it
+  // was.
   EXPECT_FALSE(fs::exists(dir.path() / "scores.dat")) << "the replay wrote the player's scores.dat";
 
   const fs::path expectedFile = tapeDir() / (name + ".out");
@@ -82,8 +83,8 @@ TEST_P(Tape, ReplaysAsRecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, Tape, testing::ValuesIn(listTapes()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
+                         [](const testing::TestParamInfo<std::string>& tested) {
+                           std::string name = tested.param;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "core/game.h"
 #include "fuzz_support.h"
 #include "platform/headless/headless_device.h"
 #include "platform/tape/replay_device.h"
 #include "platform/tape/tape_format.h"
-#include "shell/game.h"
 #include "shell/program.h"
 
 namespace {
@@ -62,10 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const tape::TapeError&) {
     return 0;
   }
-  // Written again, the answers read back the same.
-  std::string again = tape::encodeStart() + tape::encodeHeader(parsed.header);
-  if (!parsed.tokens.empty()) again += tape::encodeAnswers(parsed.tokens);
-  if (parsed.end) again += tape::encodeEnd(*parsed.end);
+  // Written again, the answers read back the same, and write again to the same bytes.
+  auto write = [](const tape::Tape& tape) {
+    std::string bytes = tape::encodeStart() + tape::encodeHeader(tape.header);
+    if (!tape.tokens.empty()) bytes += tape::encodeAnswers(tape.tokens);
+    if (tape.end) bytes += tape::encodeEnd(*tape.end);
+    return bytes;
+  };
+  const std::string again = write(parsed);
   const tape::Tape reread = tape::parseTape(again);
   if (reread.tokens.size() != parsed.tokens.size() || !(reread.header == parsed.header))
     propertyFailed("the tape does not write back as it was read");
@@ -75,9 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       propertyFailed("answer " + std::to_string(i + 1) + " does not write back as it was read");
     }
   }
+  if (write(reread) != again) propertyFailed("the tape does not write the same twice");
   if (parsed.tokens.size() > 200000) return 0;  // a replay that long says nothing more
 
-  std::filesystem::remove_all("scores.dat");
+  // The score file comes from the tape; the data files are the scratch folder's.
   HeadlessDevice shell;
   ReplayDevice device(parsed, shell, {});
   auto screen = std::make_unique<ScreenServices>(device);

@@ -8,7 +8,6 @@
 #include "platform/headless/headless_device.h"
 #include "platform/tape/replay_device.h"
 #include "platform/tape/tape_reader.h"
-#include "platform/tape/taped_files.h"
 #include "script_runner.h"
 #include "shell/program.h"
 
@@ -24,10 +23,8 @@ std::string hex(std::uint64_t value) {
 
 int replayTape(const std::string& file, bool everyFrame) {
   tape::Tape recorded;
-  std::unique_ptr<tape::ReplayFolder> folder;
   try {
     recorded = tape::readTapeFile(file);
-    folder = std::make_unique<tape::ReplayFolder>(recorded.header.files);
   } catch (const tape::TapeError& e) {
     std::cerr << "moldrake: " << e.what() << '\n';
     return tape::kReplayFailed;
@@ -53,7 +50,7 @@ int replayTape(const std::string& file, bool everyFrame) {
   } catch (const ReplayFinished&) {
     status = 0;
   } catch (const TapeDiverged& e) {
-    std::cerr << tape::divergedLine(recorded, e.answer) << '\n';
+    std::cerr << tape::divergedLine(recorded, e) << '\n';
     return tape::kReplayFailed;
   }
   runner.printState();
@@ -64,7 +61,7 @@ int replayTape(const std::string& file, bool everyFrame) {
     for (std::uint64_t digest : device.frameDigests())
       std::cout << "frame " << ++n << ": " << hex(digest) << '\n';
   }
-  std::cout << "time: " << device.lastReadingMicros() / 1000000.0 << '\n'
+  std::cout << "time: " << static_cast<double>(device.lastReadingMicros()) / 1000000.0 << '\n'
             << "frames: " << device.framesShown() << '\n'
             << "frames digest: " << hex(device.framesDigest()) << '\n';
   std::cout.flush();

@@ -1,7 +1,8 @@
 #include "platform/tape/recording_device.h"
 
+#include <utility>
+
 #include "platform/control_flow.h"
-#include "platform/tape/taped_files.h"
 #include "platform/version.h"
 
 using tape::Answer;
@@ -14,7 +15,6 @@ tape::TapeHeader RecordingDevice::headerFor(const Device& device) {
   header.programVersion = kProgramVersion;
   header.startOfDayMicros = device.startOfDayMicros();
   header.seed = device.seedOverride();
-  header.files = tape::snapshotWorkingFolder();
   return header;
 }
 
@@ -147,4 +147,45 @@ void RecordingDevice::textPrint(int row, std::string_view text) {
 
 void RecordingDevice::errorLine(std::string_view line) {
   inner_.errorLine(line);
+}
+
+FileAnswer RecordingDevice::answeredFile(Answer kind, std::string_view asked, FileAnswer answer,
+                                         std::uint64_t digestOfHead) {
+  tape::FileCall call;
+  call.asked = std::string(asked);
+  call.answer.name = answer.name;
+  call.answer.error = answer.error;
+  call.answer.missing = answer.missing;
+  if (kind == Answer::ReadData) {
+    // The data files are known by their digest: the replay reads its own copies.
+    call.size = answer.bytes.size();
+    call.digest = tape::fnv1a64(answer.bytes);
+  } else if (kind == Answer::ReadScores) {
+    call.answer.bytes = answer.bytes;
+  } else if (kind == Answer::ReplacedScores) {
+    call.digest = digestOfHead;
+  }
+  answered(tape::fileToken(kind, std::move(call)));
+  return answer;
+}
+
+FileAnswer RecordingDevice::findDataFile(std::string_view name) {
+  passOnTones();
+  return answeredFile(Answer::FoundData, name, inner_.findDataFile(name));
+}
+
+FileAnswer RecordingDevice::readDataFile(std::string_view name) {
+  passOnTones();
+  return answeredFile(Answer::ReadData, name, inner_.readDataFile(name));
+}
+
+FileAnswer RecordingDevice::readScoreFile(std::string_view name) {
+  passOnTones();
+  return answeredFile(Answer::ReadScores, name, inner_.readScoreFile(name));
+}
+
+FileAnswer RecordingDevice::replaceScoreFile(std::string_view name, std::string_view head) {
+  passOnTones();
+  return answeredFile(Answer::ReplacedScores, name, inner_.replaceScoreFile(name, head),
+                      tape::fnv1a64(head));
 }

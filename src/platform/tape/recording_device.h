@@ -41,13 +41,20 @@ class RecordingDevice : public Device {
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
 
-  // The header of a tape of this device's run, with the working folder's files as they are now.
+  FileAnswer findDataFile(std::string_view name) override;
+  FileAnswer readDataFile(std::string_view name) override;
+  FileAnswer readScoreFile(std::string_view name) override;
+  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override;
+
+  // The header of a tape of this device's run.
   static tape::TapeHeader headerFor(const Device& device);
 
  private:
   void passOnTones();
   void answered(tape::Answer kind, std::uint64_t value = 0) const;
   void answered(const tape::Token& token) const;
+  FileAnswer answeredFile(tape::Answer kind, std::string_view asked, FileAnswer answer,
+                          std::uint64_t digestOfHead = 0);
 
   Device& inner_;
   TapeWriter& writer_;

@@ -1,9 +1,11 @@
 #include "platform/tape/replay_device.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/control_flow.h"
 #include "platform/key_buffer.h"
+#include "platform/tape/tape_reader.h"
 
 using tape::Answer;
 
@@ -162,4 +164,56 @@ void ReplayDevice::watchForLeaving() {
   for (std::string key = shell_.takeKey(); !key.empty(); key = shell_.takeKey()) {
     if (key == std::string(1, keycode::kEsc)) throw ReplayLeft{};
   }
+}
+
+const tape::FileCall* ReplayDevice::nextFileCall(Answer kind, std::string_view name) const {
+  if (pos_ >= tape_.tokens.size()) return nullptr;
+  const tape::Token& token = tape_.tokens[pos_];
+  if (token.kind != kind || !token.file || token.file->asked != name) return nullptr;
+  return token.file.get();
+}
+
+const tape::FileCall& ReplayDevice::takeFile(Answer kind, std::string_view name,
+                                             std::optional<std::uint64_t> digest) {
+  const tape::FileCall* call = nextFileCall(kind, name);
+  const tape::Token& token = next(call != nullptr && (!digest || call->digest == *digest));
+  afterAnswer();
+  return *token.file;
+}
+
+FileAnswer ReplayDevice::findDataFile(std::string_view name) {
+  return takeFile(Answer::FoundData, name).answer;
+}
+
+FileAnswer ReplayDevice::readDataFile(std::string_view name) {
+  const tape::FileCall* call = nextFileCall(Answer::ReadData, name);
+  if (call == nullptr || !call->answer.ok()) return takeFile(Answer::ReadData, name).answer;
+  // The bytes are this machine's, and must be the ones the tape was recorded with.
+  FileAnswer here = shell_.readDataFile(name);
+  if (!here.ok()) {
+    throw TapeDiverged{answers_ + 1, call->answer.name +
+                                         ": the tape was recorded with it, and the data folder's "
+                                         "cannot be read (" +
+                                         here.error + ")"};
+  }
+  if (here.bytes.size() != call->size || tape::fnv1a64(here.bytes) != call->digest)
+    throw TapeDiverged{answers_ + 1,
+                       call->answer.name + " is not the one the tape was recorded with"};
+  FileAnswer answer = takeFile(Answer::ReadData, name).answer;
+  answer.bytes = std::move(here.bytes);
+  return answer;
+}
+
+FileAnswer ReplayDevice::readScoreFile(std::string_view name) {
+  return takeFile(Answer::ReadScores, name).answer;
+}
+
+FileAnswer ReplayDevice::replaceScoreFile(std::string_view name, std::string_view head) {
+  // The table the game writes must be the one it wrote when recorded; nothing reaches the disk.
+  return takeFile(Answer::ReplacedScores, name, tape::fnv1a64(head)).answer;
+}
+
+std::string tape::divergedLine(const Tape& tape, const TapeDiverged& diverged) {
+  if (!diverged.dataFile.empty()) return "moldrake: " + diverged.dataFile;
+  return divergedLine(tape, diverged.answer);
 }

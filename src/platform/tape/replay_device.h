@@ -11,10 +11,13 @@
 #include "platform/tape/tape_format.h"
 #include "platform/tone_queue.h"
 
-// The game asked for something the tape does not hold next (another build, a changed rule): the
-// replay stops at once rather than go on differently. `answer` counts from 1.
+// The game asked for something the tape does not hold next (another build, a changed rule), or
+// a data file here is not the one the tape was recorded with: the replay stops at once rather
+// than go on differently. `answer` counts from 1; `dataFile` says what is wrong with the data
+// file, when that is the cause.
 struct TapeDiverged {
   std::uint64_t answer;
+  std::string dataFile{};
 };
 // The tape's answers are used up where its run was stopped from outside (a runner script that
 // ended): the replay has reached the end of the recording.
@@ -24,7 +27,9 @@ struct ReplayLeft {};
 // None of these derive from std::exception: no guard of the game may catch them.
 
 // Answers the game from a tape. Frames, the text screen and the error stream go on to `shell`
-// (the headless device, or the window); the clock, keys and modifiers come from the tape only.
+// (the headless device, or the window); the clock, keys, modifiers and the score file come from
+// the tape only, so a replay never reads or writes the player's scores.dat. The data files are
+// read from the shell's data folder and checked against the tape's digests.
 // Paced, the replay keeps the recorded pace on the shell's clock, plays the tunes on its voice,
 // and leaves on Esc; otherwise it runs as fast as it can.
 class ReplayDevice : public Device {
@@ -56,6 +61,11 @@ class ReplayDevice : public Device {
   void textPrint(int row, std::string_view text) override { shell_.textPrint(row, text); }
   void errorLine(std::string_view line) override { shell_.errorLine(line); }
 
+  FileAnswer findDataFile(std::string_view name) override;
+  FileAnswer readDataFile(std::string_view name) override;
+  FileAnswer readScoreFile(std::string_view name) override;
+  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override;
+
   // Answers given so far, and whether they are all the tape holds.
   std::uint64_t answersGiven() const { return answers_; }
   bool atEnd() const { return pos_ >= tape_.tokens.size(); }
@@ -73,6 +83,11 @@ class ReplayDevice : public Device {
   const tape::Token& take(tape::Answer a, tape::Answer b);
   const tape::Token& takeClock();
   const tape::Token& next(bool wanted);
+  // The next answer when it is the file operation `kind` on `name` (and, when given, with that
+  // digest).
+  const tape::FileCall* nextFileCall(tape::Answer kind, std::string_view name) const;
+  const tape::FileCall& takeFile(tape::Answer kind, std::string_view name,
+                                 std::optional<std::uint64_t> digest = std::nullopt);
   void afterAnswer();
   void keepPace(std::int64_t recordedMicros);
   void watchForLeaving();
@@ -96,3 +111,8 @@ class ReplayDevice : public Device {
   std::optional<Frame> waitingFrame_;
   Palette waitingPalette_{};
 };
+
+namespace tape {
+// The line a replay stops with at a divergence.
+std::string divergedLine(const Tape& tape, const TapeDiverged& diverged);
+}  // namespace tape

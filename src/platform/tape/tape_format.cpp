@@ -1,6 +1,7 @@
 #include "platform/tape/tape_format.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tape {
 
@@ -76,23 +77,62 @@ TapeHeader readHeader(Cursor& in) {
   header.programVersion = in.text();
   header.startOfDayMicros = unzigzag(in.varint());
   if (in.byte() != 0) header.seed = in.varint();
-  const std::uint64_t files = in.varint();
-  if (files > 64) in.fail("too many files");
-  for (std::uint64_t i = 0; i < files; ++i) {
-    TapedFile file;
-    file.name = in.text();
-    const std::uint8_t kind = in.byte();
-    if (kind > static_cast<std::uint8_t>(TapedFile::Kind::Other)) in.fail("an unknown file kind");
-    file.kind = static_cast<TapedFile::Kind>(kind);
-    if (file.kind == TapedFile::Kind::Contents) file.contents = in.text();
-    if (file.kind == TapedFile::Kind::Digest) {
-      file.size = in.varint();
-      file.digest = in.varint();
-    }
-    header.files.push_back(std::move(file));
-  }
   if (!in.atEnd()) in.fail("more in the header than it holds");
   return header;
+}
+
+void putDigest(std::string& out, std::uint64_t digest) {
+  for (int shift = 0; shift < 64; shift += 8) out += static_cast<char>((digest >> shift) & 0xff);
+}
+
+std::uint64_t readDigest(Cursor& in) {
+  std::uint64_t digest = 0;
+  for (int shift = 0; shift < 64; shift += 8)
+    digest |= static_cast<std::uint64_t>(in.byte()) << shift;
+  return digest;
+}
+
+constexpr std::uint8_t kOwnSpelling = 1;
+constexpr int kStatusShift = 1;
+enum FileStatus : std::uint8_t { kDone = 0, kMissing = 1, kRefused = 2 };
+
+void putFileCall(std::string& out, Answer kind, const FileCall& call) {
+  const FileAnswer& a = call.answer;
+  const FileStatus status = a.ok() ? kDone : a.missing ? kMissing : kRefused;
+  putText(out, call.asked);
+  const bool ownSpelling = a.name != call.asked;
+  out += static_cast<char>((ownSpelling ? kOwnSpelling : 0) | (status << kStatusShift));
+  if (ownSpelling) putText(out, a.name);
+  if (status != kDone) putText(out, a.error);
+  if (kind == Answer::ReadData && status == kDone) {
+    putVarint(out, call.size);
+    putDigest(out, call.digest);
+  }
+  if (kind == Answer::ReadScores && status == kDone) putText(out, a.bytes);
+  if (kind == Answer::ReplacedScores) putDigest(out, call.digest);
+}
+
+FileCall readFileCall(Cursor& in, Answer kind) {
+  FileCall call;
+  FileAnswer& a = call.answer;
+  call.asked = in.text();
+  const std::uint8_t flags = in.byte();
+  const unsigned status = flags >> kStatusShift;
+  if ((flags & ~(kOwnSpelling | (3u << kStatusShift))) != 0 || status > kRefused)
+    in.fail("a file answer that is not one");
+  a.name = (flags & kOwnSpelling) != 0 ? in.text() : call.asked;
+  if (status != kDone) {
+    a.error = in.text();
+    a.missing = status == kMissing;
+    if (a.error.empty()) in.fail("a failed file operation without its reason");
+  }
+  if (kind == Answer::ReadData && status == kDone) {
+    call.size = in.varint();
+    call.digest = readDigest(in);
+  }
+  if (kind == Answer::ReadScores && status == kDone) a.bytes = in.text();
+  if (kind == Answer::ReplacedScores) call.digest = readDigest(in);
+  return call;
 }
 
 void readAnswers(Cursor& in, std::vector<Token>& tokens) {
@@ -106,12 +146,14 @@ void readAnswers(Cursor& in, std::vector<Token>& tokens) {
     in.fail(e.what());
   }
   for (std::uint8_t code : kinds) {
-    if (code >= kAnswerKinds) {
+    if (!knownKind(code)) {
       throw TapeError("the tape holds an answer this program does not know (kind " +
                       std::to_string(code) + "): it was recorded by a newer version");
     }
     Token token{static_cast<Answer>(code), 0};
-    if (carriesValue(token.kind))
+    if (isFileCall(token.kind)) {
+      token = fileToken(token.kind, readFileCall(in, token.kind));
+    } else if (carriesValue(token.kind))
       token.value = token.kind == Answer::Shift ? in.byte() : in.varint();
     if (token.kind == Answer::Key) {
       const std::uint64_t length = token.value & 7;
@@ -124,7 +166,24 @@ void readAnswers(Cursor& in, std::vector<Token>& tokens) {
 
 }  // namespace
 
+bool knownKind(std::uint8_t code) {
+  return code <= static_cast<std::uint8_t>(Answer::ClockAgain4) ||
+         (code >= static_cast<std::uint8_t>(Answer::FoundData) &&
+          code <= static_cast<std::uint8_t>(Answer::ReplacedScores));
+}
+
+bool isFileCall(Answer kind) {
+  return kind >= Answer::FoundData && kind <= Answer::ReplacedScores;
+}
+
+Token fileToken(Answer kind, FileCall call) {
+  Token token{kind, 0};
+  token.file = std::make_shared<const FileCall>(std::move(call));
+  return token;
+}
+
 bool carriesValue(Answer kind) {
+  if (isFileCall(kind)) return true;
   switch (kind) {
     case Answer::ClockAfter:
     case Answer::ClockBefore:
@@ -251,16 +310,6 @@ std::string encodeHeader(const TapeHeader& header) {
   putVarint(payload, zigzag(header.startOfDayMicros));
   payload += static_cast<char>(header.seed ? 1 : 0);
   if (header.seed) putVarint(payload, *header.seed);
-  putVarint(payload, header.files.size());
-  for (const TapedFile& file : header.files) {
-    putText(payload, file.name);
-    payload += static_cast<char>(file.kind);
-    if (file.kind == TapedFile::Kind::Contents) putText(payload, file.contents);
-    if (file.kind == TapedFile::Kind::Digest) {
-      putVarint(payload, file.size);
-      putVarint(payload, file.digest);
-    }
-  }
   return chunk('H', payload);
 }
 
@@ -278,7 +327,9 @@ std::string answersPayload(const std::vector<Token>& tokens, bool nameRepeats) {
     }
     kinds.push_back(static_cast<std::uint8_t>(token.kind));
     if (!carriesValue(token.kind)) continue;
-    if (token.kind == Answer::Shift) {
+    if (isFileCall(token.kind)) {
+      putFileCall(values, token.kind, token.file ? *token.file : FileCall{});
+    } else if (token.kind == Answer::Shift) {
       values += static_cast<char>(token.value & 0xff);
     } else {
       putVarint(values, token.value);
@@ -316,7 +367,10 @@ Tape parseTape(std::string_view bytes) {
                     ", newer than this program reads (" + std::to_string(kFormatVersion) +
                     "): it was recorded by a newer version");
   }
-  if (format == 0) top.fail("format 0");
+  if (format < kFormatVersion) {
+    throw TapeError("the tape is in format " + std::to_string(format) +
+                    ", older than this program reads (" + std::to_string(kFormatVersion) + ")");
+  }
   tape.formatVersion = static_cast<std::uint32_t>(format);
 
   bool haveHeader = false;
@@ -327,7 +381,7 @@ Tape parseTape(std::string_view bytes) {
     const std::string_view payload = top.take(length);
     const std::string_view sumBytes = top.take(4);
     std::uint32_t sum = 0;
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i)
       sum |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(sumBytes[i])) << (8 * i);
     if (sum != fnv1a32(payload)) {
       throw TapeError("the tape is damaged at byte " + std::to_string(at) +

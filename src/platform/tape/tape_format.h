@@ -7,9 +7,8 @@
 // A tape is the 8-byte magic "MDRTAPE\x1a", the format version as a varint, then chunks. A chunk
 // is a type byte, the payload's length as a varint, the payload, and the payload's 32-bit FNV-1a
 // (4 bytes, little end first), so a damaged or cut tape is found before it is played.
-//   'H'  the header, first and once: the program's version, the time of day at the start, the
-//        seed the device gave (if any) and the files of the working folder the game's behaviour
-//        depends on (see TapedFile).
+//   'H'  the header, first and once: the program's version, the time of day at the start and the
+//        seed the device gave (if any).
 //   'A'  answers: a count, the kinds as a byte stream packed with back-references (see below),
 //        then the values of those kinds that carry one, in order. The recorder writes one chunk
 //        every second or so, and before any long sleep, so a tape cut off by a crash still
@@ -24,18 +23,27 @@
 //
 // New kinds may be added with new codes (below 0x40) without changing the format version: an
 // older program meeting one reports that the tape was recorded by a newer version.
+//
+// A file operation's value (see FileCall) is the name asked, a byte of flags (bit 0: the entry's
+// own spelling follows, else it is the name asked; bits 1-2: 0 done, 1 missing, 2 refused), the
+// entry's spelling, the error text unless done, then for a data file read that was done its
+// size and digest, for a score file read that was done its bytes, and for a score file replaced
+// the digest of the bytes the game wrote. Digests are 8 bytes, little end first.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_answer.h"
+
 namespace tape {
 
 inline constexpr std::string_view kMagic{"MDRTAPE\x1a", 8};
-inline constexpr std::uint32_t kFormatVersion = 1;
+inline constexpr std::uint32_t kFormatVersion = 2;
 inline constexpr std::string_view kExtension = ".mdr";
 
 // What the device answered, one code per kind. Clock readings are relative to a base both sides
@@ -62,12 +70,29 @@ enum class Answer : std::uint8_t {
   ClockAgain2 = 16,      // headless clock's steady steps become a pattern of kinds that packs to
   ClockAgain3 = 17,      // nearly nothing (a chunk uses these only where it comes out smaller:
   ClockAgain4 = 18,      // with a real clock's uneven steps they would break the kinds' patterns)
-  // 32-63: the file operations, once they are asked of the device.
+  // 32-63: the file operations; the value is a FileCall.
+  FoundData = 32,      // findDataFile
+  ReadData = 33,       // readDataFile: the bytes' size and digest, not the bytes
+  ReadScores = 34,     // readScoreFile: the bytes
+  ReplacedScores = 35  // replaceScoreFile: the digest of what the game wrote
 };
-inline constexpr int kAnswerKinds = 19;
 
-// Whether the kind is followed by a value in the answers' values.
+// Whether this program knows the kind's code.
+bool knownKind(std::uint8_t code);
+// Whether the kind is followed by a value in the answers' values (a number; a FileCall for the
+// file operations).
 bool carriesValue(Answer kind);
+bool isFileCall(Answer kind);
+
+// A file operation as the tape holds it: the name the game asked for and the answer it got. The
+// data files' bytes are not kept (the replay reads its own and checks them against the digest);
+// the score file's are, since the replay never touches the player's.
+struct FileCall {
+  std::string asked;
+  FileAnswer answer;         // bytes: ReadScores only
+  std::uint64_t size = 0;    // ReadData: the bytes'
+  std::uint64_t digest = 0;  // ReadData: FNV-1a 64 of the bytes; ReplacedScores: of the head
+};
 
 struct Token {
   Answer kind;
@@ -75,26 +100,17 @@ struct Token {
   // A clock reading whose step was also 1 to 4 readings ago: the writer may name it so
   // (ClockAgainN) where that makes the chunk smaller. Not itself written.
   std::uint8_t again = 0;
+  // The file operations' answers (none for the other kinds).
+  std::shared_ptr<const FileCall> file{};
 };
 
-// A file of the working folder as the run found it at the start. The data files are kept by
-// their size and digest (the replay checks the ones it finds); scores.dat whole, since the game
-// rewrites it.
-struct TapedFile {
-  enum class Kind : std::uint8_t { Absent = 0, Contents = 1, Digest = 2, Directory = 3, Other = 4 };
-  std::string name;
-  Kind kind = Kind::Absent;
-  std::string contents;      // Contents
-  std::uint64_t size = 0;    // Digest
-  std::uint64_t digest = 0;  // Digest: FNV-1a 64 of the bytes
-  bool operator==(const TapedFile&) const = default;
-};
+// A token of a file operation.
+Token fileToken(Answer kind, FileCall call);
 
 struct TapeHeader {
   std::string programVersion;
   std::int64_t startOfDayMicros = 0;
   std::optional<std::uint64_t> seed;
-  std::vector<TapedFile> files;
   bool operator==(const TapeHeader&) const = default;
 };
 

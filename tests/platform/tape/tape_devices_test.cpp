@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -167,10 +169,7 @@ TEST(TapeDevices, AClosedWindowIsOnTheTapeAndClosesTheReplayAtTheSameAnswer) {
   EXPECT_TRUE(replay.atEnd());
 }
 
-TEST(TapeDevices, TheHeaderKeepsTheSeedTheStartAndTheScoreFile) {
-  TempDir dir;
-  ScopedWorkingDir here(dir.path());
-  std::ofstream(dir.path() / "scores.dat", std::ios::binary) << "old table";
+TEST(TapeDevices, TheHeaderKeepsTheSeedAndTheStart) {
   HeadlessDevice::Options options;
   options.seed = 42;
   options.startOfDayMicros = 3600LL * 1000000;
@@ -178,17 +177,124 @@ TEST(TapeDevices, TheHeaderKeepsTheSeedTheStartAndTheScoreFile) {
   const tape::TapeHeader header = RecordingDevice::headerFor(device);
   EXPECT_EQ(header.seed, 42u);
   EXPECT_EQ(header.startOfDayMicros, 3600LL * 1000000);
-  bool sawScores = false;
-  for (const tape::TapedFile& file : header.files) {
-    if (file.name == "scores.dat") {
-      sawScores = true;
-      EXPECT_EQ(file.kind, tape::TapedFile::Kind::Contents);
-      EXPECT_EQ(file.contents, "old table");
-    } else {
-      EXPECT_EQ(file.kind, tape::TapedFile::Kind::Absent) << file.name;
+}
+
+// A data file and a score file in a folder of their own, and what a game asks of them.
+class TapedFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    write("FONT.DAT", "glyphs");
+    write("Scores.dat", "old table");
+  }
+  void write(const char* name, const std::string& bytes) const {
+    std::ofstream(dir_.path() / name, std::ios::binary) << bytes;
+  }
+  HeadlessDevice::Options folder() const {
+    HeadlessDevice::Options options;
+    options.dataFolder = dir_.path();
+    options.scoresFolder = dir_.path();
+    return options;
+  }
+  static std::vector<FileAnswer> ask(Device& device) {
+    return {device.findDataFile("font.dat"), device.findDataFile("SCREEN.PIC"),
+            device.readDataFile("font.Dat"), device.readScoreFile("scores.dat"),
+            device.replaceScoreFile("scores.dat", "new")};
+  }
+  tape::Tape recordAsking() {
+    HeadlessDevice device(folder());
+    const auto file = dir_.path() / "t.mdr";
+    {
+      TapeWriter writer(file, RecordingDevice::headerFor(device));
+      RecordingDevice recorder(device, writer);
+      recorded_ = ask(recorder);
+      writer.finish({tape::TapeEnd::How::Exited, 0});
+    }
+    return tape::readTapeFile(file);
+  }
+  static std::string seen(const FileAnswer& a) {
+    return a.name + "|" + a.bytes + "|" + a.error + "|" + (a.missing ? "missing" : "");
+  }
+
+  TempDir dir_;
+  std::vector<FileAnswer> recorded_;
+};
+
+TEST_F(TapedFiles, AReplayGivesTheRecordedAnswersAndLeavesTheScoreFileAlone) {
+  const tape::Tape tape = recordAsking();
+  EXPECT_EQ(readFileBytes(dir_.path() / "Scores.dat"), "new table");
+  // The data file is on the tape by its digest, the score file whole.
+  ASSERT_EQ(tape.tokens.size(), 5u);
+  EXPECT_EQ(tape.tokens[2].file->answer.bytes, "");
+  EXPECT_EQ(tape.tokens[2].file->size, 6u);
+  EXPECT_EQ(tape.tokens[3].file->answer.bytes, "old table");
+
+  write("Scores.dat", "the player's own table");
+  HeadlessDevice shell(folder());
+  ReplayDevice replay(tape, shell, {});
+  const std::vector<FileAnswer> replayed = ask(replay);
+  ASSERT_EQ(replayed.size(), recorded_.size());
+  for (std::size_t i = 0; i < replayed.size(); ++i)
+    EXPECT_EQ(seen(replayed[i]), seen(recorded_[i])) << "answer " << i + 1;
+  EXPECT_EQ(seen(replayed[2]), "FONT.DAT|glyphs||");
+  EXPECT_EQ(seen(replayed[3]), "Scores.dat|old table||");
+  EXPECT_TRUE(replayed[1].missing);
+  EXPECT_TRUE(replay.atEnd());
+  EXPECT_EQ(readFileBytes(dir_.path() / "Scores.dat"), "the player's own table");
+}
+
+TEST_F(TapedFiles, AnotherCallANameOrTableOrDataFileStopsTheReplay) {
+  const tape::Tape tape = recordAsking();
+  struct Case {
+    const char* what;
+    std::function<void(Device&)> differently;  // after the first answer
+    std::uint64_t answer;
+    std::string says;  // what is wrong with a data file, if that is the cause
+    std::function<void()> before = [] {};
+  };
+  const Case cases[] = {
+      {"another call", [](Device& d) { d.readDataFile("SCREEN.PIC"); }, 2, ""},
+      {"another name", [](Device& d) { d.findDataFile("BLOCKS.PIC"); }, 2, ""},
+      {"another table written",
+       [](Device& d) {
+         d.findDataFile("SCREEN.PIC");
+         d.readDataFile("font.Dat");
+         d.readScoreFile("scores.dat");
+         d.replaceScoreFile("scores.dat", "old");
+       },
+       5, ""},
+      {"another font",
+       [](Device& d) {
+         d.findDataFile("SCREEN.PIC");
+         d.readDataFile("font.Dat");
+       },
+       3, "FONT.DAT is not the one the tape was recorded with",
+       [this] { write("FONT.DAT", "glyphz"); }},
+      {"no font",
+       [](Device& d) {
+         d.findDataFile("SCREEN.PIC");
+         d.readDataFile("font.Dat");
+       },
+       3,
+       "FONT.DAT: the tape was recorded with it, and the data folder's cannot be read (No such "
+       "file or directory)",
+       [this] { std::filesystem::remove(dir_.path() / "FONT.DAT"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("FONT.DAT", "glyphs");
+    c.before();
+    HeadlessDevice shell(folder());
+    ReplayDevice replay(tape, shell, {});
+    replay.findDataFile("font.dat");
+    try {
+      c.differently(replay);
+      ADD_FAILURE() << "no divergence";
+    } catch (const TapeDiverged& e) {
+      EXPECT_EQ(e.answer, c.answer);
+      EXPECT_EQ(e.answer, replay.answersGiven() + 1);
+      EXPECT_EQ(e.dataFile, c.says);
     }
   }
-  EXPECT_TRUE(sawScores);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -11,12 +12,54 @@ namespace {
 using tape::Answer;
 using tape::Token;
 
+bool sameFileCall(const tape::FileCall& a, const tape::FileCall& b) {
+  return a.asked == b.asked && a.answer.name == b.answer.name && a.answer.bytes == b.answer.bytes &&
+         a.answer.error == b.answer.error && a.answer.missing == b.answer.missing &&
+         a.size == b.size && a.digest == b.digest;
+}
+
 bool sameTokens(const std::vector<Token>& a, const std::vector<Token>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i].kind != b[i].kind || a[i].value != b[i].value) return false;
+    if (!a[i].file != !b[i].file || (a[i].file && !sameFileCall(*a[i].file, *b[i].file)))
+      return false;
   }
   return true;
+}
+
+FileAnswer answer(const char* name, std::string bytes = "", const char* error = "",
+                  bool missing = false) {
+  FileAnswer a;
+  a.name = name;
+  a.bytes = std::move(bytes);
+  a.error = error;
+  a.missing = missing;
+  return a;
+}
+
+Token fileCall(Answer kind, const char* asked, FileAnswer answer, std::uint64_t size = 0,
+               std::uint64_t digest = 0) {
+  return tape::fileToken(kind, tape::FileCall{asked, std::move(answer), size, digest});
+}
+
+// A chunk of answers made by hand, for payloads the writer never makes.
+std::string answersChunk(const std::string& payload) {
+  std::string chunk = "A";
+  tape::putVarint(chunk, payload.size());
+  chunk += payload;
+  const std::uint32_t sum = tape::fnv1a32(payload);
+  for (int s = 0; s < 32; s += 8) chunk += static_cast<char>((sum >> s) & 0xff);
+  return chunk;
+}
+
+// One answer of kind `code` followed by `values`.
+std::string oneAnswer(int code, const std::string& values) {
+  std::string payload;
+  tape::putVarint(payload, 1);
+  tape::putVarint(payload, 1);
+  payload += static_cast<char>(code);
+  return answersChunk(payload + values);
 }
 
 tape::TapeHeader sampleHeader() {
@@ -24,33 +67,44 @@ tape::TapeHeader sampleHeader() {
   header.programVersion = "9.8.7";
   header.startOfDayMicros = 86399999999;
   header.seed = 0xffffffffffffffffull;
-  header.files = {
-      {"FONT.DAT", tape::TapedFile::Kind::Digest, "", 754, 0x0123456789abcdefull},
-      {"scores.dat", tape::TapedFile::Kind::Contents, std::string("\0\xff\x80 x", 5), 0, 0},
-      {"SCREEN.PIC", tape::TapedFile::Kind::Absent, "", 0, 0},
-      {"BLOCKS.PIC", tape::TapedFile::Kind::Directory, "", 0, 0}};
   return header;
 }
 
 TEST(TapeFormat, EveryKindOfAnswerAndHeaderReadsBackAsWritten) {
-  const std::vector<Token> answers = {{Answer::ClockAfter, 0},
-                                      {Answer::ClockAfter, 1ull << 62},
-                                      {Answer::ClockBefore, 17},
-                                      {Answer::NoKey},
-                                      {Answer::Key, tape::packKey("a")},
-                                      {Answer::Key, tape::packKey(std::string("\0H", 2))},
-                                      {Answer::SameShift},
-                                      {Answer::Shift, 15},
-                                      {Answer::Presented},
-                                      {Answer::PresentRefused},
-                                      {Answer::NextPresent, tape::zigzag(-5)},
-                                      {Answer::GraphicsOpened},
-                                      {Answer::GraphicsRefused},
-                                      {Answer::Slept},
-                                      {Answer::ShiftCleared},
-                                      {Answer::Closed},
-                                      {Answer::TonesPlayed, 38},
-                                      {Answer::ClockAgain3}};
+  const std::vector<Token> answers = {
+      {Answer::ClockAfter, 0},
+      {Answer::ClockAfter, 1ull << 62},
+      {Answer::ClockBefore, 17},
+      {Answer::NoKey},
+      {Answer::Key, tape::packKey("a")},
+      {Answer::Key, tape::packKey(std::string("\0H", 2))},
+      {Answer::SameShift},
+      {Answer::Shift, 15},
+      {Answer::Presented},
+      {Answer::PresentRefused},
+      {Answer::NextPresent, tape::zigzag(-5)},
+      {Answer::GraphicsOpened},
+      {Answer::GraphicsRefused},
+      {Answer::Slept},
+      {Answer::ShiftCleared},
+      {Answer::Closed},
+      {Answer::TonesPlayed, 38},
+      {Answer::ClockAgain3},
+      // The file operations: done, missing, refused, each name
+      // as asked or in the entry's own spelling.
+      fileCall(Answer::FoundData, "FONT.DAT", answer("FONT.DAT")),
+      fileCall(Answer::FoundData, "font.Dat",
+               answer("FONT.DAT", "", "No such file or directory", true)),
+      fileCall(Answer::ReadData, "SCREEN.PIC", answer("screen.pic"), 64007, 0x0123456789abcdefull),
+      fileCall(Answer::ReadData, "BLOCKS.PIC",
+               answer("BLOCKS.PIC", "", "not a regular file", false)),
+      fileCall(Answer::ReadScores, "scores.dat",
+               answer("Scores.dat", std::string("\0\xff\x80 x", 5))),
+      fileCall(Answer::ReadScores, "scores.dat",
+               answer("scores.dat", "", "No such file or directory", true)),
+      fileCall(Answer::ReplacedScores, "scores.dat", answer("scores.dat"), 0, ~0ull),
+      fileCall(Answer::ReplacedScores, "scores.dat",
+               answer("scores.dat", "", "Permission denied", false), 0, 1)};
   // A long periodic stretch too, so the kinds pack with far and near repeats.
   std::vector<Token> second;
   for (int i = 0; i < 5000; ++i) {
@@ -87,8 +141,8 @@ TEST(TapeFormat, KindsPackAndUnpackForAnySequence) {
   std::mt19937 random(7);
   for (int round = 0; round < 50; ++round) {
     std::vector<std::uint8_t> kinds(random() % 3000);
-    const unsigned alphabet = 1 + random() % 19;
-    const unsigned period = 1 + random() % 200;
+    const auto alphabet = 1 + random() % 19;
+    const auto period = 1 + random() % 200;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       kinds[i] = i >= period && random() % 10 != 0 ? kinds[i - period]
                                                    : static_cast<std::uint8_t>(random() % alphabet);
@@ -120,23 +174,15 @@ TEST(TapeFormat, DamagedTapesAreRefusedWithTheirReason) {
   const std::string good = tape::encodeStart() + tape::encodeHeader(sampleHeader()) +
                            tape::encodeAnswers({{Answer::NoKey}, {Answer::ClockAfter, 300}});
   std::string newer = good;
-  newer[8] = 2;  // the format version
+  newer[8] = 3;  // the format version
+  std::string older = good;
+  older[8] = 1;
   std::string flipped = good;
   flipped[good.size() - 6] ^= 0x10;
-  std::string unknownKind = tape::encodeStart() + tape::encodeHeader(sampleHeader());
-  {
-    // A chunk naming kind 40, a file operation this program does not know yet.
-    std::string payload;
-    tape::putVarint(payload, 1);
-    tape::putVarint(payload, 1);
-    payload += static_cast<char>(40);
-    std::string chunk = "A";
-    tape::putVarint(chunk, payload.size());
-    chunk += payload;
-    const std::uint32_t sum = tape::fnv1a32(payload);
-    for (int s = 0; s < 32; s += 8) chunk += static_cast<char>((sum >> s) & 0xff);
-    unknownKind += chunk;
-  }
+  const std::string start = tape::encodeStart() + tape::encodeHeader(sampleHeader());
+  // Kind 40, a file operation this program does not know yet.
+  const std::string unknownKind = start + oneAnswer(40, "");
+  const std::string find = std::string(1, 8) + "FONT.DAT";  // a find's name as asked
   struct Case {
     std::string bytes;
     const char* says;
@@ -146,11 +192,16 @@ TEST(TapeFormat, DamagedTapesAreRefusedWithTheirReason) {
       {"MDRTAPE", "not a tape"},
       {"GIF89a\x01\x02\x03", "not a tape"},
       {newer, "newer"},
+      {older, "older than this program reads (2)"},
       {good.substr(0, good.size() - 3), "cut short"},
       {good.substr(0, 9), "no header"},
       {flipped, "checksum"},
       {unknownKind, "newer version"},
       {good + good.substr(9), "a second header"},
+      {start + oneAnswer(32, find + "\x08"), "a file answer that is not one"},
+      {start + oneAnswer(32, find + "\x06"), "a file answer that is not one"},
+      {start + oneAnswer(32, find + "\x04" + std::string(1, '\0')), "without its reason"},
+      {start + oneAnswer(33, find + "\x00\x05\x01\x02"), "cut short"},
   };
   for (const Case& c : cases) {
     try {
