@@ -1,8 +1,9 @@
-# The game's sources by layer (the SDL device and the entry point live apart): the platform seam,
-# the headless device, and the game above them. The main build makes one library of each; the
-# fuzz build compiles them all together (moldrake_game_sources).
+# The game's sources by layer (the SDL device and the entry point live apart): the platform seam
+# with its tapes, the headless device, and the game above them. The main build makes one library
+# of each; the fuzz build compiles them all together (moldrake_game_sources).
 function(moldrake_layer_sources platform_out headless_out game_out root)
-  file(GLOB platform_srcs CONFIGURE_DEPENDS ${root}/src/platform/*.cpp)
+  file(GLOB platform_srcs CONFIGURE_DEPENDS
+    ${root}/src/platform/*.cpp ${root}/src/platform/tape/*.cpp)
   file(GLOB headless_srcs CONFIGURE_DEPENDS ${root}/src/platform/headless/*.cpp)
   file(GLOB_RECURSE game_srcs CONFIGURE_DEPENDS
     ${root}/src/present/*.cpp ${root}/src/core/*.cpp ${root}/src/panel/*.cpp

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 status=0
-for f in src/platform/*.cpp src/platform/headless/*.cpp src/present/*.cpp src/present/sound/*.cpp \
+for f in src/platform/*.cpp src/platform/headless/*.cpp src/platform/tape/*.cpp src/present/*.cpp src/present/sound/*.cpp \
          src/core/*.cpp src/panel/*.cpp src/play/*.cpp src/scores/*.cpp src/menu/*.cpp src/shell/*.cpp; do
   em++ -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror -Isrc \
     -c "$f" -o "$out/$(echo "$f" | tr / _).o" || status=1

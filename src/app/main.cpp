@@ -1,4 +1,5 @@
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -6,30 +7,95 @@
 #include "platform/command_line.h"
 #include "platform/file_places.h"
 #include "platform/sdl/sdl_device.h"
+#include "platform/tape/recording_device.h"
+#include "platform/tape/replay_device.h"
+#include "platform/tape/tape_reader.h"
 #include "shell/program.h"
+
+namespace {
+
+// moldrake --record FILE: the game as usual, every answer of the window written to the tape.
+int record(SdlDevice& device, const char* file) {
+  std::unique_ptr<TapeWriter> writer;
+  try {
+    writer = std::make_unique<TapeWriter>(file, RecordingDevice::headerFor(device));
+  } catch (const std::exception& e) {
+    std::cerr << "moldrake: " << e.what() << '\n';
+    return 2;
+  }
+  RecordingDevice recorder(device, *writer);
+  const int status = runProgram(recorder);
+  writer->finish({tape::TapeEnd::How::Exited, status});
+  if (!writer->error().empty()) std::cerr << "moldrake: " << writer->error() << '\n';
+  return status;
+}
+
+// moldrake --replay FILE: the tape shown in the window at the pace it was recorded; Esc leaves.
+int replay(SdlDevice& device, const char* file) {
+  tape::Tape recorded;
+  try {
+    recorded = tape::readTapeFile(file);
+  } catch (const tape::TapeError& e) {
+    std::cerr << "moldrake: " << e.what() << '\n';
+    return tape::kReplayFailed;
+  }
+  ReplayDevice replayer(recorded, device, {.paced = true});
+  try {
+    const int status = runProgram(replayer);
+    if (!replayer.atEnd()) {
+      std::cerr << tape::endedEarlyLine(recorded, replayer.answersGiven()) << '\n';
+      return tape::kReplayFailed;
+    }
+    return status;
+  } catch (const ReplayLeft&) {
+    return 0;
+  } catch (const ReplayFinished&) {
+    return 0;
+  } catch (const TapeDiverged& e) {
+    std::cerr << tape::divergedLine(recorded, e) << '\n';
+    return tape::kReplayFailed;
+  }
+}
+
+}  // namespace
 
 // moldrake: the program on the window device, with its files where the command line and the
 // install put them.
 int main(int argc, char** argv) {
   std::optional<bool> fullScreen;
   std::optional<std::string> dataFolder;
+  std::optional<std::string> recordFile;
+  std::optional<std::string> replayFile;
+  const auto tapeFile = [](std::optional<std::string>& file) {
+    return [&file](const std::string& value) {
+      file = value;
+      return std::string();
+    };
+  };
   const auto startFull = [&](bool full) {
     return [&fullScreen, full](const std::string&) {
       fullScreen = full;
       return std::string();
     };
   };
-  const CommandLine line{"moldrake",
-                         MOLDRAKE_VERSION,
-                         "A falling-block puzzle game with gems and bombs.",
-                         {{"--fullscreen", "", "start full screen", startFull(true)},
-                          {"--window", "", "start in a window", startFull(false)},
-                          dataFolderOption(dataFolder)}};
+  const CommandLine line{
+      "moldrake",
+      MOLDRAKE_VERSION,
+      "A falling-block puzzle game with gems and bombs.",
+      {{"--fullscreen", "", "start full screen", startFull(true)},
+       {"--window", "", "start in a window", startFull(false)},
+       dataFolderOption(dataFolder),
+       {"--record", "FILE", "write every answer of the window to a tape", tapeFile(recordFile)},
+       {"--replay", "FILE", "show a tape in the window at its pace; Esc leaves",
+        tapeFile(replayFile)}}};
   const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
+  if (recordFile && replayFile) return std::cerr << usageLine(line) << '\n', 2;
   FilePlaces places = findFilePlaces(dataFolder);
   if (!places.error.empty()) return std::cerr << "moldrake: " << places.error << '\n', 1;
   SdlDevice device{PosixFiles(std::move(places))};
   if (fullScreen) device.startFullScreen(*fullScreen);
+  if (recordFile) return record(device, recordFile->c_str());
+  if (replayFile) return replay(device, replayFile->c_str());
   return runProgram(device);
 }

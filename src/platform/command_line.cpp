@@ -25,7 +25,8 @@ std::string usageLine(const CommandLine& line) {
   std::string usage = "usage: " + line.program;
   for (const CommandOption& option : line.options) usage += " [" + optionText(option) + "]";
   usage += " [--help] [--version]";
-  if (!line.operandName.empty()) usage += " " + line.operandName;
+  if (!line.operandName.empty())
+    usage += line.operandOptional ? " [" + line.operandName + "]" : " " + line.operandName;
   return usage;
 }
 
@@ -78,6 +79,6 @@ CommandOutcome readCommandLine(const CommandLine& line, int argc, const char* co
     const std::string why = option->take(value);
     if (!why.empty()) return wrong(why);
   }
-  if (!line.operandName.empty() && !operandTaken) return wrong("");
+  if (!line.operandName.empty() && !line.operandOptional && !operandTaken) return wrong("");
   return {};
 }

@@ -22,6 +22,7 @@ struct CommandLine {
   std::vector<CommandOption> options;
   std::string operandName = {};  // "SCRIPT" for a program that takes exactly one; else empty
   std::function<void(const std::string& operand)> takeOperand = {};
+  bool operandOptional = false;  // the operand may be left out (the caller checks what it needs)
 };
 
 // What is left to do once the command line is read.

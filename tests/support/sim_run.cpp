@@ -27,6 +27,18 @@ SimResult runSim(const std::filesystem::path& folder, const std::string& script,
   return result;
 }
 
+SimResult runSimArgs(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  std::string command = "cd '" + folder.string() + "' && '" + simBinary().string() + "'";
+  for (const auto& a : args) command += " '" + a + "'";
+  command += " > sim.out 2> sim.err";
+  const int raw = std::system(command.c_str());
+  SimResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = readFileBytes(folder / "sim.out");
+  result.err = readFileBytes(folder / "sim.err");
+  return result;
+}
+
 void copyDataFiles(const std::filesystem::path& folder) {
   for (const char* name : {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"}) {
     std::filesystem::copy_file(sourceDir() / "data" / name, folder / name,

@@ -14,6 +14,9 @@ struct SimResult {
 SimResult runSim(const std::filesystem::path& folder, const std::string& script,
                  const std::vector<std::string>& options = {});
 
+// One run of moldrake-sim in a folder with these arguments alone (no script).
+SimResult runSimArgs(const std::filesystem::path& folder, const std::vector<std::string>& args);
+
 // Copies the four committed data files into the folder.
 void copyDataFiles(const std::filesystem::path& folder);
 

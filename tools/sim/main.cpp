@@ -11,9 +11,11 @@
 #include "platform/control_flow.h"
 #include "platform/file_places.h"
 #include "platform/headless/headless_device.h"
+#include "platform/tape/recording_device.h"
 #include "platform/wav_writer.h"
 #include "script_runner.h"
 #include "shell/program.h"
+#include "tape_runs.h"
 
 namespace {
 
@@ -40,6 +42,16 @@ int main(int argc, char** argv) {
   std::string wavFile;
   std::string scriptName;
   std::optional<std::string> dataFolder;
+  std::string recordFile, replayFile;
+  bool everyFrame = false;
+  int scriptOptions = 0;  // options of a scripted run, which a replay does not take
+  const auto value = [&scriptOptions](std::string& into) {
+    return [&scriptOptions, &into](const std::string& v) {
+      into = v;
+      ++scriptOptions;
+      return std::string();
+    };
+  };
   const CommandLine line{
       "moldrake-sim",
       MOLDRAKE_VERSION,
@@ -47,6 +59,7 @@ int main(int argc, char** argv) {
       {{"--seed", "N", "seed the random source with N instead of the clock",
         [&](const std::string& v) -> std::string {
           options.seed = parseSeed(v);
+          ++scriptOptions;
           return options.seed ? "" : "--seed takes a whole number";
         }},
        {"--start", "HH:MM:SS", "the time of day the virtual clock starts at (12:00:00)",
@@ -54,26 +67,44 @@ int main(int argc, char** argv) {
           const auto start = parseTimeOfDay(v);
           if (!start) return "--start takes HH:MM:SS";
           options.startOfDayMicros = *start;
+          ++scriptOptions;
           return "";
         }},
        {"--wav", "FILE", "write what the speaker played to FILE as 16-bit mono 44100 Hz WAV",
-        [&](const std::string& v) {
-          wavFile = v;
-          return std::string();
-        }},
+        value(wavFile)},
        {"--no-display", "", "run as on a machine with no graphics screen",
         [&](const std::string&) {
           options.graphicsAvailable = false;
+          ++scriptOptions;
           return std::string();
         }},
-       dataFolderOption(dataFolder)},
+       dataFolderOption(dataFolder),
+       {"--record", "FILE", "write every answer the device gives the game to the tape FILE",
+        value(recordFile)},
+       {"--replay", "FILE", "replay the tape FILE as fast as it can, instead of a script",
+        [&](const std::string& v) {
+          replayFile = v;
+          return std::string();
+        }},
+       {"--every-frame", "", "with --replay: print the digest of every frame presented",
+        [&](const std::string&) {
+          everyFrame = true;
+          return std::string();
+        }}},
       "SCRIPT",
-      [&](const std::string& operand) { scriptName = operand; }};
+      [&](const std::string& operand) { scriptName = operand; },
+      true};
   const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
   options.files = findFilePlaces(dataFolder);
   if (!options.files.error.empty())
     return std::cerr << "moldrake-sim: " << options.files.error << '\n', 1;
+  if (!replayFile.empty()) {
+    // The tape holds the seed, the start time, the display and the files' answers.
+    if (scriptOptions != 0 || !scriptName.empty()) return std::cerr << usageLine(line) << '\n', 2;
+    return replayTape(replayFile, everyFrame, options.files);
+  }
+  if (scriptName.empty() || everyFrame) return std::cerr << usageLine(line) << '\n', 2;
 
   std::ifstream scriptFile;
   if (scriptName != "-") {
@@ -84,7 +115,18 @@ int main(int argc, char** argv) {
 
   auto device = std::make_unique<HeadlessDevice>(options);
   device->captureAudio(!wavFile.empty());
-  auto screen = std::make_unique<ScreenServices>(*device);
+  std::unique_ptr<TapeWriter> tapeWriter;
+  std::unique_ptr<RecordingDevice> recorder;
+  if (!recordFile.empty()) {
+    try {
+      tapeWriter = std::make_unique<TapeWriter>(recordFile, RecordingDevice::headerFor(*device));
+    } catch (const std::exception& e) {
+      return std::cerr << "moldrake-sim: " << e.what() << '\n', 2;
+    }
+    recorder = std::make_unique<RecordingDevice>(*device, *tapeWriter);
+  }
+  auto screen =
+      std::make_unique<ScreenServices>(recorder ? *recorder : static_cast<Device&>(*device));
   auto game = std::make_unique<Game>(*screen);
   const char stackBase = 0;
   ScriptRunner runner(script, std::cout, *device, *game, &stackBase);
@@ -93,14 +135,20 @@ int main(int argc, char** argv) {
   try {
     runner.runUntilWait();
     status = runScreens(*game);
+    if (tapeWriter) tapeWriter->finish({tape::TapeEnd::How::Exited, status});
     runner.printText();
   } catch (const ScriptEnded&) {
     status = 0;
+    if (tapeWriter) tapeWriter->finish({tape::TapeEnd::How::Stopped, 0});
   } catch (const ScriptRunner::Error& e) {
     std::cerr << "moldrake-sim: line " << e.line << ": " << e.message << '\n';
     return 2;
   }
   std::cout.flush();
+  if (tapeWriter && !tapeWriter->error().empty()) {
+    std::cerr << "moldrake-sim: " << tapeWriter->error() << '\n';
+    return 2;
+  }
   if (!wavFile.empty()) {
     try {
       writeWav16Mono(wavFile, device->audioSamples(), HeadlessDevice::kSampleRate);

@@ -21,6 +21,8 @@ class ScriptRunner {
   void runUntilWait();
 
   void printText();
+  void printState();
+  void printScores();
 
   // A script line that cannot be carried out.
   struct Error {
@@ -30,9 +32,7 @@ class ScriptRunner {
 
  private:
   bool runLine(const std::string& line);  // true when the line was a wait
-  void printState();
   void printWell();
-  void printScores();
   void printStats();
 
   std::istream& script_;

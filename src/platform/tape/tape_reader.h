@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/tape/tape_format.h"
+
+namespace tape {
+
+// The exit status of a replay that cannot go on: a tape that is not one, is damaged or newer,
+// or that no longer matches the program.
+inline constexpr int kReplayFailed = 3;
+
+// Reads and checks a whole tape file; throws TapeError naming the file.
+Tape readTapeFile(const std::filesystem::path& file);
+
+// The line a replay stops with when the game asks for what the tape does not hold next.
+std::string divergedLine(const Tape& tape, std::uint64_t answer);
+// The line for a replay whose program ended before the tape's answers were used up.
+std::string endedEarlyLine(const Tape& tape, std::uint64_t answers);
+
+}  // namespace tape

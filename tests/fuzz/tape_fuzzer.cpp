@@ -1,0 +1,98 @@
+// Any bytes as a tape (and again with its chunks' checksums mended): reading it either refuses it
+// with a TapeError or gives a tape that writes back to the same answers; and the program replayed
+// from it ends by one of the replay's own ways (its own end, the tape's end, a divergence),
+// whatever the answers say.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/game.h"
+#include "fuzz_support.h"
+#include "platform/headless/headless_device.h"
+#include "platform/tape/replay_device.h"
+#include "platform/tape/tape_format.h"
+#include "shell/program.h"
+
+namespace {
+
+// The input with every chunk's checksum made right, so the mutations reach the chunks' contents
+// and the replay rather than stopping at the checksum.
+std::string withChecksumsMended(std::string bytes) {
+  std::size_t pos = tape::kMagic.size();
+  auto varint = [&bytes, &pos](std::uint64_t& value) {
+    value = 0;
+    for (int shift = 0; shift < 64 && pos < bytes.size(); shift += 7) {
+      const auto b = static_cast<std::uint8_t>(bytes[pos++]);
+      value |= static_cast<std::uint64_t>(b & 0x7f) << shift;
+      if ((b & 0x80) == 0) return true;
+    }
+    return false;
+  };
+  std::uint64_t value = 0;
+  if (bytes.size() < pos || !varint(value)) return bytes;
+  while (pos < bytes.size()) {
+    ++pos;  // the chunk's type
+    if (!varint(value) || value > bytes.size() - pos || bytes.size() - pos - value < 4) break;
+    const std::uint32_t sum = tape::fnv1a32(std::string_view(bytes).substr(pos, value));
+    pos += value;
+    for (int i = 0; i < 4; ++i) bytes[pos++] = static_cast<char>((sum >> (8 * i)) & 0xff);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  enterScratchFolder(argc, argv);
+  for (const char* name : {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"}) {
+    std::filesystem::copy_file(std::filesystem::path(MOLDRAKE_ROOT) / "data" / name, name);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    tape::parseTape(asText(data, size));
+  } catch (const tape::TapeError&) {
+  }
+  tape::Tape parsed;
+  try {
+    parsed = tape::parseTape(withChecksumsMended(std::string(asText(data, size))));
+  } catch (const tape::TapeError&) {
+    return 0;
+  }
+  // Written again, the answers read back the same, and write again to the same bytes.
+  auto write = [](const tape::Tape& tape) {
+    std::string bytes = tape::encodeStart() + tape::encodeHeader(tape.header);
+    if (!tape.tokens.empty()) bytes += tape::encodeAnswers(tape.tokens);
+    if (tape.end) bytes += tape::encodeEnd(*tape.end);
+    return bytes;
+  };
+  const std::string again = write(parsed);
+  const tape::Tape reread = tape::parseTape(again);
+  if (reread.tokens.size() != parsed.tokens.size() || !(reread.header == parsed.header))
+    propertyFailed("the tape does not write back as it was read");
+  for (std::size_t i = 0; i < parsed.tokens.size(); ++i) {
+    if (reread.tokens[i].kind != parsed.tokens[i].kind ||
+        reread.tokens[i].value != parsed.tokens[i].value) {
+      propertyFailed("answer " + std::to_string(i + 1) + " does not write back as it was read");
+    }
+  }
+  if (write(reread) != again) propertyFailed("the tape does not write the same twice");
+  if (parsed.tokens.size() > 200000) return 0;  // a replay that long says nothing more
+
+  // The score file comes from the tape; the data files are the scratch folder's.
+  HeadlessDevice shell;
+  ReplayDevice device(parsed, shell, {});
+  auto screen = std::make_unique<ScreenServices>(device);
+  auto game = std::make_unique<Game>(*screen);
+  try {
+    runScreens(*game);
+  } catch (const TapeDiverged& e) {
+    if (e.answer != device.answersGiven() + 1) propertyFailed("a divergence at the wrong answer");
+  } catch (const ReplayFinished&) {
+    if (!device.atEnd()) propertyFailed("finished before the tape's end");
+  }
+  return 0;
+}

@@ -1,0 +1,150 @@
+// moldrake-sim --record and --replay: what a bug report's tape relies on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "platform/tape/tape_format.h"
+#include "support/sim_run.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kShortGame =
+    "wait 3\nkey Enter\nwait 1\nkey Left\nhold LeftShift\nwait 1\nrelease LeftShift\nkey Up\n"
+    "wait 2\nkey Esc\nwait 4\ntype abc\nkey Enter\nwait 1\nstate\nscores\n";
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// The lines a script's `state` and `scores` printed last, as the replay prints them first.
+std::string lastStateAndScores(const std::string& out) {
+  const std::size_t at = out.rfind("pieceType: ");
+  return at == std::string::npos ? "" : out.substr(at);
+}
+
+TEST(SimTape, RecordingChangesNothingAndTheReplayEndsWhereTheRecordingDid) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  const SimResult plain = runSim(dir.path(), kShortGame, {"--seed", "9"});
+  fs::remove(dir.path() / "scores.dat");
+  const SimResult recorded = runSim(dir.path(), kShortGame, {"--seed", "9", "--record", "t.mdr"});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  EXPECT_EQ(recorded.out, plain.out);
+  const std::string table = readFileBytes(dir.path() / "scores.dat");
+
+  // The replay starts from the score file as it was (none) and leaves the folder's alone.
+  writeFile(dir.path() / "scores.dat", "the player's own table");
+  const SimResult replay = runSimArgs(dir.path(), {"--replay", "t.mdr"});
+  ASSERT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(replay.out.substr(0, lastStateAndScores(recorded.out).size()),
+            lastStateAndScores(recorded.out));
+  EXPECT_NE(replay.out.find("\nframes: "), std::string::npos);
+  EXPECT_NE(replay.out.find("\nframes digest: "), std::string::npos);
+  EXPECT_EQ(readFileBytes(dir.path() / "scores.dat"), "the player's own table");
+  EXPECT_NE(table.size(), 0u);
+}
+
+TEST(SimTape, AFatalScreenEndsTheTapeWholeWithTheProgramsStatus) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  fs::remove(dir.path() / "FONT.DAT");
+  const SimResult recorded = runSim(dir.path(), "wait 10\n", {"--record", "t.mdr"});
+  ASSERT_EQ(recorded.status, 1);
+  const tape::Tape tape = tape::parseTape(readFileBytes(dir.path() / "t.mdr"));
+  ASSERT_TRUE(tape.end.has_value());
+  EXPECT_EQ(tape.end->status, 1);
+  // Replayed where FONT.DAT is present: the tape says it was missing, and so it is again.
+  copyDataFiles(dir.path());
+  const SimResult replay = runSimArgs(dir.path(), {"--replay", "t.mdr"});
+  EXPECT_EQ(replay.status, 1) << replay.err;
+  EXPECT_NE(replay.err.find("MUST contain the following files"), std::string::npos);
+}
+
+TEST(SimTape, BadTapesStopWithAClearErrorAndStatusThree) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  ASSERT_EQ(runSim(dir.path(), kShortGame, {"--seed", "9", "--record", "good.mdr"}).status, 0);
+  const std::string good = readFileBytes(dir.path() / "good.mdr");
+  const tape::Tape parsed = tape::parseTape(good);
+
+  std::string newer = good;
+  newer[8] = 3;
+  std::mt19937 random(3);
+  std::string noise(3000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  auto rewrite = [&](const std::vector<tape::Token>& answers, const tape::TapeEnd& end) {
+    return tape::encodeStart() + tape::encodeHeader(parsed.header) + tape::encodeAnswers(answers) +
+           tape::encodeEnd(end);
+  };
+  // The same run, one key poll short: the program asks for what the tape no longer holds next;
+  // and one answer too many, which the program never asks for.
+  std::vector<tape::Token> shorter = parsed.tokens;
+  std::size_t noKey = shorter.size() / 2;
+  while (shorter[noKey].kind != tape::Answer::NoKey) ++noKey;
+  shorter.erase(shorter.begin() + static_cast<std::ptrdiff_t>(noKey));
+  const tape::TapeEnd stopped{tape::TapeEnd::How::Stopped, 0};
+  // A run to the program's own end ("exit game"), then one answer it never asks for.
+  ASSERT_EQ(runSim(dir.path(), "wait 3\nkey Esc\nwait 3\n", {"--record", "exits.mdr"}).status, 0);
+  const tape::Tape exits = tape::parseTape(readFileBytes(dir.path() / "exits.mdr"));
+  ASSERT_TRUE(exits.end.has_value());
+  std::vector<tape::Token> longer = exits.tokens;
+  longer.push_back({tape::Answer::NoKey});
+  const std::string tooMany = tape::encodeStart() + tape::encodeHeader(exits.header) +
+                              tape::encodeAnswers(longer) + tape::encodeEnd(*exits.end);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"cut short", good.substr(0, good.size() / 2),
+       "moldrake: bad.mdr: the tape is cut short at byte"},
+      {"wrong magic", "MDRTAPF" + good.substr(7), "not a tape"},
+      {"newer version", newer, "newer than this program reads (2): it was recorded by a newer"},
+      {"random bytes", noise, "not a tape"},
+      {"an answer missing", rewrite(shorter, stopped), "moldrake: the tape ends at answer "},
+      {"an answer too many", tooMany, "moldrake: the program ended at answer "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir.path() / "bad.mdr", c.bytes);
+    const SimResult r = runSimArgs(dir.path(), {"--replay", "bad.mdr"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("moldrake: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(SimTape, AReplayNeedsTheDataFilesTheTapeWasRecordedWith) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  ASSERT_EQ(runSim(dir.path(), "wait 3\n", {"--record", "t.mdr"}).status, 0);
+  writeFile(dir.path() / "FONT.DAT", "\"M0,0\"\n");
+  SimResult r = runSimArgs(dir.path(), {"--replay", "t.mdr"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "moldrake: FONT.DAT is not the one the tape was recorded with\n");
+  fs::remove(dir.path() / "FONT.DAT");
+  r = runSimArgs(dir.path(), {"--replay", "t.mdr"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("FONT.DAT: the tape was recorded with it"), std::string::npos) << r.err;
+}
+
+TEST(SimTape, ReplayTakesNoScriptAndNoOtherOptions) {
+  TempDir dir;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--replay", "t.mdr", "script"},
+        std::vector<std::string>{"--replay", "t.mdr", "--seed", "3"},
+        std::vector<std::string>{"--every-frame", "script"}}) {
+    EXPECT_EQ(runSimArgs(dir.path(), args).status, 2);
+  }
+}
+
+}  // namespace

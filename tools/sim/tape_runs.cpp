@@ -1,0 +1,71 @@
+#include "tape_runs.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "platform/headless/headless_device.h"
+#include "platform/tape/replay_device.h"
+#include "platform/tape/tape_reader.h"
+#include "script_runner.h"
+#include "shell/program.h"
+
+namespace {
+
+std::string hex(std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+}  // namespace
+
+int replayTape(const std::string& file, bool everyFrame, const FilePlaces& places) {
+  tape::Tape recorded;
+  try {
+    recorded = tape::readTapeFile(file);
+  } catch (const tape::TapeError& e) {
+    std::cerr << "moldrake: " << e.what() << '\n';
+    return tape::kReplayFailed;
+  }
+
+  HeadlessDevice::Options shellOptions;
+  shellOptions.files = places;
+  HeadlessDevice shell(shellOptions);
+  ReplayDevice::Options options;
+  options.keepFrameHashes = everyFrame;
+  ReplayDevice device(recorded, shell, options);
+  auto screen = std::make_unique<ScreenServices>(device);
+  auto game = std::make_unique<Game>(*screen);
+  std::istringstream noScript;
+  const char stackBase = 0;
+  ScriptRunner runner(noScript, std::cout, shell, *game, &stackBase);
+
+  int status = 0;
+  try {
+    status = runScreens(*game);
+    if (!device.atEnd()) {
+      std::cerr << tape::endedEarlyLine(recorded, device.answersGiven()) << '\n';
+      return tape::kReplayFailed;
+    }
+  } catch (const ReplayFinished&) {
+    status = 0;
+  } catch (const TapeDiverged& e) {
+    std::cerr << tape::divergedLine(recorded, e) << '\n';
+    return tape::kReplayFailed;
+  }
+  runner.printState();
+  runner.printScores();
+  runner.printText();
+  if (everyFrame) {
+    std::uint64_t n = 0;
+    for (std::uint64_t digest : device.frameDigests())
+      std::cout << "frame " << ++n << ": " << hex(digest) << '\n';
+  }
+  std::cout << "time: " << static_cast<double>(device.lastReadingMicros()) / 1000000.0 << '\n'
+            << "frames: " << device.framesShown() << '\n'
+            << "frames digest: " << hex(device.framesDigest()) << '\n';
+  std::cout.flush();
+  return status;
+}
