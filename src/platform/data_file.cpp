@@ -31,10 +31,6 @@ int refusal(const struct stat& st) {
 
 }  // namespace
 
-std::filesystem::path resolveDataFile(std::string_view name) {
-  return resolveDataFile(".", name);
-}
-
 std::filesystem::path resolveDataFile(const std::filesystem::path& folder, std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos ||
       name.find('\\') != std::string_view::npos || name == "." || name == "..") {
@@ -77,38 +73,4 @@ int openRegularFile(const std::filesystem::path& path, int accessFlags, int& err
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
-}
-
-DataFileReader::DataFileReader(std::string_view name) : name_(name) {
-  int error = 0;
-  fd_ = openRegularFile(resolveDataFile(name), O_RDONLY, error);
-  if (fd_ < 0) throw DataFileError(name_ + ": " + openFailureText(error));
-}
-
-DataFileReader::~DataFileReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::size_t DataFileReader::read(void* buffer, std::size_t size) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + got, size - got);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw DataFileError(name_ + ": " + std::strerror(errno));
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
-std::string DataFileReader::readAll() {
-  std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    const std::size_t n = read(chunk, sizeof chunk);
-    bytes.append(chunk, n);
-    if (n < sizeof chunk) return bytes;
-  }
 }

@@ -1,20 +1,15 @@
 #pragma once
 
-#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "platform/file_answer.h"
-
-// A data file is a plain name in the working directory, matched without regard to ASCII case.
-// Of the entries whose names equal it ignoring case, the first in byte order is taken
-// ("FONT.DAT" before "Font.dat" before "font.dat"), whichever spelling asks, so that every caller
-// reaches the same entry; the plain name when there is none (so opening it fails or creates it,
-// as the caller intends). A name with a directory part is refused: nothing outside the folder is
-// opened.
-std::filesystem::path resolveDataFile(std::string_view name);
-// The same in another folder: the entry's path there ("." gives the bare name, as above).
+// A data file is a plain name in a folder, matched without regard to ASCII case. Of the entries
+// whose names equal it ignoring case, the first in byte order is taken ("FONT.DAT" before
+// "Font.dat" before "font.dat"), whichever spelling asks, so that every caller reaches the same
+// entry; the plain name when there is none (so opening it fails or creates it, as the caller
+// intends). A name with a directory part is refused: nothing outside the folder is opened.
+// Returns the entry's path in the folder ("." gives the bare name).
 std::filesystem::path resolveDataFile(const std::filesystem::path& folder, std::string_view name);
 
 // Why a file could not be opened: a system error code, or kNotRegularFile.
@@ -25,20 +20,3 @@ std::string openFailureText(int error);  // the system's reason, or "not a regul
 // A directory fails with EISDIR and a FIFO, socket or device with kNotRegularFile, before it is
 // opened, so that opening never waits on one. Returns the descriptor, or -1 with `error` set.
 int openRegularFile(const std::filesystem::path& path, int accessFlags, int& error);
-
-// A data file open for reading, found by resolveDataFile; only a regular file opens.
-class DataFileReader {
- public:
-  explicit DataFileReader(std::string_view name);
-  ~DataFileReader();
-  DataFileReader(const DataFileReader&) = delete;
-  DataFileReader& operator=(const DataFileReader&) = delete;
-
-  // Up to `size` bytes; fewer only at the end of the file.
-  std::size_t read(void* buffer, std::size_t size);
-  std::string readAll();
-
- private:
-  std::string name_;
-  int fd_ = -1;
-};

@@ -32,6 +32,8 @@ TEST(PosixFiles, EachOperationAnswersWithTheNameAsSpeltTheBytesOrTheReason) {
   fs::create_directory("SCREEN.PIC");
   ASSERT_EQ(mkfifo("blocks.pic", 0644), 0);
   fs::create_symlink("gone", "INSTRUCT.PIC");
+  fs::create_symlink("FONT.DAT", "LINK.DAT");
+  fs::create_symlink("/dev/zero", "DEVICE.DAT");
   const PosixFiles files;
   alarm(20);  // a FIFO opened for a blocking read would hang here
 
@@ -43,6 +45,10 @@ TEST(PosixFiles, EachOperationAnswersWithTheNameAsSpeltTheBytesOrTheReason) {
   const std::vector<Case> cases = {
       {"a read", files.readDataFile("font.Dat"), {"FONT.DAT", "glyphs", "", false}},
       {"a check reads nothing", files.findDataFile("FONT.dat"), {"FONT.DAT", "", "", false}},
+      {"a link to a file", files.readDataFile("link.dat"), {"LINK.DAT", "glyphs", "", false}},
+      {"a link to a device",
+       files.readDataFile("device.dat"),
+       {"DEVICE.DAT", "", "not a regular file", false}},
       {"a directory",
        files.readDataFile("screen.pic"),
        {"SCREEN.PIC", "", "Is a directory", false}},

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/control_flow.h"
-#include "platform/data_file.h"
 #include "platform/default_palette.h"
+#include "platform/file_answer.h"
 #include "support/test_support.h"
 
 namespace {
