@@ -60,10 +60,6 @@ class ScreenServices {
     return device_.replaceScoreFile(name, head);
   }
 
-  // Offers the frame to the device now, when it has changed; the device takes it at most once per
-  // display refresh, and a frame it refuses goes out at the next poll or wait.
-  void showFrame() { presentIfChanged(); }
-
   void runDrawString(std::string_view commands);
   void playTune(std::string_view tune);
 

@@ -24,7 +24,6 @@ bool HeadlessDevice::present(const Frame& frame, const Palette& palette) {
   if (!graphicsOpen_) return true;
   if (now_ < nextPresent_) return false;
   nextPresent_ = now_ + options_.refreshMicros;
-  ++framesPresented_;
   if (presentWatcher_) presentWatcher_(frame, palette);
   return true;
 }

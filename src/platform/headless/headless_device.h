@@ -79,7 +79,6 @@ class HeadlessDevice : public Device {
   void onPresent(std::function<void(const Frame&, const Palette&)> watcher) {
     presentWatcher_ = std::move(watcher);
   }
-  int framesPresented() const { return framesPresented_; }
   const std::array<std::string, 25>& textScreen() const { return text_; }
   const std::vector<std::string>& errorLines() const { return errors_; }
 
@@ -100,7 +99,6 @@ class HeadlessDevice : public Device {
   bool graphicsOpen_ = false;
   bool closeRequested_ = false;
   std::int64_t nextPresent_ = 0;
-  int framesPresented_ = 0;
   std::function<void(const Frame&, const Palette&)> presentWatcher_;
   std::array<std::string, 25> text_;
   std::vector<std::string> errors_;
