@@ -10,6 +10,7 @@
 #include "platform/tape/recording_device.h"
 #include "platform/tape/replay_device.h"
 #include "platform/tape/tape_reader.h"
+#include "platform/version.h"
 #include "shell/program.h"
 
 namespace {
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
   };
   const CommandLine line{
       "moldrake",
-      MOLDRAKE_VERSION,
+      kProgramVersion,
       "A falling-block puzzle game with gems and bombs.",
       {{"--fullscreen", "", "start full screen", startFull(true)},
        {"--window", "", "start in a window", startFull(false)},

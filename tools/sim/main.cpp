@@ -12,6 +12,7 @@
 #include "platform/file_places.h"
 #include "platform/headless/headless_device.h"
 #include "platform/tape/recording_device.h"
+#include "platform/version.h"
 #include "platform/wav_writer.h"
 #include "script_runner.h"
 #include "shell/program.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   };
   const CommandLine line{
       "moldrake-sim",
-      MOLDRAKE_VERSION,
+      kProgramVersion,
       "Plays the game on a headless device, driven by the lines of SCRIPT (- for standard input).",
       {{"--seed", "N", "seed the random source with N instead of the clock",
         [&](const std::string& v) -> std::string {
