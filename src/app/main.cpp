@@ -41,21 +41,10 @@ int replay(SdlDevice& device, const char* file) {
     return tape::kReplayFailed;
   }
   ReplayDevice replayer(recorded, device, {.paced = true});
-  try {
-    const int status = runProgram(replayer);
-    if (!replayer.atEnd()) {
-      std::cerr << tape::endedEarlyLine(recorded, replayer.answersGiven()) << '\n';
-      return tape::kReplayFailed;
-    }
-    return status;
-  } catch (const ReplayLeft&) {
-    return 0;
-  } catch (const ReplayFinished&) {
-    return 0;
-  } catch (const TapeDiverged& e) {
-    std::cerr << tape::divergedLine(recorded, e) << '\n';
-    return tape::kReplayFailed;
-  }
+  const tape::ReplayEnd end =
+      tape::replayProgram(recorded, replayer, [&] { return runProgram(replayer); });
+  if (!end.failure.empty()) std::cerr << end.failure << '\n';
+  return end.status;
 }
 
 }  // namespace

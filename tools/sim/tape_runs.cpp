@@ -42,18 +42,11 @@ int replayTape(const std::string& file, bool everyFrame, const FilePlaces& place
   const char stackBase = 0;
   ScriptRunner runner(noScript, std::cout, shell, *game, &stackBase);
 
-  int status = 0;
-  try {
-    status = runScreens(*game);
-    if (!device.atEnd()) {
-      std::cerr << tape::endedEarlyLine(recorded, device.answersGiven()) << '\n';
-      return tape::kReplayFailed;
-    }
-  } catch (const ReplayFinished&) {
-    status = 0;
-  } catch (const TapeDiverged& e) {
-    std::cerr << tape::divergedLine(recorded, e) << '\n';
-    return tape::kReplayFailed;
+  const tape::ReplayEnd end =
+      tape::replayProgram(recorded, device, [&] { return runScreens(*game); });
+  if (!end.failure.empty()) {
+    std::cerr << end.failure << '\n';
+    return end.status;
   }
   runner.printState();
   runner.printScores();
@@ -67,5 +60,5 @@ int replayTape(const std::string& file, bool everyFrame, const FilePlaces& place
             << "frames: " << device.framesShown() << '\n'
             << "frames digest: " << hex(device.framesDigest()) << '\n';
   std::cout.flush();
-  return status;
+  return end.status;
 }

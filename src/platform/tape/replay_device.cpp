@@ -217,3 +217,18 @@ std::string tape::divergedLine(const Tape& tape, const TapeDiverged& diverged) {
   if (!diverged.dataFile.empty()) return "moldrake: " + diverged.dataFile;
   return divergedLine(tape, diverged.answer);
 }
+
+tape::ReplayEnd tape::replayProgram(const Tape& tape, const ReplayDevice& device,
+                                    const std::function<int()>& program) {
+  try {
+    const int status = program();
+    if (!device.atEnd()) return {kReplayFailed, endedEarlyLine(tape, device.answersGiven())};
+    return {status, {}};
+  } catch (const ReplayFinished&) {
+    return {};
+  } catch (const ReplayLeft&) {
+    return {};
+  } catch (const TapeDiverged& e) {
+    return {kReplayFailed, divergedLine(tape, e)};
+  }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,4 +116,14 @@ class ReplayDevice : public Device {
 namespace tape {
 // The line a replay stops with at a divergence.
 std::string divergedLine(const Tape& tape, const TapeDiverged& diverged);
+
+// How a replay ended: the program's status (0 where the recording was stopped from outside or
+// the viewer left), or kReplayFailed with `failure` the line that says why.
+struct ReplayEnd {
+  int status = 0;
+  std::string failure;
+};
+// Runs `program` (the game on `device`) to the end of the replay.
+ReplayEnd replayProgram(const Tape& tape, const ReplayDevice& device,
+                        const std::function<int()>& program);
 }  // namespace tape
