@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "golden.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
 
@@ -27,11 +25,6 @@ namespace {
 
 fs::path demoDir() {
   return sourceDir() / "tests" / "demos";
-}
-
-bool updating() {
-  const char* value = std::getenv("MOLDRAKE_UPDATE_DEMOS");
-  return value != nullptr && *value != '\0';
 }
 
 std::vector<std::string> words(const std::string& line) {
@@ -151,22 +144,6 @@ std::string firstDifference(const Picture& expected, const Picture& actual) {
   return {};
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> listDemos() {
-  std::vector<std::string> demos;
-  for (const auto& entry : fs::directory_iterator(demoDir())) {
-    if (entry.path().extension() == ".sim") demos.push_back(entry.path().stem().string());
-  }
-  std::sort(demos.begin(), demos.end());
-  return demos;
-}
-
 class Demo : public testing::TestWithParam<std::string> {};
 
 TEST_P(Demo, PlaysAsRecorded) {
@@ -184,13 +161,10 @@ TEST_P(Demo, PlaysAsRecorded) {
   for (const std::string& name : setup.dirs) fs::create_directory(dir.path() / name);
 
   const SimResult run = runSim(dir.path(), script, setup.args);
-  std::string transcript = run.out;
-  transcript += "--- stderr\n" + run.err;
-  transcript += "--- exit status " + std::to_string(run.status) + "\n";
+  std::string transcript = goldenTranscript(run);
 
   // Where the run left each shot, and where its expectation is kept.
-  const fs::path actualDir = fs::path(MOLDRAKE_BINARY_DIR) / "demos-actual";
-  fs::create_directories(actualDir);
+  const fs::path actualDir = goldenActualDir();
   for (const std::string& shot : shotsOf(script)) {
     const fs::path stored = setup.pictures.count(shot) ? sourceDir() / "docs" / "images" / shot
                                                        : demoDir() / "shots" / shot;
@@ -206,7 +180,7 @@ TEST_P(Demo, PlaysAsRecorded) {
     const std::string difference =
         expected ? firstDifference(*expected, *actual) : "no stored picture";
     if (difference.empty()) continue;
-    if (updating()) {
+    if (updatingGolden()) {
       fs::create_directories(stored.parent_path());
       fs::copy_file(dir.path() / shot, stored, fs::copy_options::overwrite_existing);
     } else {
@@ -215,35 +189,11 @@ TEST_P(Demo, PlaysAsRecorded) {
     }
   }
 
-  const fs::path expectedFile = demoDir() / (demo + ".out");
-  const fs::path actualFile = actualDir / (demo + ".out");
-  std::ofstream(actualFile, std::ios::binary) << transcript;
-  if (updating()) {
-    std::ofstream(expectedFile, std::ios::binary) << transcript;
-    return;
-  }
-  const std::vector<std::string> expected = linesOf(readFileBytes(expectedFile));
-  const std::vector<std::string> actual = linesOf(transcript);
-  const std::size_t common = std::min(expected.size(), actual.size());
-  std::size_t at = 0;
-  while (at < common && expected[at] == actual[at]) ++at;
-  if (at == common && expected.size() == actual.size()) return;
-  auto show = [](const std::vector<std::string>& lines, std::size_t i) {
-    return i < lines.size() ? "\"" + lines[i] + "\"" : std::string("(the end)");
-  };
-  ADD_FAILURE() << demo << ".out line " << at + 1 << " differs:\n  got      " << show(actual, at)
-                << "\n  expected " << show(expected, at)
-                << "\nthis run's transcript: " << actualFile.string()
-                << " (if the change is meant: sh scripts/update-demos.sh)";
+  expectTranscript(demo + ".out", demoDir() / (demo + ".out"), actualDir / (demo + ".out"),
+                   transcript, "if the change is meant: sh scripts/update-demos.sh");
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, Demo, testing::ValuesIn(listDemos()),
-                         [](const testing::TestParamInfo<std::string>& testCase) {
-                           std::string name = testCase.param;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Golden, Demo, testing::ValuesIn(goldenNames(demoDir(), ".sim")),
+                         goldenTestName);
 
 }  // namespace
