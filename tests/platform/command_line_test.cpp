@@ -16,7 +16,9 @@ struct Taken {
   std::string operand = "-";
 };
 
-CommandLine sample(Taken& taken, bool withOperand) {
+enum class Operand { None, Required, Optional };
+
+CommandLine sample(Taken& taken, Operand operand) {
   CommandLine line{"prog",
                    "1.2.3",
                    "Does a thing.",
@@ -30,54 +32,63 @@ CommandLine sample(Taken& taken, bool withOperand) {
                      }},
                     {"--flag", "", "a flag",
                      [&taken](const std::string&) { return taken.flag = true, std::string(); }}}};
-  if (withOperand) {
+  if (operand != Operand::None) {
     line.operandName = "FILE";
     line.takeOperand = [&taken](const std::string& v) { taken.operand = v; };
+    line.operandOptional = operand == Operand::Optional;
   }
   return line;
 }
 
 struct Case {
   std::vector<const char*> args;
-  bool withOperand;
+  Operand operand;
   bool run;
   int status;
   std::string out;  // "" or the start of standard output
   std::string err;  // the whole of standard error
   std::string number = "-";
   bool flag = false;
-  std::string operand = "-";
+  std::string taken = "-";  // the operand taken
 };
 
 TEST(CommandLine, EachArgumentIsTakenByItsRowOrEndsTheProgram) {
   const std::string usage = "usage: prog [--number N] [--flag] [--help] [--version]\n";
   const std::string usageWithFile = "usage: prog [--number N] [--flag] [--help] [--version] FILE\n";
+  const std::string usageWithOptionalFile =
+      "usage: prog [--number N] [--flag] [--help] [--version] [FILE]\n";
   const std::vector<Case> cases = {
-      {{}, false, true, 0, "", ""},
-      {{"--number", "12", "--flag"}, false, true, 0, "", "", "12", true},
-      {{"--number=7"}, false, true, 0, "", "", "7"},
-      {{"--number", "1", "--number", "2"}, false, true, 0, "", "", "2"},
-      {{"--number", "x1"}, false, false, 2, "", "prog: --number takes digits\n"},
-      {{"--number"}, false, false, 2, "", usage},
-      {{"--flag=yes"}, false, false, 2, "", usage},
-      {{"--bogus"}, false, false, 2, "", usage},
-      {{"-x"}, false, false, 2, "", usage},
-      {{"stray"}, false, false, 2, "", usage},
-      {{"--version"}, false, false, 0, "prog 1.2.3\n", ""},
-      {{"--help"}, false, false, 0, usage + "Does a thing.\n\n  --number N", ""},
-      {{"--help", "--bogus"}, false, false, 0, usage, ""},
-      {{"--flag", "in.txt"}, true, true, 0, "", "", "-", true, "in.txt"},
-      {{"-"}, true, true, 0, "", "", "-", false, "-"},
-      {{"--", "--flag"}, true, true, 0, "", "", "-", false, "--flag"},
-      {{}, true, false, 2, "", usageWithFile},
-      {{"a", "b"}, true, false, 2, "", usageWithFile},
+      {{}, Operand::None, true, 0, "", ""},
+      {{"--number", "12", "--flag"}, Operand::None, true, 0, "", "", "12", true},
+      {{"--number=7"}, Operand::None, true, 0, "", "", "7"},
+      {{"--number", "1", "--number", "2"}, Operand::None, true, 0, "", "", "2"},
+      {{"--number", "x1"}, Operand::None, false, 2, "", "prog: --number takes digits\n"},
+      {{"--number"}, Operand::None, false, 2, "", usage},
+      {{"--flag=yes"}, Operand::None, false, 2, "", usage},
+      {{"--bogus"}, Operand::None, false, 2, "", usage},
+      {{"-x"}, Operand::None, false, 2, "", usage},
+      {{"stray"}, Operand::None, false, 2, "", usage},
+      {{"--version"}, Operand::None, false, 0, "prog 1.2.3\n", ""},
+      {{"--help"}, Operand::None, false, 0, usage + "Does a thing.\n\n  --number N", ""},
+      {{"--help", "--bogus"}, Operand::None, false, 0, usage, ""},
+      {{"--flag", "in.txt"}, Operand::Required, true, 0, "", "", "-", true, "in.txt"},
+      {{"-"}, Operand::Required, true, 0, "", "", "-", false, "-"},
+      {{"--", "--flag"}, Operand::Required, true, 0, "", "", "-", false, "--flag"},
+      {{}, Operand::Required, false, 2, "", usageWithFile},
+      {{"a", "b"}, Operand::Required, false, 2, "", usageWithFile},
+      {{}, Operand::Optional, true, 0, "", ""},
+      {{"--flag", "in.txt"}, Operand::Optional, true, 0, "", "", "-", true, "in.txt"},
+      {{"a", "b"}, Operand::Optional, false, 2, "", usageWithOptionalFile},
+      {{"--help"}, Operand::Optional, false, 0, usageWithOptionalFile, ""},
   };
   for (const Case& c : cases) {
     std::string shown;
     for (const char* a : c.args) shown += std::string(a) + " ";
-    SCOPED_TRACE(shown + (c.withOperand ? "(with FILE)" : ""));
+    SCOPED_TRACE(shown + (c.operand == Operand::Required   ? "(with FILE)"
+                          : c.operand == Operand::Optional ? "(with [FILE])"
+                                                           : ""));
     Taken taken;
-    const CommandLine line = sample(taken, c.withOperand);
+    const CommandLine line = sample(taken, c.operand);
     std::vector<const char*> argv = {"prog"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     std::ostringstream out, err;
@@ -93,7 +104,7 @@ TEST(CommandLine, EachArgumentIsTakenByItsRowOrEndsTheProgram) {
     if (c.run) {
       EXPECT_EQ(taken.number, c.number);
       EXPECT_EQ(taken.flag, c.flag);
-      EXPECT_EQ(taken.operand, c.operand);
+      EXPECT_EQ(taken.operand, c.taken);
     }
   }
 }
