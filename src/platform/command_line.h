@@ -20,9 +20,9 @@ struct CommandLine {
   std::string version;  // "0.1.0"
   std::string summary;  // what the program does, one line for --help
   std::vector<CommandOption> options;
-  std::string operandName = {};  // "SCRIPT" for a program that takes exactly one; else empty
+  std::string operandName = {};  // "SCRIPT" for a program that takes one; else empty
   std::function<void(const std::string& operand)> takeOperand = {};
-  bool operandOptional = false;  // the operand may be left out (the caller checks what it needs)
+  bool operandOptional = false;  // it may be left out (the caller checks what it needs)
 };
 
 // What is left to do once the command line is read.

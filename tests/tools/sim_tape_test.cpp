@@ -137,6 +137,26 @@ TEST(SimTape, AReplayNeedsTheDataFilesTheTapeWasRecordedWith) {
   EXPECT_NE(r.err.find("FONT.DAT: the tape was recorded with it"), std::string::npos) << r.err;
 }
 
+// A bug report's tape is replayed anywhere, with --data naming the data files.
+TEST(SimTape, AReplayTakesItsDataFilesFromTheDataFolder) {
+  TempDir dir;
+  const fs::path art = dir.path() / "art", run = dir.path() / "run";
+  fs::create_directory(art);
+  fs::create_directory(run);
+  copyDataFiles(art);
+  ASSERT_EQ(runSim(art, kShortGame, {"--seed", "9", "--record", "../t.mdr"}).status, 0);
+  const SimResult here = runSimArgs(art, {"--replay", "../t.mdr"});
+  ASSERT_EQ(here.status, 0) << here.err;
+  const SimResult elsewhere = runSimArgs(run, {"--replay", "../t.mdr", "--data", art.string()});
+  EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+  EXPECT_EQ(elsewhere.out, here.out);
+  EXPECT_EQ(runSimArgs(run, {"--replay", "../t.mdr"}).status, 3) << "no data files there";
+  for (const auto& entry : fs::directory_iterator(run)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "sim.out" || name == "sim.err") << "the replay wrote " << name;
+  }
+}
+
 TEST(SimTape, ReplayTakesNoScriptAndNoOtherOptions) {
   TempDir dir;
   for (const std::vector<std::string>& args :
