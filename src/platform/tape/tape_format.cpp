@@ -277,7 +277,8 @@ std::vector<std::uint8_t> unpackKinds(std::string_view packed, std::size_t count
     const std::uint64_t length = in.varint();
     if (distance == 0 || distance > kinds.size()) throw TapeError("a repeat from before the start");
     if (length > count - kinds.size()) throw TapeError("more kinds than answers");
-    for (std::uint64_t k = 0; k < length; ++k) kinds.push_back(kinds[kinds.size() - distance]);
+    const auto back = static_cast<std::size_t>(distance);  // at most kinds.size(), checked above
+    for (std::uint64_t k = 0; k < length; ++k) kinds.push_back(kinds[kinds.size() - back]);
   }
   if (kinds.size() != count) throw TapeError("fewer kinds than answers");
   return kinds;
