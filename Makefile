@@ -43,6 +43,7 @@ test:
 	cmake --build $(BUILD) -j $(JOBS)
 	sh scripts/check-format.sh
 	sh scripts/check-layers.sh
+	JOBS=$(JOBS) sh scripts/check-browser-compile.sh
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMOLDRAKE_SANITIZE=ON -DMOLDRAKE_TESTS=ON \
 	  -DMOLDRAKE_WERROR=ON
