@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/held_modifiers.h"
+
 union SDL_Event;
 
 // The Shift, Ctrl and Alt keys held down, as the PC's shift-state byte (bit 0 right Shift, 1 left
@@ -14,13 +16,10 @@ class ModifierKeys {
   enum PadButton { kPadWest, kPadEast };
   bool onPadButton(PadButton button, bool held);
   // Every key reads as released, as when the window loses the keyboard; true when any was held.
-  bool releaseAll();
-  void clear() { masked_ = held_; }
-  int shiftState() const;
+  bool releaseAll() { return held_.releaseAll(); }
+  void clear() { held_.clear(); }
+  int shiftState() const { return held_.shiftState(); }
 
  private:
-  bool setHeld(unsigned bit, bool held);
-  // One bit per physical key, so that releasing one Ctrl (or Alt) keeps the other's bit set.
-  unsigned held_ = 0;
-  unsigned masked_ = 0;
+  HeldModifiers held_;
 };

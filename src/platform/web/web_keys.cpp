@@ -49,12 +49,10 @@ bool isEnter(std::string_view code) {
   return code == "Enter" || code == "NumpadEnter";
 }
 
-constexpr unsigned kRightShiftKey = 1, kLeftShiftKey = 2, kLeftCtrlKey = 4, kRightCtrlKey = 8,
-                   kLeftAltKey = 16, kRightAltKey = 32;
-
 constexpr Named kModifierByCode[] = {
-    {"ShiftRight", kRightShiftKey},  {"ShiftLeft", kLeftShiftKey}, {"ControlLeft", kLeftCtrlKey},
-    {"ControlRight", kRightCtrlKey}, {"AltLeft", kLeftAltKey},     {"AltRight", kRightAltKey},
+    {"ShiftRight", HeldModifiers::kRightShift}, {"ShiftLeft", HeldModifiers::kLeftShift},
+    {"ControlLeft", HeldModifiers::kLeftCtrl},  {"ControlRight", HeldModifiers::kRightCtrl},
+    {"AltLeft", HeldModifiers::kLeftAlt},       {"AltRight", HeldModifiers::kRightAlt},
 };
 
 }  // namespace
@@ -100,29 +98,5 @@ WebKeyTranslation translateWebKeyDown(std::string_view code, std::string_view ke
 bool WebModifierKeys::onKey(std::string_view code, bool down) {
   const unsigned bit = static_cast<unsigned>(lookUp(kModifierByCode, code));
   if (bit == 0) return false;
-  const unsigned before = held_;
-  if (down) {
-    held_ |= bit;
-  } else {
-    held_ &= ~bit;
-    masked_ &= ~bit;  // released: the next press counts again
-  }
-  return held_ != before;
-}
-
-bool WebModifierKeys::releaseAll() {
-  const bool any = held_ != 0;
-  held_ = 0;
-  masked_ = 0;
-  return any;
-}
-
-int WebModifierKeys::shiftState() const {
-  const unsigned live = held_ & ~masked_;
-  int state = 0;
-  if (live & kRightShiftKey) state |= shiftbit::kRightShift;
-  if (live & kLeftShiftKey) state |= shiftbit::kLeftShift;
-  if (live & (kLeftCtrlKey | kRightCtrlKey)) state |= shiftbit::kCtrl;
-  if (live & (kLeftAltKey | kRightAltKey)) state |= shiftbit::kAlt;
-  return state;
+  return held_.set(bit, down);
 }

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/held_modifiers.h"
+
 // What one keyboard event of the page means to the game, as the window device gives it: the
 // keys it types (one character, or NUL and the PC's scan code), whether it is the full-screen
 // toggle, and whether the browser's own action for it is to be prevented (only for keys the game
@@ -34,11 +36,10 @@ class WebModifierKeys {
   // Follows one key event; true when the set of held modifier keys changed.
   bool onKey(std::string_view code, bool down);
   // Every key reads as released, as when the page loses the keyboard; true when any was held.
-  bool releaseAll();
-  void clear() { masked_ = held_; }
-  int shiftState() const;
+  bool releaseAll() { return held_.releaseAll(); }
+  void clear() { held_.clear(); }
+  int shiftState() const { return held_.shiftState(); }
 
  private:
-  unsigned held_ = 0;  // one bit per physical key: releasing one Ctrl keeps the other's bit
-  unsigned masked_ = 0;
+  HeldModifiers held_;
 };
