@@ -33,13 +33,9 @@ int record(SdlDevice& device, const char* file) {
 
 // moldrake --replay FILE: the tape shown in the window at the pace it was recorded; Esc leaves.
 int replay(SdlDevice& device, const char* file) {
-  tape::Tape recorded;
-  try {
-    recorded = tape::readTapeFile(file);
-  } catch (const tape::TapeError& e) {
-    std::cerr << "moldrake: " << e.what() << '\n';
-    return tape::kReplayFailed;
-  }
+  const std::optional<tape::Tape> read = tape::readTapeForReplay(file, std::cerr);
+  if (!read) return tape::kReplayFailed;
+  const tape::Tape& recorded = *read;
   ReplayDevice replayer(recorded, device, {.paced = true});
   const tape::ReplayEnd end =
       tape::replayProgram(recorded, replayer, [&] { return runProgram(replayer); });

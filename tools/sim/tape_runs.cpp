@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/headless/headless_device.h"
@@ -22,13 +23,9 @@ std::string hex(std::uint64_t value) {
 }  // namespace
 
 int replayTape(const std::string& file, bool everyFrame, const FilePlaces& places) {
-  tape::Tape recorded;
-  try {
-    recorded = tape::readTapeFile(file);
-  } catch (const tape::TapeError& e) {
-    std::cerr << "moldrake: " << e.what() << '\n';
-    return tape::kReplayFailed;
-  }
+  const std::optional<tape::Tape> read = tape::readTapeForReplay(file, std::cerr);
+  if (!read) return tape::kReplayFailed;
+  const tape::Tape& recorded = *read;
 
   HeadlessDevice::Options shellOptions;
   shellOptions.files = places;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 namespace tape {
 
@@ -14,6 +15,15 @@ Tape readTapeFile(const std::filesystem::path& file) {
     return parseTape(bytes);
   } catch (const TapeError& e) {
     throw TapeError(file.string() + ": " + e.what());
+  }
+}
+
+std::optional<Tape> readTapeForReplay(const std::filesystem::path& file, std::ostream& err) {
+  try {
+    return readTapeFile(file);
+  } catch (const TapeError& e) {
+    err << "moldrake: " << e.what() << '\n';
+    return std::nullopt;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "platform/tape/tape_format.h"
@@ -14,6 +16,9 @@ inline constexpr int kReplayFailed = 3;
 
 // Reads and checks a whole tape file; throws TapeError naming the file.
 Tape readTapeFile(const std::filesystem::path& file);
+// The same for a replay's start: a tape that cannot be read is reported on `err` as one
+// "moldrake: ..." line, and nothing is returned.
+std::optional<Tape> readTapeForReplay(const std::filesystem::path& file, std::ostream& err);
 
 // The line a replay stops with when the game asks for what the tape does not hold next.
 std::string divergedLine(const Tape& tape, std::uint64_t answer);
