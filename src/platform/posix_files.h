@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
+#include "platform/device.h"
 #include "platform/file_answer.h"
 #include "platform/file_places.h"
 
@@ -28,4 +30,21 @@ class PosixFiles {
 
  private:
   FilePlaces places_;
+};
+
+// A device whose files are PosixFiles: the window's, the headless one and the page's (over its
+// own file system) answer the game's file operations through one of these.
+class PosixFileDevice : public Device {
+ public:
+  explicit PosixFileDevice(PosixFiles files) : files_(std::move(files)) {}
+
+  FileAnswer findDataFile(std::string_view name) override { return files_.findDataFile(name); }
+  FileAnswer readDataFile(std::string_view name) override { return files_.readDataFile(name); }
+  FileAnswer readScoreFile(std::string_view name) override { return files_.readScoreFile(name); }
+  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override {
+    return files_.replaceScoreFile(name, head);
+  }
+
+ protected:
+  PosixFiles files_;
 };

@@ -318,10 +318,13 @@ void ScreenServices::presentIfChanged() {
   }
 }
 
+std::int64_t ScreenServices::wakeFor(std::int64_t deadline) const {
+  return dirty_ && graphics_ ? std::min(deadline, device_.nextPresentMicros()) : deadline;
+}
+
 void ScreenServices::sleepDevice(std::int64_t deadline) {
   presentIfChanged();
-  if (dirty_ && graphics_) deadline = std::min(deadline, device_.nextPresentMicros());
-  device_.sleepUntil(deadline);
+  device_.sleepUntil(wakeFor(deadline));
   presentIfChanged();
 }
 
@@ -338,9 +341,7 @@ std::string ScreenServices::waitKeyUntil(std::int64_t deadline) {
     if (!key.empty()) return key;
     presentIfChanged();
     if (device_.fineMicros() >= deadline) return key;
-    std::int64_t wake = deadline;
-    if (dirty_ && graphics_) wake = std::min(wake, device_.nextPresentMicros());
-    device_.sleepUntil(wake);
+    device_.sleepUntil(wakeFor(deadline));
   }
 }
 

@@ -97,6 +97,8 @@ class ScreenServices {
  private:
   void touch() { dirty_ = true; }
   void presentIfChanged();
+  // When to wake for `deadline`: sooner while a frame waits for the device to take it.
+  std::int64_t wakeFor(std::int64_t deadline) const;
   void sleepDevice(std::int64_t deadline);
   std::int64_t ticksNow();
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "common/scoped_environment.h"  // for the tests that change the working directory
 #include "core/game.h"
 #include "platform/headless/headless_device.h"
+#include "platform/scoped_environment.h"  // for the tests that change the working directory
 #include "present/colours.h"
 #include "present/places.h"
 #include "present/screen_services.h"

@@ -7,7 +7,8 @@
 
 HeadlessDevice::HeadlessDevice() : HeadlessDevice(Options{}) {}
 
-HeadlessDevice::HeadlessDevice(Options options) : options_(options) {}
+HeadlessDevice::HeadlessDevice(Options options)
+    : PosixFileDevice(PosixFiles(options.files)), options_(options) {}
 
 bool HeadlessDevice::openGraphics() {
   graphicsOpen_ = options_.graphicsAvailable;

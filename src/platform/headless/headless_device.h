@@ -18,7 +18,7 @@
 // moves only through the device (each poll by a fixed small step, a sleep straight to its
 // deadline), keys and modifiers from a script, and an 80x25 text screen. The same script gives
 // the same run, bit for bit.
-class HeadlessDevice : public Device {
+class HeadlessDevice : public PosixFileDevice {
  public:
   static constexpr std::int64_t kPollStepMicros = 20;
   static constexpr int kSampleRate = 44100;
@@ -54,12 +54,6 @@ class HeadlessDevice : public Device {
   void textClear() override;
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
-  FileAnswer findDataFile(std::string_view name) override { return files_.findDataFile(name); }
-  FileAnswer readDataFile(std::string_view name) override { return files_.readDataFile(name); }
-  FileAnswer readScoreFile(std::string_view name) override { return files_.readScoreFile(name); }
-  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override {
-    return files_.replaceScoreFile(name, head);
-  }
 
   // The script's side.
   bool pushKey(std::string key);  // false when the type-ahead buffer was full
@@ -110,5 +104,4 @@ class HeadlessDevice : public Device {
   std::int64_t samplesDone_ = 0;
   bool capturing_ = false;
   std::vector<std::int16_t> samples_;
-  PosixFiles files_{options_.files};
 };

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/control_flow.h"
+#include "platform/scoped_environment.h"
 #include "platform/sdl/pc_keys.h"
 #include "platform/sdl/window_icon.h"
 
@@ -33,28 +34,6 @@ std::int64_t timeOfDayMicros() {
   const std::int64_t daySeconds = local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec;
   return daySeconds * 1000000 + sinceEpoch.count() % 1000000;
 }
-
-// Sets an environment variable for the object's lifetime.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnvironment() {
-    if (previous_) {
-      setenv(name_, previous_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
 
 // SDL falls back on drivers that draw into memory when there is no display; the game would then
 // run unseen. They count only when asked for by name (SDL_VIDEODRIVER), as the tests do.
@@ -113,7 +92,7 @@ void avoidLaunchingABus() {
 }  // namespace
 
 SdlDevice::SdlDevice(PosixFiles files)
-    : terminal_(std::cout, isatty(STDOUT_FILENO) != 0), files_(std::move(files)) {
+    : PosixFileDevice(std::move(files)), terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
   // For the whole run, so that SIGINT and SIGTERM become a close request (SDL's own handlers),
   // on the text screens as well as in the window. SDL looks for the session bus already here.
   avoidLaunchingABus();

@@ -27,7 +27,7 @@ union SDL_Event;
 // keyboard as the PC delivered it, the performance counter as the fine clock, and the terminal
 // the game was started from as its text screen. The window exists only in the graphics mode, so
 // the text screens work without a display.
-class SdlDevice : public Device {
+class SdlDevice : public PosixFileDevice {
  public:
   explicit SdlDevice(PosixFiles files = PosixFiles());
   ~SdlDevice() override;
@@ -54,13 +54,6 @@ class SdlDevice : public Device {
   void textClear() override;
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
-
-  FileAnswer findDataFile(std::string_view name) override { return files_.findDataFile(name); }
-  FileAnswer readDataFile(std::string_view name) override { return files_.readDataFile(name); }
-  FileAnswer readScoreFile(std::string_view name) override { return files_.readScoreFile(name); }
-  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override {
-    return files_.replaceScoreFile(name, head);
-  }
 
   // Follows one window event; true when it typed a key or changed the modifiers held.
   bool handleEvent(const SDL_Event& event);
@@ -104,5 +97,4 @@ class SdlDevice : public Device {
   // tenth of a second; closed before SDL itself shuts down.
   std::unique_ptr<SdlAudio> audio_;
   // The data files and scores.dat, where the program was told to keep them.
-  PosixFiles files_;
 };

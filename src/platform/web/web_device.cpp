@@ -41,7 +41,8 @@ constexpr std::int64_t kYieldMicros = 8000;
 
 WebDevice* WebDevice::current_ = nullptr;
 
-WebDevice::WebDevice() : pixels_(kScreenPixels) {
+WebDevice::WebDevice()
+    : PosixFileDevice(PosixFiles(kDataFolder, kScoresFolder)), pixels_(kScreenPixels) {
   current_ = this;
   startOfDayMicros_ = static_cast<std::int64_t>(web_time_of_day_micros());
   const double seed = web_seed();

@@ -24,7 +24,7 @@
 //
 // The page opens with "Press a key or click to start": until then the program stands at its first
 // wait with its clock stopped, so its start-up tunes are heard once the browser allows sound.
-class WebDevice : public Device {
+class WebDevice : public PosixFileDevice {
  public:
   // Where the page puts the data files and mounts the browser's storage.
   static constexpr const char* kDataFolder = "/data";
@@ -57,9 +57,6 @@ class WebDevice : public Device {
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
 
-  FileAnswer findDataFile(std::string_view name) override { return files_.findDataFile(name); }
-  FileAnswer readDataFile(std::string_view name) override { return files_.readDataFile(name); }
-  FileAnswer readScoreFile(std::string_view name) override { return files_.readScoreFile(name); }
   FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override;
 
   // The page's side: a key event (flags of webkey), answered with kPrevent and kToggle bits; the
@@ -114,6 +111,4 @@ class WebDevice : public Device {
   std::int64_t silentFrom_ = 0;
   std::vector<std::int16_t> samples_;
   std::vector<float> floats_;
-
-  PosixFiles files_{kDataFolder, kScoresFolder};
 };

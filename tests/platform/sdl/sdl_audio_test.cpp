@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "common/scoped_environment.h"
+#include "platform/scoped_environment.h"
 
 namespace {
 

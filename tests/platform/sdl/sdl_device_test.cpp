@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/scoped_environment.h"
 #include "platform/control_flow.h"
+#include "platform/scoped_environment.h"
 #include "sdl_events.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "common/scoped_environment.h"
+#include "platform/scoped_environment.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 // Changes the process's environment variables and working directory for the object's lifetime;
-// every change is undone when it ends, the last first. Shared by the tests and the tools.
+// every change is undone when it ends, the last first.
 class ScopedEnvironment {
  public:
   ScopedEnvironment() = default;
