@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "platform/default_palette.h"
 #include "support/test_support.h"
@@ -136,7 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCellCase{0, 0, 1, 1, 21}, ShapeCellCase{0, 0, 7, 4, 27},
                       ShapeCellCase{1, 1, 2, 1, kSpecial1Fill}, ShapeCellCase{1, 4, 2, 1, 22},
                       ShapeCellCase{3, 2, 4, 2, 5},  // no image of kind 3: nothing
-                      ShapeCellCase{0, 2, 4, 2, 5}));
+                      ShapeCellCase{0, 2, 4, 2, 5}),
+    [](const ::testing::TestParamInfo<ShapeCellCase>& tested) {
+      const ShapeCellCase& c = tested.param;
+      return "Shape" + std::to_string(c.shape) + "Cell" + std::to_string(c.n) + "Special" +
+             std::to_string(c.specialKind) + "At" + std::to_string(c.specialCell);
+    });
 
 TEST_F(BlockSpritesTest, FourCellsWithASpecialThird) {
   for (int n = 1; n <= 4; ++n)
@@ -168,7 +174,12 @@ INSTANTIATE_TEST_SUITE_P(Table, PaintClassCellTest,
                          ::testing::Values(ClassCase{1, 21}, ClassCase{4, 24}, ClassCase{7, 27},
                                            ClassCase{9, kSpecial2Fill},   // crossed:
                                            ClassCase{10, kSpecial1Fill},  // 9 is kind 2
-                                           ClassCase{0, 5}, ClassCase{11, 5}, ClassCase{-1, 5}));
+                                           ClassCase{0, 5}, ClassCase{11, 5}, ClassCase{-1, 5}),
+                         [](const ::testing::TestParamInfo<ClassCase>& tested) {
+                           const int cellClass = tested.param.cellClass;
+                           return cellClass < 0 ? "ClassMinus" + std::to_string(-cellClass)
+                                                : "Class" + std::to_string(cellClass);
+                         });
 
 TEST_F(BlockSpritesTest, ClassEightIsTheFloorPatch) {
   const int floor = place::kFloorTop;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,6 +49,13 @@ struct DrawCase {
 
 void PrintTo(const DrawCase& c, std::ostream* os) {
   *os << '"' << c.commands << '"';
+}
+
+// A case's name: its index, then the commands with every other character as '_'.
+std::string caseName(std::size_t index, std::string_view commands) {
+  std::string name = "Case" + std::to_string(index) + "_";
+  for (const char c : commands) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
 }
 
 class DrawMacroTest : public ::testing::TestWithParam<DrawCase> {};
@@ -98,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                      line(10, 10, 10, 14, 7) + line(11, 11, 13, 11, 9) + line(11, 12, 13, 12, 9) +
                      line(11, 13, 13, 13, 9)},
         DrawCase{"BM10,10C4;R1;", line(10, 10, 11, 10, 4)},  // separators
-        DrawCase{"", Pixels{}}));
+        DrawCase{"", Pixels{}}),
+    [](const ::testing::TestParamInfo<DrawCase>& tested) {
+      return caseName(tested.index, tested.param.commands);
+    });
 
 TEST(DrawMacro, PenAndColourCarryFromOneStringToTheNext) {
   TestMachine m;
@@ -142,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(Malformed, DrawMacroErrorTest,
                                            "M+,3", "M10;5", "C", "C-", "C256", "C-1", "X", "XA$;",
                                            "T", "T5", "TB", "TA", "TA361", "TA-361", "A", "A4",
                                            "S0", "S256", "P", "P5", "P5,", "P256,1", "R3.5", "U=I;",
-                                           "R1#"));
+                                           "R1#"),
+                         [](const ::testing::TestParamInfo<const char*>& tested) {
+                           return caseName(tested.index, tested.param);
+                         });
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "support/test_support.h"
 
@@ -66,7 +68,14 @@ INSTANTIATE_TEST_SUITE_P(Table, GlyphChoiceTest,
                          ::testing::Values(GlyphCase{'A', 1}, GlyphCase{'Z', 26}, GlyphCase{'a', 1},
                                            GlyphCase{'z', 26}, GlyphCase{'m', 13},
                                            GlyphCase{'0', 27}, GlyphCase{'9', 36},
-                                           GlyphCase{'5', 32}));
+                                           GlyphCase{'5', 32}),
+                         [](const ::testing::TestParamInfo<GlyphCase>& tested) {
+                           const char c = tested.param.character;
+                           if (std::isdigit(static_cast<unsigned char>(c)))
+                             return std::string("Digit") + c;
+                           return std::string(c >= 'a' ? "Small" : "") +
+                                  static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
+                         });
 
 class NoGlyphTest : public ::testing::TestWithParam<char> {};
 
@@ -80,7 +89,10 @@ TEST_P(NoGlyphTest, DrawsNothingButAdvances) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NoGlyphTest,
-                         ::testing::Values(' ', '.', '@', '[', '`', '{', '/', ':', '\0', '\xC4'));
+                         ::testing::Values(' ', '.', '@', '[', '`', '{', '/', ':', '\0', '\xC4'),
+                         [](const ::testing::TestParamInfo<char>& tested) {
+                           return "Code" + std::to_string(static_cast<unsigned char>(tested.param));
+                         });
 
 struct AdvanceCase {
   const char* text;
@@ -110,7 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   place::kDelayBox.x1,
                                   {place::kDelayBox.x1, place::kDelayBox.x1 + 8},
                                   place::kDelayBox.x1 + 16},
-                      AdvanceCase{"", 40, {}, 40}, AdvanceCase{"A.B", 10, {10, 26}, 34}));
+                      AdvanceCase{"", 40, {}, 40}, AdvanceCase{"A.B", 10, {10, 26}, 34}),
+    [](const ::testing::TestParamInfo<AdvanceCase>& tested) {
+      std::string name = "From" + std::to_string(tested.param.x) + "_";
+      for (const char c : std::string_view(tested.param.text))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
 
 TEST(DrawText, LiftsThePenToEachCellAndSetsTheColour) {
   TestMachine m;

@@ -141,6 +141,9 @@ TEST_P(Soak, ManyGamesKeepTheCallDepthAndTheHeapFlat) {
   EXPECT_EQ(sim.finish(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::Range(1, 11));
+INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::Range(1, 11),
+                         [](const ::testing::TestParamInfo<int>& tested) {
+                           return "Seed" + std::to_string(tested.param);
+                         });
 
 }  // namespace
