@@ -209,6 +209,13 @@ TEST_F(SdlDeviceTest, ATextScreenBeforeAnyWindowOpensOneForItself) {
   EXPECT_EQ(textInWindow(device),
             textRows({{12, "the default directory MUST contain the following files:"},
                       {13, "BLOCKS.PIC"}}));
+  // What is printed next shows at the next wait.
+  device.textPrint(14, "SCREEN.PIC");
+  device.sleepUntil(device.fineMicros());
+  EXPECT_EQ(textInWindow(device),
+            textRows({{12, "the default directory MUST contain the following files:"},
+                      {13, "BLOCKS.PIC"},
+                      {14, "SCREEN.PIC"}}));
 }
 
 TEST_F(SdlDeviceTest, ABlankTextScreenOpensNoWindow) {
