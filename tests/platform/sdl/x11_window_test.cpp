@@ -403,7 +403,7 @@ TEST_F(GameOnX11Test, TheMissingFilesScreenShowsInAWindowOfItsOwn) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
   };
   // Three seconds of the screen; the window goes with the program.
-  EXPECT_GE(ms(ended - shown), 2500);
+  EXPECT_GE(ms(ended - started), 3000);
   EXPECT_EQ(gameWindow(x), 0u);
   EXPECT_EQ(file("out.txt"),
             "the default directory MUST contain the following files:\nBLOCKS.PIC\nSCREEN.PIC\n"
@@ -414,6 +414,31 @@ TEST_F(GameOnX11Test, TheMissingFilesScreenShowsInAWindowOfItsOwn) {
             << ms(ended - shown) << " ms more to the end; the game's CPU time "
             << (usage.ru_utime.tv_sec * 1000 + usage.ru_utime.tv_usec / 1000) << " ms user, "
             << (usage.ru_stime.tv_sec * 1000 + usage.ru_stime.tv_usec / 1000) << " ms system\n";
+}
+
+TEST_F(GameOnX11Test, ClosingTheWindowOfAFatalScreenEndsItAtOnce) {
+  copyData({"BLOCKS.PIC", "FONT.DAT", "INSTRUCT.PIC"});
+  start();
+  waitForText(textRows({{12, "the default directory MUST contain the following files:"},
+                        {13, "BLOCKS.PIC"},
+                        {14, "SCREEN.PIC"},
+                        {15, "FONT.DAT"},
+                        {16, "INSTRUCT.PIC"}}));
+  const auto closed = std::chrono::steady_clock::now();
+  // What a window manager sends for the window's close button.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = gameWindow(x);
+  close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  ASSERT_NE(XSendEvent(x, close.xclient.window, False, NoEventMask, &close), 0);
+  XFlush(x);
+  EXPECT_EQ(waitForEnd(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::milliseconds(2500));
+  EXPECT_NE(file("err.txt").find("moldrake: the default directory MUST contain"),
+            std::string::npos);
 }
 
 TEST_F(GameOnX11Test, TheClosingTextShowsInTheGamesWindow) {
