@@ -35,16 +35,18 @@ std::vector<ScaleTap> scaleTaps(int sourceLength, int factor, int targetLength) 
   return taps;
 }
 
-FrameScaler::FrameScaler(const ScreenLayout& layout)
+FrameScaler::FrameScaler(const ScreenLayout& layout, int sourceWidth, int sourceHeight)
     : layout_(layout),
-      columns_(scaleTaps(kScreenWidth, layout.factor, layout.width)),
-      rows_(scaleTaps(kScreenHeight, layout.factor, layout.height)),
+      sourceWidth_(sourceWidth),
+      columns_(scaleTaps(sourceWidth, layout.factor, layout.width)),
+      rows_(scaleTaps(sourceHeight, layout.factor, layout.height)),
       upper_(columns_.size()),
       lower_(columns_.size()) {}
 
-void FrameScaler::scaleRow(const Frame& frame, const std::array<std::uint32_t, 256>& colours,
-                           int sourceRow, std::vector<std::uint32_t>& out) const {
-  const std::uint8_t* source = frame.data() + sourceRow * kScreenWidth;
+void FrameScaler::scaleRow(const std::uint8_t* picture,
+                           const std::array<std::uint32_t, 256>& colours, int sourceRow,
+                           std::vector<std::uint32_t>& out) const {
+  const std::uint8_t* source = picture + static_cast<std::ptrdiff_t>(sourceRow) * sourceWidth_;
   for (std::size_t x = 0; x < columns_.size(); ++x) {
     const ScaleTap& tap = columns_[x];
     const std::uint32_t first = colours[source[tap.first]];
@@ -52,7 +54,7 @@ void FrameScaler::scaleRow(const Frame& frame, const std::array<std::uint32_t, 2
   }
 }
 
-void FrameScaler::draw(const Frame& frame, const std::array<std::uint32_t, 256>& colours,
+void FrameScaler::draw(const std::uint8_t* source, const std::array<std::uint32_t, 256>& colours,
                        std::uint32_t* image, int pitchBytes) {
   upperRow_ = lowerRow_ = -1;  // a new frame: nothing scaled yet
   auto* base = reinterpret_cast<std::uint8_t*>(image);
@@ -64,7 +66,7 @@ void FrameScaler::draw(const Frame& frame, const std::array<std::uint32_t, 256>&
         std::swap(upper_, lower_);
         std::swap(upperRow_, lowerRow_);
       } else {
-        scaleRow(frame, colours, tap.first, upper_);
+        scaleRow(source, colours, tap.first, upper_);
         upperRow_ = tap.first;
       }
     }
@@ -76,7 +78,7 @@ void FrameScaler::draw(const Frame& frame, const std::array<std::uint32_t, 256>&
       continue;
     }
     if (lowerRow_ != tap.second) {
-      scaleRow(frame, colours, tap.second, lower_);
+      scaleRow(source, colours, tap.second, lower_);
       lowerRow_ = tap.second;
     }
     for (std::size_t x = 0; x < width; ++x) out[x] = blendPixels(upper_[x], lower_[x], tap.weight);

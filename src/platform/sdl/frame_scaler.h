@@ -18,24 +18,32 @@ struct ScaleTap {
 // the result smoothly (linear, sampled at pixel centres) to `targetLength` pixels.
 std::vector<ScaleTap> scaleTaps(int sourceLength, int factor, int targetLength);
 
-// Draws the 320x200 frame into its rectangle of a 32-bit image, in one pass the same as first
-// enlarging it by the layout's whole number and then stretching that smoothly to the 4:3
-// rectangle. Colours are 32-bit pixels with 8 bits per channel in any byte order.
+// Draws the 320x200 frame (or another picture of palette indexes, the text screen) into its
+// rectangle of a 32-bit image, in one pass the same as first enlarging it by the layout's whole
+// number and then stretching that smoothly to the 4:3 rectangle. Colours are 32-bit pixels with 8
+// bits per channel in any byte order.
 class FrameScaler {
  public:
-  explicit FrameScaler(const ScreenLayout& layout);
+  explicit FrameScaler(const ScreenLayout& layout, int sourceWidth = kScreenWidth,
+                       int sourceHeight = kScreenHeight);
   const ScreenLayout& layout() const { return layout_; }
+  int sourceWidth() const { return sourceWidth_; }
 
   // `image` is the whole window's image, `pitchBytes` the length of one of its rows; only the
-  // layout's rectangle is written.
+  // layout's rectangle is written. `source` holds sourceWidth x sourceHeight indexes.
+  void draw(const std::uint8_t* source, const std::array<std::uint32_t, 256>& colours,
+            std::uint32_t* image, int pitchBytes);
   void draw(const Frame& frame, const std::array<std::uint32_t, 256>& colours, std::uint32_t* image,
-            int pitchBytes);
+            int pitchBytes) {
+    draw(frame.data(), colours, image, pitchBytes);
+  }
 
  private:
-  void scaleRow(const Frame& frame, const std::array<std::uint32_t, 256>& colours, int sourceRow,
-                std::vector<std::uint32_t>& out) const;
+  void scaleRow(const std::uint8_t* source, const std::array<std::uint32_t, 256>& colours,
+                int sourceRow, std::vector<std::uint32_t>& out) const;
 
   ScreenLayout layout_;
+  int sourceWidth_;
   std::vector<ScaleTap> columns_, rows_;
   // The two source rows last scaled across, reused while the output rows walk down.
   std::vector<std::uint32_t> upper_, lower_;

@@ -4,7 +4,7 @@
 
 #include "platform/frame.h"
 
-ScreenLayout layoutForWindow(int windowWidth, int windowHeight) {
+ScreenLayout layoutForWindow(int windowWidth, int windowHeight, int sourceWidth, int sourceHeight) {
   ScreenLayout layout;
   const long long w = std::max(windowWidth, 0);
   const long long h = std::max(windowHeight, 0);
@@ -20,8 +20,8 @@ ScreenLayout layoutForWindow(int windowWidth, int windowHeight) {
   layout.height = static_cast<int>(height);
   layout.x = static_cast<int>((w - width) / 2);
   layout.y = static_cast<int>((h - height) / 2);
-  layout.factor = static_cast<int>(std::max<long long>(width / kScreenWidth, 1));
-  layout.scaledWidth = layout.factor * kScreenWidth;
-  layout.scaledHeight = layout.factor * kScreenHeight;
+  layout.factor = static_cast<int>(std::max<long long>(width / std::max(sourceWidth, 1), 1));
+  layout.scaledWidth = layout.factor * sourceWidth;
+  layout.scaledHeight = layout.factor * sourceHeight;
   return layout;
 }

@@ -103,14 +103,29 @@ SdlDevice::SdlDevice(PosixFiles files)
 }
 
 SdlDevice::~SdlDevice() {
-  closeGraphics();
+  destroyWindow();
   terminal_.finish();
   audio_.reset();
   SDL_Quit();
 }
 
 bool SdlDevice::openGraphics() {
-  if (window_) return true;
+  if (window_ && !textInWindow_) return true;
+  // The graphics mode starts black, in a new window or in the one that showed the text screen.
+  frame_.fill(0);
+  textInWindow_ = false;
+  if (window_) {
+    redraw();
+  } else if (!openWindow()) {
+    windowRefused_ = true;
+    return false;
+  }
+  controllers_.open();
+  tones();
+  return true;
+}
+
+bool SdlDevice::openWindow() {
   // Drawn in software straight into the window system's shared image: a 320x200 picture needs
   // no graphics driver, and none is loaded (a GL driver alone takes many megabytes and tens of
   // milliseconds to start).
@@ -146,7 +161,7 @@ bool SdlDevice::openGraphics() {
   }
   if (!SDL_GetWindowSurface(window_)) {
     graphicsError_ = std::string("SDL: ") + SDL_GetError();
-    closeGraphics();
+    destroyWindow();
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
@@ -155,14 +170,11 @@ bool SdlDevice::openGraphics() {
   pacer_.setRefreshRate(SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0
                             ? mode.refresh_rate
                             : 0);
-  frame_.fill(0);
   SDL_ShowWindow(window_);
   if (fullScreenAtStart_.value_or(start.fullScreen)) fullScreen_.enter(window_);
   redraw();
   // A missing or broken file is put right at once.
   if (!windowOnDisk_) rememberWindow();
-  controllers_.open();
-  tones();
   return true;
 }
 
@@ -175,6 +187,15 @@ void SdlDevice::rememberWindow() {
 }
 
 void SdlDevice::closeGraphics() {
+  // The text mode is shown in the same window, as the PC showed it on the same monitor; the
+  // window closes with the device.
+  if (!window_ || textInWindow_) return;
+  rememberWindow();
+  textInWindow_ = true;
+  textChanged_ = true;
+}
+
+void SdlDevice::destroyWindow() {
   if (!window_) return;
   rememberWindow();
   controllers_.close();
@@ -188,15 +209,36 @@ void SdlDevice::closeGraphics() {
   // The keyboard belonged to the window.
   modifiers_.releaseAll();
   closeRequested_ = false;
+  textInWindow_ = false;
+}
+
+void SdlDevice::showTextScreen() {
+  // A text screen before any window (missing files) opens one for itself, once.
+  if (!window_ && !windowRefused_ && !textScreen_.blank()) {
+    textInWindow_ = true;
+    if (!openWindow()) {
+      windowRefused_ = true;
+      textInWindow_ = false;
+    }
+  }
+  if (!window_) {
+    terminal_.show();
+  } else if (textInWindow_ && textChanged_) {
+    redraw();
+  }
 }
 
 void SdlDevice::redraw() {
   if (!window_) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after every resize
   if (!surface) return;
-  const ScreenLayout layout = layoutForWindow(surface->w, surface->h);
+  const int sourceWidth = textInWindow_ ? TextScreen::kWidth : kScreenWidth;
+  const int sourceHeight = textInWindow_ ? TextScreen::kHeight : kScreenHeight;
+  const ScreenLayout layout = layoutForWindow(surface->w, surface->h, sourceWidth, sourceHeight);
   if (layout.width <= 0 || layout.height <= 0) return;
-  if (!scaler_ || !(scaler_->layout() == layout)) scaler_.emplace(layout);
+  if (!scaler_ || !(scaler_->layout() == layout) || scaler_->sourceWidth() != sourceWidth) {
+    scaler_.emplace(layout, sourceWidth, sourceHeight);
+  }
 
   // Any 32-bit format with a byte per channel is drawn into directly; others through a copy.
   const bool direct =
@@ -212,9 +254,10 @@ void SdlDevice::redraw() {
     target = staging_;
   }
 
+  const Palette& palette = textInWindow_ ? TextScreen::palette() : palette_;
   std::array<std::uint32_t, 256> colours;
   for (std::size_t i = 0; i < colours.size(); ++i) {
-    const Rgb6 c = palette_[i];
+    const Rgb6 c = palette[i];
     colours[i] = SDL_MapRGB(target->format, widenLevel(c.r & 63), widenLevel(c.g & 63),
                             widenLevel(c.b & 63));
   }
@@ -229,14 +272,16 @@ void SdlDevice::redraw() {
     if (bar.w > 0 && bar.h > 0) SDL_FillRect(target, &bar, black);
   }
   if (SDL_LockSurface(target) != 0) return;
-  scaler_->draw(frame_, colours, static_cast<std::uint32_t*>(target->pixels), target->pitch);
+  scaler_->draw(textInWindow_ ? textScreen_.pixels() : frame_.data(), colours,
+                static_cast<std::uint32_t*>(target->pixels), target->pitch);
+  if (textInWindow_) textChanged_ = false;
   SDL_UnlockSurface(target);
   if (!direct) SDL_BlitSurface(staging_, nullptr, surface, nullptr);
   SDL_UpdateWindowSurface(window_);
 }
 
 bool SdlDevice::present(const Frame& frame, const Palette& palette) {
-  if (!window_) return true;
+  if (!window_ || textInWindow_) return true;
   const std::int64_t now = fineMicros();
   if (!pacer_.ready(now)) return false;
   frame_ = frame;
@@ -334,9 +379,9 @@ std::int64_t SdlDevice::fineMicros() {
 }
 
 void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
-  // The text screen is put on the terminal when the program waits with it: a closing text the
-  // program does not wait on is written only once, as it ends.
-  if (!window_) terminal_.show();
+  // The text screen is put up when the program waits with it: a closing text the program does not
+  // wait on is written to the terminal only once, as it ends.
+  showTextScreen();
   bool input = pumpEvents();
   throwIfClosed();
   while (!input) {
@@ -375,10 +420,14 @@ void SdlDevice::tonesQueued() {
 
 void SdlDevice::textClear() {
   terminal_.clear();
+  textScreen_.clear();
+  textChanged_ = true;
 }
 
 void SdlDevice::textPrint(int row, std::string_view text) {
   terminal_.print(row, text);
+  textScreen_.print(row, text);
+  textChanged_ = true;
 }
 
 void SdlDevice::errorLine(std::string_view line) {

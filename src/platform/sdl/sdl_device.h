@@ -16,6 +16,7 @@
 #include "platform/sdl/modifier_keys.h"
 #include "platform/sdl/present_pacer.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/text_screen.h"
 #include "platform/sdl/text_terminal.h"
 #include "platform/sdl/window_settings_file.h"
 
@@ -24,9 +25,9 @@ struct SDL_Surface;
 union SDL_Event;
 
 // The game's machine on a desktop: a resizable window showing the 320x200 screen at 4:3, the
-// keyboard as the PC delivered it, the performance counter as the fine clock, and the terminal
-// the game was started from as its text screen. The window exists only in the graphics mode, so
-// the text screens work without a display.
+// keyboard as the PC delivered it, the performance counter as the fine clock. The text screen is
+// drawn in the window when there is one or one can be opened, and goes to the terminal the game
+// was started from as well, so the text screens work without a display.
 class SdlDevice : public PosixFileDevice {
  public:
   explicit SdlDevice(PosixFiles files = PosixFiles());
@@ -57,13 +58,18 @@ class SdlDevice : public PosixFileDevice {
 
   // Follows one window event; true when it typed a key or changed the modifiers held.
   bool handleEvent(const SDL_Event& event);
-  bool graphicsOpen() const { return window_ != nullptr; }
+  bool graphicsOpen() const { return window_ != nullptr && !textInWindow_; }
+  // Whether the window shows the text screen (after closeGraphics, or opened for a text screen).
+  bool textInWindow() const { return window_ != nullptr && textInWindow_; }
   bool fullScreen() const { return fullScreen_.active(); }
   // Opens the next window full screen or not, whatever the window file remembers.
   void startFullScreen(bool full) { fullScreenAtStart_ = full; }
   SDL_Window* window() const { return window_; }
 
  private:
+  bool openWindow();
+  void destroyWindow();
+  void showTextScreen();
   void redraw();
   void rememberWindow();
   bool pumpEvents();
@@ -93,6 +99,10 @@ class SdlDevice : public PosixFileDevice {
   bool closeRequested_ = false;
 
   TextTerminal terminal_;
+  TextScreen textScreen_;
+  bool textInWindow_ = false;
+  bool textChanged_ = false;    // since the window last showed the text screen
+  bool windowRefused_ = false;  // no window could be opened: the text screen stays on the terminal
   // Opened once the window is up (or by the first tune), since opening a sound server can take a
   // tenth of a second; closed before SDL itself shuts down.
   std::unique_ptr<SdlAudio> audio_;

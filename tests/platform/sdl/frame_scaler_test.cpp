@@ -167,4 +167,23 @@ TEST_F(FrameScalerTest, ColumnsOfOnePixelStayEvenAndRowsOnlyMixNeighbours) {
   }
 }
 
+TEST(FrameScalerText, TheTextScreenIsEnlargedByItsOwnWholeNumber) {
+  // One-pixel columns of ink and paper across the 640x400 text screen, in a window twice as wide.
+  constexpr int kTextWidth = 640, kTextHeight = 400, kWindowWidth = 1280, kWindowHeight = 960;
+  std::vector<std::uint8_t> text(static_cast<std::size_t>(kTextWidth) * kTextHeight);
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<std::uint8_t>(i % 2);
+  std::array<std::uint32_t, 256> colours{};
+  colours[1] = 0x00AAAAAA;
+  std::vector<std::uint32_t> image(static_cast<std::size_t>(kWindowWidth) * kWindowHeight);
+  FrameScaler scaler(layoutForWindow(kWindowWidth, kWindowHeight, kTextWidth, kTextHeight),
+                     kTextWidth, kTextHeight);
+  scaler.draw(text.data(), colours, image.data(), kWindowWidth * 4);
+  for (int y = 0; y < kWindowHeight; y += 3) {
+    for (int x = 0; x < kWindowWidth; ++x) {
+      const std::uint32_t expected = (x / 2) % 2 == 1 ? 0x00AAAAAAu : 0u;
+      ASSERT_EQ(image[static_cast<std::size_t>(y * kWindowWidth + x)], expected) << x << "," << y;
+    }
+  }
+}
+
 }  // namespace

@@ -60,6 +60,25 @@ TEST(ScreenLayout, EveryWindowGetsTheLargestCentredFourByThree) {
   }
 }
 
+TEST(ScreenLayout, TheTextScreenTakesTheSameRectangleWithItsOwnWholeNumber) {
+  struct Case {
+    int windowWidth, windowHeight, factor;
+  } cases[] = {{960, 720, 1},   {1280, 960, 2}, {1279, 960, 1}, {1920, 1080, 2},
+               {3840, 2160, 4}, {640, 480, 1},  {400, 300, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.windowWidth << "x" << c.windowHeight);
+    const ScreenLayout picture = layoutForWindow(c.windowWidth, c.windowHeight);
+    const ScreenLayout text = layoutForWindow(c.windowWidth, c.windowHeight, 640, 400);
+    EXPECT_EQ(text.factor, c.factor);
+    EXPECT_EQ(text.scaledWidth, 640 * c.factor);
+    EXPECT_EQ(text.scaledHeight, 400 * c.factor);
+    EXPECT_EQ(text.x, picture.x);
+    EXPECT_EQ(text.y, picture.y);
+    EXPECT_EQ(text.width, picture.width);
+    EXPECT_EQ(text.height, picture.height);
+  }
+}
+
 TEST(ScreenLayout, EmptyWindowGivesAnEmptyRectangle) {
   for (const auto& [w, h] :
        {std::pair{0, 0}, std::pair{0, 500}, std::pair{500, 0}, std::pair{-3, -3}}) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/control_flow.h"
 #include "platform/scoped_environment.h"
 #include "sdl_events.h"
+#include "text_readback.h"
 
 namespace {
 
@@ -168,9 +170,59 @@ TEST_F(SdlDeviceTest, WithoutADisplayNoWindowOpens) {
   EXPECT_FALSE(device.openGraphics());
   EXPECT_FALSE(device.graphicsOpen());
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-  // Text, keys and the clock go on without one.
+  // Text, keys and the clock go on without one; the text screen stays on the terminal, with no
+  // second try at a window.
+  device.textClear();
+  device.textPrint(10, "no window");
   EXPECT_EQ(device.takeKey(), "");
   EXPECT_NO_THROW(device.sleepUntil(device.fineMicros() + 1000));
+  EXPECT_EQ(device.window(), nullptr);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+// The text screen read back from the window's pixels.
+TextRows textInWindow(SdlDevice& device) {
+  SDL_Surface* surface = SDL_GetWindowSurface(device.window());
+  if (!surface) return {};
+  const auto green = [surface](int x, int y) {
+    Uint32 pixel = 0;
+    std::memcpy(&pixel,
+                static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
+                    x * surface->format->BytesPerPixel,
+                surface->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+    return static_cast<int>(g);
+  };
+  return readTextCells(inkInWindow(surface->w, surface->h, green).data());
+}
+
+TEST_F(SdlDeviceTest, ATextScreenBeforeAnyWindowOpensOneForItself) {
+  device.textClear();
+  device.textPrint(12, "the default directory MUST contain the following files:");
+  device.textPrint(13, "BLOCKS.PIC");
+  EXPECT_EQ(device.window(), nullptr) << "the window opens when the program waits with the text";
+  device.sleepUntil(device.fineMicros());
+  ASSERT_NE(device.window(), nullptr);
+  EXPECT_TRUE(device.textInWindow());
+  EXPECT_FALSE(device.graphicsOpen());
+  EXPECT_EQ(textInWindow(device),
+            textRows({{12, "the default directory MUST contain the following files:"},
+                      {13, "BLOCKS.PIC"}}));
+  // What is printed next shows at the next wait.
+  device.textPrint(14, "SCREEN.PIC");
+  device.sleepUntil(device.fineMicros());
+  EXPECT_EQ(textInWindow(device),
+            textRows({{12, "the default directory MUST contain the following files:"},
+                      {13, "BLOCKS.PIC"},
+                      {14, "SCREEN.PIC"}}));
+}
+
+TEST_F(SdlDeviceTest, ABlankTextScreenOpensNoWindow) {
+  device.textClear();
+  device.textPrint(3, "   ");
+  device.sleepUntil(device.fineMicros());
+  EXPECT_EQ(device.window(), nullptr);
 }
 
 // With the display-less driver the window and its image exist, so what present() draws can be
@@ -225,8 +277,16 @@ TEST_F(SdlWindowTest, OpensTheTitledWindowAtFourByThree) {
   EXPECT_GE(w, 320);
   EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
   EXPECT_TRUE(device.openGraphics());  // already open: the same window
-  device.closeGraphics();
-  EXPECT_FALSE(device.graphicsOpen());
+  EXPECT_EQ(device.window(), window);
+}
+
+TEST_F(SdlDeviceTest, TheWindowClosesWithTheDevice) {
+  {
+    SdlDevice own;
+    ASSERT_TRUE(own.openGraphics());
+    own.closeGraphics();  // the text mode: in the same window
+    EXPECT_NE(own.window(), nullptr);
+  }
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
@@ -290,6 +350,46 @@ TEST_F(SdlWindowTest, PresentsAtMostOncePerRefresh) {
   }
   device.sleepUntil(next);
   EXPECT_TRUE(device.present(frame, palette));
+}
+
+TEST_F(SdlWindowTest, TheTextModeShowsInTheSameWindowGreyOnBlack) {
+  Frame frame;
+  frame.fill(1);
+  Palette palette{};
+  palette[1] = {63, 63, 63};
+  presentNow(frame, palette);
+  device.closeGraphics();
+  EXPECT_FALSE(device.graphicsOpen());
+  EXPECT_TRUE(device.textInWindow());
+  EXPECT_EQ(device.window(), window);
+  device.textClear();
+  device.textPrint(14, "Thanks for playing MolDrake!");
+  device.textPrint(15, "");
+  // A frame offered in the text mode does not show.
+  EXPECT_TRUE(device.present(frame, palette));
+  device.sleepUntil(device.fineMicros());
+  EXPECT_EQ(textInWindow(device), textRows({{14, "Thanks for playing MolDrake!"}}));
+  int w = 0, h = 0;
+  windowSize(w, h);
+  std::set<Uint32> colours;
+  for (int y = 0; y < h; y += 2) {
+    for (int x = 0; x < w; x += 3) colours.insert(pixelAt(x, y));
+  }
+  EXPECT_TRUE(colours.count(0xAAAAAAu));
+  EXPECT_TRUE(colours.count(0u));
+  EXPECT_FALSE(colours.count(0xFFFFFFu)) << "the game picture still shows";
+
+  // Resized, the window draws the text screen again at its new size.
+  SDL_SetWindowSize(window, 1280, 720);
+  device.takeKey();
+  EXPECT_EQ(textInWindow(device), textRows({{14, "Thanks for playing MolDrake!"}}));
+
+  // Back to the graphics mode in the same window: black until the next frame.
+  ASSERT_TRUE(device.openGraphics());
+  EXPECT_EQ(device.window(), window);
+  EXPECT_EQ(pixelAt(640, 360), 0u);
+  presentNow(frame, palette);
+  EXPECT_EQ(pixelAt(640, 360), 0xFFFFFFu);
 }
 
 TEST_F(SdlWindowTest, AKeyEndsASleepEarly) {

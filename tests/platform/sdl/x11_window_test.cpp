@@ -3,11 +3,13 @@
 // clang-format off
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 // clang-format on
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +19,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/window_settings_file.h"
 #include "sdl_events.h"
+#include "text_readback.h"
 
 namespace {
 
@@ -226,6 +230,277 @@ TEST_F(BareX11Test, TheWindowHasTheGamesIcon) {
   }
   EXPECT_EQ(differing, 0);
   XFree(data);
+}
+
+// What the X server shows of a window: its pixels as 0xRRGGBB.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  int green(int x, int y) const {
+    return static_cast<int>(pixels[static_cast<std::size_t>(y * width + x)] >> 8 & 0xFF);
+  }
+};
+
+Screenshot grab(Display* x, Window window) {
+  Screenshot shot;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x, window, &attributes) || attributes.map_state != IsViewable) {
+    return shot;
+  }
+  XImage* image = XGetImage(x, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return shot;
+  shot.width = attributes.width;
+  shot.height = attributes.height;
+  shot.pixels.resize(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height));
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x0 = 0; x0 < shot.width; ++x0) {
+      shot.pixels[static_cast<std::size_t>(y * shot.width + x0)] =
+          static_cast<std::uint32_t>(XGetPixel(image, x0, y) & 0xFFFFFF);
+    }
+  }
+  XDestroyImage(image);
+  return shot;
+}
+
+TextRows readText(const Screenshot& shot) {
+  if (shot.width == 0) return {};
+  return readTextCells(inkInWindow(shot.width, shot.height, [&shot](int x, int y) {
+                         return shot.green(x, y);
+                       }).data());
+}
+
+// Kept in the build folder, to be looked at.
+void savePng(const Screenshot& shot, const std::string& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(shot.width);
+  image.height = static_cast<png_uint_32>(shot.height);
+  image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB in memory order
+  std::vector<std::uint32_t> opaque(shot.pixels);
+  for (std::uint32_t& p : opaque) p |= 0xFF000000u;
+  png_image_write_to_file(&image, file.c_str(), 0, opaque.data(), 0, nullptr);
+}
+
+// The game's top-level window on the server, or 0.
+Window gameWindow(Display* x) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    char* name = nullptr;
+    if (XFetchName(x, children[i], &name) && name != nullptr) {
+      if (std::string(name) == "MolDrake") found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The game started in a folder of its own on the test's X server.
+class GameOnX11Test : public BareX11Test {
+ protected:
+  void SetUp() override {
+    BareX11Test::SetUp();
+    if (IsSkipped()) return;
+    folder = std::filesystem::current_path() / "x11_game" /
+             testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    x = XOpenDisplay(display.c_str());
+    ASSERT_NE(x, nullptr);
+    // The game's window may go at any moment; a request about it then fails, and is tried again.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  void TearDown() override {
+    if (game > 0) {
+      kill(game, SIGKILL);
+      waitpid(game, nullptr, 0);
+    }
+    if (x) XCloseDisplay(x);
+  }
+
+  void copyData(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      std::filesystem::copy_file(std::filesystem::path(MOLDRAKE_SOURCE_DIR) / "data" / name,
+                                 folder / name);
+    }
+  }
+
+  void start() {
+    game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(100);
+      const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      execl(MOLDRAKE_GAME, MOLDRAKE_GAME, static_cast<char*>(nullptr));
+      _exit(101);
+    }
+  }
+
+  // Screenshots of the game's window until its text screen reads `expected`; the last one taken.
+  Screenshot waitForText(const TextRows& expected, const std::function<void()>& meanwhile = {}) {
+    Screenshot shot;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+      if (const Window window = gameWindow(x)) {
+        shot = grab(x, window);
+        if (readText(shot) == expected) return shot;
+      }
+      if (meanwhile) meanwhile();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the text screen never read as expected";
+    return shot;
+  }
+
+  // The game's exit status, once it has ended (-1 when it is still running after 30 s).
+  int waitForEnd() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (wait4(game, &status, WNOHANG, &usage) == 0) {
+      if (std::chrono::steady_clock::now() > until) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    game = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+  }
+
+  std::string file(const char* name) {
+    std::ifstream in(folder / name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::filesystem::path folder;
+  Display* x = nullptr;
+  pid_t game = -1;
+  rusage usage{};
+};
+
+TEST_F(GameOnX11Test, TheMissingFilesScreenShowsInAWindowOfItsOwn) {
+  copyData({"BLOCKS.PIC", "FONT.DAT", "INSTRUCT.PIC"});  // no SCREEN.PIC
+  const auto started = std::chrono::steady_clock::now();
+  start();
+  const TextRows expected =
+      textRows({{12, "the default directory MUST contain the following files:"},
+                {13, "BLOCKS.PIC"},
+                {14, "SCREEN.PIC"},
+                {15, "FONT.DAT"},
+                {16, "INSTRUCT.PIC"}});
+  const Screenshot shot = waitForText(expected);
+  const auto shown = std::chrono::steady_clock::now();
+  savePng(shot, "x11_missing_files.png");
+  EXPECT_EQ(waitForEnd(), 1);
+  const auto ended = std::chrono::steady_clock::now();
+  const auto ms = [](auto d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
+  // Three seconds of the screen; the window goes with the program.
+  EXPECT_GE(ms(ended - started), 3000);
+  EXPECT_EQ(gameWindow(x), 0u);
+  EXPECT_EQ(file("out.txt"),
+            "the default directory MUST contain the following files:\nBLOCKS.PIC\nSCREEN.PIC\n"
+            "FONT.DAT\nINSTRUCT.PIC\n");
+  EXPECT_NE(file("err.txt").find("moldrake: the default directory MUST contain"),
+            std::string::npos);
+  std::cout << "missing-files screen: shown " << ms(shown - started) << " ms after the start, "
+            << ms(ended - shown) << " ms more to the end; the game's CPU time "
+            << (usage.ru_utime.tv_sec * 1000 + usage.ru_utime.tv_usec / 1000) << " ms user, "
+            << (usage.ru_stime.tv_sec * 1000 + usage.ru_stime.tv_usec / 1000) << " ms system\n";
+}
+
+TEST_F(GameOnX11Test, ClosingTheWindowOfAFatalScreenEndsItAtOnce) {
+  copyData({"BLOCKS.PIC", "FONT.DAT", "INSTRUCT.PIC"});
+  start();
+  waitForText(textRows({{12, "the default directory MUST contain the following files:"},
+                        {13, "BLOCKS.PIC"},
+                        {14, "SCREEN.PIC"},
+                        {15, "FONT.DAT"},
+                        {16, "INSTRUCT.PIC"}}));
+  const auto closed = std::chrono::steady_clock::now();
+  // What a window manager sends for the window's close button.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = gameWindow(x);
+  close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  ASSERT_NE(XSendEvent(x, close.xclient.window, False, NoEventMask, &close), 0);
+  XFlush(x);
+  EXPECT_EQ(waitForEnd(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::milliseconds(2500));
+  EXPECT_NE(file("err.txt").find("moldrake: the default directory MUST contain"),
+            std::string::npos);
+}
+
+TEST_F(GameOnX11Test, TheClosingTextShowsInTheGamesWindow) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "no xdotool";
+  copyData({"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"});
+  start();
+  // The score file is written at the first "Game Over", on the way to the menu.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(folder / "scores.dat") &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const Window window = gameWindow(x);
+  ASSERT_NE(window, 0u);
+  XSetInputFocus(x, window, RevertToParent, CurrentTime);
+  XSync(x, False);
+  // Esc leaves the menu; sent again while the text has not come (before the menu reads keys).
+  int sent = 0;
+  const auto escape = [&sent] {
+    if (sent++ % 10 == 0 && std::system("xdotool key Escape") != 0) ADD_FAILURE() << "xdotool";
+  };
+  const Screenshot shot = waitForText(textRows({{14, "Thanks for playing MolDrake!"}}), escape);
+  savePng(shot, "x11_closing_text.png");
+  EXPECT_EQ(waitForEnd(), 0);
+  EXPECT_EQ(file("out.txt"), "Thanks for playing MolDrake!\n\n");
+}
+
+// From the text call to the text screen on the X server.
+TEST_F(BareX11Test, TheTextScreenIsOnTheServerAtOnce) {
+  SdlDevice device;
+  const auto micros = [](auto d) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+  };
+  const auto t0 = std::chrono::steady_clock::now();
+  device.textClear();
+  device.textPrint(12, "the default directory MUST contain the following files:");
+  device.sleepUntil(device.fineMicros());
+  const auto drawn0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(device.textInWindow());
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(device.window(), &info));
+  Display* x = info.info.x11.display;
+  const Screenshot first = grab(x, info.info.x11.window);
+  const auto t1 = std::chrono::steady_clock::now();
+  EXPECT_EQ(readText(first),
+            textRows({{12, "the default directory MUST contain the following files:"}}));
+
+  ASSERT_TRUE(device.openGraphics());
+  device.closeGraphics();
+  const auto t2 = std::chrono::steady_clock::now();
+  device.textClear();
+  device.textPrint(14, "Thanks for playing MolDrake!");
+  device.sleepUntil(device.fineMicros());
+  const auto drawn2 = std::chrono::steady_clock::now();
+  const Screenshot second = grab(x, info.info.x11.window);
+  const auto t3 = std::chrono::steady_clock::now();
+  EXPECT_EQ(readText(second), textRows({{14, "Thanks for playing MolDrake!"}}));
+  // Presented means sent to the server and synchronised with it; the reading back is slower.
+  std::cout << "text screen presented (read back) after " << micros(drawn0 - t0) << " us ("
+            << micros(t1 - t0) << ") with a window opened for it, " << micros(drawn2 - t2)
+            << " us (" << micros(t3 - t2) << ") in the game's window\n";
 }
 
 }  // namespace
