@@ -16,6 +16,7 @@
 
 #include "platform/control_flow.h"
 #include "platform/scoped_environment.h"
+#include "platform/sdl/library_messages.h"
 #include "platform/sdl/pc_keys.h"
 #include "platform/sdl/window_icon.h"
 
@@ -119,6 +120,7 @@ bool SdlDevice::openGraphics() {
     // The window system's keyboard tables for a UTF-8 locale take most of the window's start-up
     // (well over 5 ms); the game types only ASCII, which the C locale's small tables cover.
     const ScopedEnvironment asciiKeyboard("LC_ALL", "C");
+    silenceDisplayLibrary();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       const std::string error = SDL_GetError();
       graphicsError_ = whyNoDisplay(error);
@@ -365,7 +367,12 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
 }
 
 ToneQueue& SdlDevice::tones() {
-  if (!audio_) audio_ = std::make_unique<SdlAudio>();
+  if (!audio_) {
+    audio_ = std::make_unique<SdlAudio>();
+    if (!audio_->hasDevice()) {
+      std::cerr << "moldrake: playing without sound: " << audio_->noDeviceReason() << std::endl;
+    }
+  }
   return audio_->queue();
 }
 
