@@ -107,7 +107,7 @@ for bin in "$sim" "$game"; do
   status=0
   "$bin" --no-such-option >"$work/out" 2>"$work/err" || status=$?
   [ $status -eq 2 ] || fail "$name with a wrong option: status $status"
-  [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^usage: $name " "$work/err" ||
+  [ ! -s "$work/out" ] && [ "$(cat "$work/err")" = "$name: unknown option --no-such-option; see --help" ] ||
     fail "$name with a wrong option: $(cat "$work/out" "$work/err")"
 done
-echo "both binaries: --help and --version (status 0), a wrong option (one usage line, status 2)"
+echo "both binaries: --help and --version (status 0), a wrong option (one line naming it, status 2)"

@@ -102,10 +102,15 @@ int main(int argc, char** argv) {
     return std::cerr << "moldrake-sim: " << options.files.error << '\n', 1;
   if (!replayFile.empty()) {
     // The tape holds the seed, the start time, the display and the files' answers.
-    if (scriptOptions != 0 || !scriptName.empty()) return std::cerr << usageLine(line) << '\n', 2;
+    if (scriptOptions != 0 || !scriptName.empty()) {
+      return std::cerr << wrongUse(line, "--replay takes no SCRIPT and no options of a script")
+                       << '\n',
+             2;
+    }
     return replayTape(replayFile, everyFrame, options.files);
   }
-  if (scriptName.empty() || everyFrame) return std::cerr << usageLine(line) << '\n', 2;
+  if (everyFrame) return std::cerr << wrongUse(line, "--every-frame needs --replay") << '\n', 2;
+  if (scriptName.empty()) return std::cerr << usageLine(line) << '\n', 2;
 
   std::ifstream scriptFile;
   if (scriptName != "-") {
