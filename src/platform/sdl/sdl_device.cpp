@@ -336,6 +336,10 @@ void SdlDevice::clearShiftState() {
 }
 
 std::int64_t SdlDevice::fineMicros() {
+  return *peekFineMicros();
+}
+
+std::optional<std::int64_t> SdlDevice::peekFineMicros() const {
   const std::uint64_t ticks = SDL_GetPerformanceCounter() - counterStart_;
   return static_cast<std::int64_t>(ticks / counterHz_ * 1000000 +
                                    ticks % counterHz_ * 1000000 / counterHz_);
