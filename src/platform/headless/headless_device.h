@@ -49,6 +49,7 @@ class HeadlessDevice : public PosixFileDevice {
   std::int64_t fineMicros() override;
   std::int64_t startOfDayMicros() const override { return options_.startOfDayMicros; }
   void sleepUntil(std::int64_t fineDeadline) override;
+  std::optional<std::int64_t> peekFineMicros() const override { return now_; }
   std::optional<std::uint64_t> seedOverride() const override { return options_.seed; }
   ToneQueue& tones() override { return tones_; }
   void textClear() override;

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "platform/sdl/library_messages.h"
+
 SdlAudio::SdlAudio(std::chrono::milliseconds closeAfter) : closeAfter_(closeAfter) {
   // The first tune follows at once, so the device is opened here and stays open for it.
   voice_.emplace(queue_, rate_);
-  hasDevice_ = openDevice();
+  hasDevice_ = openDevice(&noDeviceReason_);
   if (hasDevice_) {
     rate_ = voice_->sampleRate();
     state_ = State::kOpen;
@@ -30,10 +32,15 @@ SdlAudio::~SdlAudio() {
   if (device_ != 0) closeDevice();
 }
 
-bool SdlAudio::openDevice() {
+bool SdlAudio::openDevice(std::string* whyNot) {
+  const auto fail = [whyNot] {
+    if (whyNot) *whyNot = *SDL_GetError() != '\0' ? SDL_GetError() : "no audio device";
+    return false;
+  };
   // Without a device the subsystem would keep a hot-plug thread waking ten times a second, so it
   // lives exactly as long as the device.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  silenceSoundLibrary();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail();
   SDL_AudioSpec want{};
   want.freq = voice_->sampleRate();
   want.format = AUDIO_S16SYS;
@@ -45,6 +52,7 @@ bool SdlAudio::openDevice() {
   // The voice renders at any rate, so take the device's own rather than have SDL convert.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device_ == 0) {
+    fail();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }

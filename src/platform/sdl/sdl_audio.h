@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/square_voice.h"
@@ -43,13 +44,16 @@ class SdlAudio {
   // For tests and diagnostics. hasDevice: an audio device could be opened at the start (otherwise
   // the silent player serves); sampleRate: the rate it was opened at.
   bool hasDevice() const { return hasDevice_; }
+  // Why there is none: SDL's words.
+  const std::string& noDeviceReason() const { return noDeviceReason_; }
   int sampleRate() const { return rate_; }
   // The device is open now, or still closing.
   bool deviceOpen();
 
  private:
   static void fill(void* self, std::uint8_t* stream, int length);
-  bool openDevice();    // starts the subsystem and the device, unpaused; false when it cannot
+  // Starts the subsystem and the device, unpaused; false when it cannot, with SDL's reason.
+  bool openDevice(std::string* whyNot = nullptr);
   bool pauseIfQuiet();  // pauses the device when the voice is quiet; false when it is not
   void closeDevice();
   void run();  // the helper thread
@@ -61,6 +65,7 @@ class SdlAudio {
   std::optional<SquareVoice> voice_;
   std::uint32_t device_ = 0;
   bool hasDevice_ = false;
+  std::string noDeviceReason_;
   int rate_ = kSampleRate;
   std::chrono::milliseconds closeAfter_;
   // Samples the callback has played in a row with nothing to play; written by the callback only.

@@ -16,6 +16,7 @@
 
 #include "platform/control_flow.h"
 #include "platform/scoped_environment.h"
+#include "platform/sdl/library_messages.h"
 #include "platform/sdl/pc_keys.h"
 #include "platform/sdl/window_icon.h"
 
@@ -134,6 +135,7 @@ bool SdlDevice::openWindow() {
     // The window system's keyboard tables for a UTF-8 locale take most of the window's start-up
     // (well over 5 ms); the game types only ASCII, which the C locale's small tables cover.
     const ScopedEnvironment asciiKeyboard("LC_ALL", "C");
+    silenceDisplayLibrary();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       const std::string error = SDL_GetError();
       graphicsError_ = whyNoDisplay(error);
@@ -334,6 +336,12 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
     case SDL_CONTROLLERAXISMOTION:
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+    case SDL_JOYHATMOTION:
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
       return controllers_.onEvent(event, fineMicros(), keys_, modifiers_);
     default:
       return false;
@@ -373,6 +381,10 @@ void SdlDevice::clearShiftState() {
 }
 
 std::int64_t SdlDevice::fineMicros() {
+  return *peekFineMicros();
+}
+
+std::optional<std::int64_t> SdlDevice::peekFineMicros() const {
   const std::uint64_t ticks = SDL_GetPerformanceCounter() - counterStart_;
   return static_cast<std::int64_t>(ticks / counterHz_ * 1000000 +
                                    ticks % counterHz_ * 1000000 / counterHz_);
@@ -410,7 +422,12 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
 }
 
 ToneQueue& SdlDevice::tones() {
-  if (!audio_) audio_ = std::make_unique<SdlAudio>();
+  if (!audio_) {
+    audio_ = std::make_unique<SdlAudio>();
+    if (!audio_->hasDevice()) {
+      std::cerr << "moldrake: playing without sound: " << audio_->noDeviceReason() << std::endl;
+    }
+  }
   return audio_->queue();
 }
 

@@ -48,6 +48,7 @@ class SdlDevice : public PosixFileDevice {
   std::int64_t fineMicros() override;
   std::int64_t startOfDayMicros() const override { return startOfDayMicros_; }
   void sleepUntil(std::int64_t fineDeadline) override;
+  std::optional<std::int64_t> peekFineMicros() const override;
 
   ToneQueue& tones() override;
   void tonesQueued() override;
