@@ -1,6 +1,6 @@
-// Closing the window (the runner's `close`, as SIGINT and SIGTERM do on a terminal) at each place
-// the program can stand: what the player sees, what stays on disk, the exit status, and that the
-// program leaves at once.
+// Closing the window (the runner's `close`, as SIGINT, SIGTERM and SIGHUP do on a terminal) at
+// each place the program can stand: what the player sees, what stays on disk, the exit status, and
+// that the program leaves at once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
