@@ -131,8 +131,10 @@ std::string demoGameToTheFirstFullRow() {
 // the table (named "NO NAME", or with what the entry had taken), the table is saved, and the
 // program leaves with the closing text and status 0.
 TEST(WindowClose, DuringAGameKeepsTheScore) {
+  // The level is typed in first (as 1, which it is): a text typed before the game is not its name.
   const std::string fallingShape =
-      "wait 3\nkey Enter\nwait 0.5\nhold LeftShift\nwait 1.5\nrelease LeftShift\nwait 0.3\n";
+      "wait 3\nkey Down\nkey Enter\nwait 0.5\ntype 1\nkey Enter\nwait 0.5\nkey Up\nkey Enter\n"
+      "wait 0.5\nhold LeftShift\nwait 1.5\nrelease LeftShift\nwait 0.3\n";
   const std::string atTheEntry = fallingShape + "key Esc\nwait 2\n";
   const struct {
     const char* what;
@@ -156,6 +158,8 @@ TEST(WindowClose, DuringAGameKeepsTheScore) {
        "BO"},
       {"\"press any key\"", atTheEntry + "type bo\nkey Enter\nwait 0.5\nstate\nclose\n",
        "showScoreTable", "BO"},
+      {"\"press any key\", Enter with nothing typed",
+       atTheEntry + "key Enter\nwait 0.5\nstate\nclose\n", "showScoreTable", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
