@@ -63,8 +63,8 @@ class HeadlessDevice : public PosixFileDevice {
   // Calls `hook` as soon as the virtual clock reaches `at`; the hook may set the next wake-up.
   void setWakeup(std::int64_t at, std::function<void()> hook);
   void setWakeupTime(std::int64_t at) { wakeAt_ = at; }
-  // The player closes the window (or the terminal sends SIGINT or SIGTERM): the next key poll or
-  // sleep throws WindowClosed, as on the window device.
+  // The player closes the window (or the terminal sends SIGINT, SIGTERM or SIGHUP): the next key
+  // poll or sleep throws WindowClosed, as on the window device.
   void requestClose() { closeRequested_ = true; }
   void clearWakeup() { wakeAt_.reset(); }
   std::int64_t now() const { return now_; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -82,6 +83,29 @@ std::string whyNoDisplay(const std::string& firstError) {
   return firstError.empty() ? "SDL found no display" : "SDL: " + firstError;
 }
 
+// A hangup of the terminal asks the program to stop as SIGTERM does; SDL's handler of that makes
+// it a close request. raise is safe in a signal handler.
+void hangUpAsTerminate(int) {
+  std::raise(SIGTERM);
+}
+
+void treatHangUpAsTerminate() {
+  struct sigaction current {};
+  // A hangup that is ignored (nohup) stays ignored, as SDL leaves a handler it finds alone.
+  if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction action {};
+  action.sa_handler = hangUpAsTerminate;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+void restoreHangUp() {
+  struct sigaction current {};
+  if (sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler == hangUpAsTerminate) {
+    std::signal(SIGHUP, SIG_DFL);
+  }
+}
+
 void avoidLaunchingABus() {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
@@ -94,10 +118,12 @@ void avoidLaunchingABus() {
 
 SdlDevice::SdlDevice(PosixFiles files)
     : PosixFileDevice(std::move(files)), terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
-  // For the whole run, so that SIGINT and SIGTERM become a close request (SDL's own handlers),
-  // on the text screens as well as in the window. SDL looks for the session bus already here.
+  // For the whole run, so that SIGINT, SIGTERM and SIGHUP become a close request (SDL's own
+  // handlers), on the text screens as well as in the window. SDL looks for the session bus
+  // already here.
   avoidLaunchingABus();
   SDL_Init(SDL_INIT_EVENTS);
+  treatHangUpAsTerminate();
   counterHz_ = std::max<std::uint64_t>(SDL_GetPerformanceFrequency(), 1);
   counterStart_ = SDL_GetPerformanceCounter();
   startOfDayMicros_ = timeOfDayMicros();
@@ -108,6 +134,7 @@ SdlDevice::~SdlDevice() {
   terminal_.finish();
   audio_.reset();
   SDL_Quit();
+  restoreHangUp();
 }
 
 bool SdlDevice::openGraphics() {
