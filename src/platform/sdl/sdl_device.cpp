@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr const char* kApplicationId = "io.github.moldrake.MolDrake";
+
 // The longest single wait, so that no clock or timeout arithmetic can overflow.
 constexpr std::int64_t kLongestWaitMicros = 3600LL * 1000000;
 
@@ -118,7 +120,12 @@ bool SdlDevice::openGraphics() {
   {
     // The window system's keyboard tables for a UTF-8 locale take most of the window's start-up
     // (well over 5 ms); the game types only ASCII, which the C locale's small tables cover.
-    const ScopedEnvironment asciiKeyboard("LC_ALL", "C");
+    ScopedEnvironment asciiKeyboard("LC_ALL", "C");
+    // The window's class names the application, as the desktop entry does, so that a dock
+    // matches the two (unless the player asked for another).
+    for (const char* wmClass : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+      if (std::getenv(wmClass) == nullptr) asciiKeyboard.set(wmClass, kApplicationId);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       const std::string error = SDL_GetError();
       graphicsError_ = whyNoDisplay(error);
@@ -187,6 +194,8 @@ void SdlDevice::closeGraphics() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The keyboard belonged to the window.
   modifiers_.releaseAll();
+  presence_.reset();
+  followPresence();
   closeRequested_ = false;
 }
 
@@ -252,6 +261,7 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
       closeRequested_ = true;
       return true;
     case SDL_WINDOWEVENT:
+      if (window_ && presence_.onWindowEvent(event.window.event)) followPresence();
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           closeRequested_ = true;
@@ -327,10 +337,24 @@ void SdlDevice::clearShiftState() {
   modifiers_.clear();
 }
 
-std::int64_t SdlDevice::fineMicros() {
+std::int64_t SdlDevice::runningMicros() const {
   const std::uint64_t ticks = SDL_GetPerformanceCounter() - counterStart_;
   return static_cast<std::int64_t>(ticks / counterHz_ * 1000000 +
                                    ticks % counterHz_ * 1000000 / counterHz_);
+}
+
+std::int64_t SdlDevice::fineMicros() {
+  return clock_.read(runningMicros());
+}
+
+void SdlDevice::followPresence() {
+  const bool away = presence_.away();
+  if (away) {
+    clock_.pause(runningMicros());
+  } else {
+    clock_.resume(runningMicros());
+  }
+  if (audio_) audio_->hold(away);
 }
 
 void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
@@ -340,6 +364,19 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
   bool input = pumpEvents();
   throwIfClosed();
   while (!input) {
+    if (clock_.paused()) {
+      // Away, nothing the game waits for can come but an event: asleep until one does (the
+      // controllers are still read now and then, for one plugged in or out).
+      const std::int64_t wait = std::min(controllers_.longestWaitMicros(), kLongestWaitMicros);
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(wait / 1000, 1))) ==
+          1) {
+        input = handleEvent(event);
+      }
+      input |= pumpEvents();
+      throwIfClosed();
+      continue;
+    }
     const std::int64_t now = fineMicros();
     std::int64_t remaining = std::min(fineDeadline - now, kLongestWaitMicros);
     if (remaining <= 0) return;
@@ -365,7 +402,10 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
 }
 
 ToneQueue& SdlDevice::tones() {
-  if (!audio_) audio_ = std::make_unique<SdlAudio>();
+  if (!audio_) {
+    audio_ = std::make_unique<SdlAudio>();
+    audio_->hold(presence_.away());
+  }
   return audio_->queue();
 }
 

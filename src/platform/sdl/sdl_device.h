@@ -14,9 +14,11 @@
 #include "platform/sdl/full_screen.h"
 #include "platform/sdl/game_controller.h"
 #include "platform/sdl/modifier_keys.h"
+#include "platform/sdl/pausable_clock.h"
 #include "platform/sdl/present_pacer.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/text_terminal.h"
+#include "platform/sdl/window_presence.h"
 #include "platform/sdl/window_settings_file.h"
 
 struct SDL_Window;
@@ -59,6 +61,9 @@ class SdlDevice : public PosixFileDevice {
   bool handleEvent(const SDL_Event& event);
   bool graphicsOpen() const { return window_ != nullptr; }
   bool fullScreen() const { return fullScreen_.active(); }
+  // The player has minimised the window or given another one the keyboard: the clock stands
+  // still and the tune is held until they are back.
+  bool playerAway() const { return clock_.paused(); }
   // Opens the next window full screen or not, whatever the window file remembers.
   void startFullScreen(bool full) { fullScreenAtStart_ = full; }
   SDL_Window* window() const { return window_; }
@@ -68,10 +73,14 @@ class SdlDevice : public PosixFileDevice {
   void rememberWindow();
   bool pumpEvents();
   void throwIfClosed();
+  std::int64_t runningMicros() const;
+  void followPresence();
 
   std::uint64_t counterStart_ = 0;
   std::uint64_t counterHz_ = 1;
   std::int64_t startOfDayMicros_ = 0;
+  PausableClock clock_;
+  WindowPresence presence_;
 
   SDL_Window* window_ = nullptr;
   std::string graphicsError_;
