@@ -18,6 +18,7 @@
 #include "platform/scoped_environment.h"
 #include "platform/sdl/pc_keys.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/sdl/window_manager_state.h"
 
 namespace {
 
@@ -144,8 +145,10 @@ bool SdlDevice::openGraphics() {
   SDL_GetDisplayUsableBounds(0, &desktop);
   const WindowSettings start = startingWindow(windowOnDisk_, desktop.w, desktop.h);
   // Hidden until its image stands, so the window is mapped once and black from the start.
-  window_ = SDL_CreateWindow("MolDrake", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             start.width, start.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  // A window remembered as maximised is made at its plain size, which it goes back to.
+  window_ = SDL_CreateWindow(
+      "MolDrake", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.width, start.height,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (start.maximised ? SDL_WINDOW_MAXIMIZED : 0));
   if (!window_) {
     graphicsError_ = std::string("SDL: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -157,6 +160,8 @@ bool SdlDevice::openGraphics() {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+  restoredSize_ = RestoredSize();
+  restoredSize_.observe(true, start.width, start.height);
   setWindowIcon(window_);
   SDL_DisplayMode mode;
   pacer_.setRefreshRate(SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0
@@ -173,10 +178,22 @@ bool SdlDevice::openGraphics() {
   return true;
 }
 
+void SdlDevice::followWindowManager() {
+  fullScreen_.follow(window_);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  restoredSize_.observe(!fullScreen_.active() && !windowMaximised(window_), width, height);
+}
+
 void SdlDevice::rememberWindow() {
+  followWindowManager();
   WindowSettings now;
-  fullScreen_.windowedSize(window_, now.width, now.height);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  now.maximised = windowMaximised(window_);
   now.fullScreen = fullScreen_.active();
+  restoredSize_.restoredFor(!now.fullScreen && !now.maximised, width, height, now.width,
+                            now.height);
   if (windowOnDisk_ == now) return;
   if (writeWindowSettings(windowFile_, now)) windowOnDisk_ = now;
 }
@@ -270,8 +287,13 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
           // Key releases while another window has the keyboard never reach us.
           controllers_.releaseAll();
           return modifiers_.releaseAll();
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          if (window_) followWindowManager();
+          redraw();
+          return false;
+        case SDL_WINDOWEVENT_EXPOSED:
           redraw();
           return false;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: {

@@ -16,6 +16,7 @@
 #include "platform/sdl/modifier_keys.h"
 #include "platform/sdl/pausable_clock.h"
 #include "platform/sdl/present_pacer.h"
+#include "platform/sdl/restored_size.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/text_terminal.h"
 #include "platform/sdl/window_presence.h"
@@ -71,6 +72,7 @@ class SdlDevice : public PosixFileDevice {
  private:
   void redraw();
   void rememberWindow();
+  void followWindowManager();
   bool pumpEvents();
   void throwIfClosed();
   std::int64_t runningMicros() const;
@@ -90,6 +92,7 @@ class SdlDevice : public PosixFileDevice {
   std::optional<FrameScaler> scaler_;
   SDL_Surface* staging_ = nullptr;  // for a window whose pixels are not 32 bits
   FullScreen fullScreen_;
+  RestoredSize restoredSize_;
   std::optional<bool> fullScreenAtStart_;
   // The window's size and full screen, kept for the next start; what the file holds now.
   std::filesystem::path windowFile_;
