@@ -64,8 +64,8 @@ void FullScreen::enter(SDL_Window* window) {
     // SDL does not see an X11 window manager's own changes of full screen, and would take a
     // request for the state it believes in as done; so there the window manager is asked
     // directly, and told what it already has when that is the case.
-    askedX11_ = x11WindowManagerState(window).has_value() &&
-                askX11WindowManagerForFullScreen(window, true);
+    askedX11_ =
+        x11WindowManagerState(window).has_value() && askX11WindowManagerForFullScreen(window, true);
     if (!askedX11_) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     bool covered = true;
 #if defined(SDL_VIDEO_DRIVER_X11)

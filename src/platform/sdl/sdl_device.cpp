@@ -145,10 +145,8 @@ bool SdlDevice::openGraphics() {
   SDL_GetDisplayUsableBounds(0, &desktop);
   const WindowSettings start = startingWindow(windowOnDisk_, desktop.w, desktop.h);
   // Hidden until its image stands, so the window is mapped once and black from the start.
-  // A window remembered as maximised is made at its plain size, which it goes back to.
-  window_ = SDL_CreateWindow(
-      "MolDrake", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.width, start.height,
-      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (start.maximised ? SDL_WINDOW_MAXIMIZED : 0));
+  window_ = SDL_CreateWindow("MolDrake", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             start.width, start.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window_) {
     graphicsError_ = std::string("SDL: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -162,6 +160,7 @@ bool SdlDevice::openGraphics() {
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
   restoredSize_ = RestoredSize();
   restoredSize_.observe(true, start.width, start.height);
+  followWindowManagerMessages();
   setWindowIcon(window_);
   SDL_DisplayMode mode;
   pacer_.setRefreshRate(SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0
@@ -169,6 +168,9 @@ bool SdlDevice::openGraphics() {
                             : 0);
   frame_.fill(0);
   SDL_ShowWindow(window_);
+  // Maximised only once shown, from its plain size, which it goes back to. (Made maximised while
+  // hidden, the window is at times never reported mapped, and SDL's show waits for that forever.)
+  if (start.maximised) SDL_MaximizeWindow(window_);
   if (fullScreenAtStart_.value_or(start.fullScreen)) fullScreen_.enter(window_);
   redraw();
   // A missing or broken file is put right at once.
@@ -306,6 +308,9 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
         default:
           return false;
       }
+    case SDL_SYSWMEVENT:
+      if (window_ && isWindowManagerStateChange(event.syswm.msg)) followWindowManager();
+      return false;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     case SDL_TEXTINPUT: {

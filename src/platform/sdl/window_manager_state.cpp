@@ -46,8 +46,8 @@ std::optional<WindowManagerState> x11WindowManagerState(SDL_Window* window) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   WindowManagerState found;
-  if (XGetWindowProperty(display, x11->window, state, 0, 64, False, XA_ATOM, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(display, x11->window, state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
       data != nullptr && format == 32) {
     const auto* atoms = reinterpret_cast<const Atom*>(data);
     bool horizontally = false, vertically = false;
@@ -74,14 +74,25 @@ bool askX11WindowManagerForFullScreen(SDL_Window* window, bool full) {
   request.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
   request.xclient.format = 32;
   request.xclient.data.l[0] = full ? 1 : 0;
-  request.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+  request.xclient.data.l[1] =
+      static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
   request.xclient.data.l[3] = 1;
   XSendEvent(display, DefaultRootWindow(display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &request);
   XFlush(display);
   return true;
 }
+bool isWindowManagerStateChange(const SDL_SysWMmsg* message) {
+  if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& event = message->msg.x11.event;
+  if (event.type != PropertyNotify) return false;
+  return event.xproperty.atom == XInternAtom(event.xproperty.display, "_NET_WM_STATE", True);
+}
 #else
+bool isWindowManagerStateChange(const SDL_SysWMmsg*) {
+  return false;
+}
+
 std::optional<WindowManagerState> x11WindowManagerState(SDL_Window*) {
   return std::nullopt;
 }
@@ -96,4 +107,8 @@ bool windowMaximised(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) return false;
   return (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+void followWindowManagerMessages() {
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 // The window's state as the window manager has it, which may have changed it by a key or a menu
 // of its own, unasked. SDL follows the window manager's maximise, but not its full screen.
@@ -22,3 +23,9 @@ bool askX11WindowManagerForFullScreen(SDL_Window* window, bool full);
 // Whether the window is maximised: as the X11 window manager says, never on a bare X server, and
 // as SDL says elsewhere.
 bool windowMaximised(SDL_Window* window);
+
+// Whether the window system's message (an SDL_SYSWMEVENT's) tells of a change of the window
+// manager's state of a window.
+bool isWindowManagerStateChange(const SDL_SysWMmsg* message);
+// Lets those messages through SDL's queue.
+void followWindowManagerMessages();
