@@ -87,6 +87,26 @@ void SdlAudio::queued() {
   wake_.notify_one();
 }
 
+void SdlAudio::hold(bool held) {
+  {
+    std::lock_guard lock(signal_);
+    if (held_ == held) return;
+    held_ = held;
+  }
+  wake_.notify_all();
+}
+
+void SdlAudio::waitWhileHeld(std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  SDL_PauseAudioDevice(device_, 1);
+  lock.lock();
+  wake_.wait(lock, [this] { return stopping_ || !held_; });
+  if (stopping_) return;
+  lock.unlock();
+  SDL_PauseAudioDevice(device_, 0);
+  lock.lock();
+}
+
 bool SdlAudio::deviceOpen() {
   std::lock_guard lock(signal_);
   return state_ != State::kClosed;
@@ -107,6 +127,11 @@ void SdlAudio::fill(void* user, std::uint8_t* stream, int length) {
 void SdlAudio::run() {
   std::unique_lock lock(signal_);
   for (;;) {
+    if (state_ == State::kOpen && held_) {
+      waitWhileHeld(lock);
+      if (stopping_) return;
+      continue;
+    }
     if (state_ == State::kOpen) {
       // The voice's rate is set before the device starts and only read while it runs.
       const std::int64_t needed = closeAfter_.count() * voice_->sampleRate() / 1000;
@@ -126,11 +151,11 @@ void SdlAudio::run() {
       // once every closeAfter.
       const std::int64_t left = quiet < needed ? needed - quiet : needed;
       const auto wait = std::chrono::milliseconds(left * 1000 / voice_->sampleRate() + 1);
-      if (wake_.wait_for(lock, wait, [this] { return stopping_; })) return;
+      if (wake_.wait_for(lock, wait, [this] { return stopping_ || held_; }) && stopping_) return;
       continue;
     }
     // Closed, the voice is the helper's, and idle: a tone pushed after the close is in the queue.
-    wake_.wait(lock, [this] { return stopping_ || !voice_->idle(); });
+    wake_.wait(lock, [this] { return stopping_ || (!held_ && !voice_->idle()); });
     if (stopping_) return;
     lock.unlock();
     const bool opened = hasDevice_ && openDevice();
@@ -152,6 +177,13 @@ void SdlAudio::playSilently(std::unique_lock<std::mutex>& lock) {
   while (queue_.tryPop(tone)) {
     end += std::chrono::microseconds(std::max<std::int64_t>(tone.durationMicros, 0) +
                                      std::max<std::int64_t>(tone.restMicros, 0));
-    if (wake_.wait_until(lock, end, [this] { return stopping_; })) return;
+    while (wake_.wait_until(lock, end, [this] { return stopping_ || held_; })) {
+      if (stopping_) return;
+      // Held, the tone's time left stands still with it.
+      const Clock::duration left = std::max(end - Clock::now(), Clock::duration::zero());
+      wake_.wait(lock, [this] { return stopping_ || !held_; });
+      if (stopping_) return;
+      end = Clock::now() + left;
+    }
   }
 }

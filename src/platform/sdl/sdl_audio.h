@@ -40,6 +40,9 @@ class SdlAudio {
   ToneQueue& queue() { return queue_; }
   // Call after appending to the queue; opens the device again when it was closed.
   void queued();
+  // Holds the tune where it is (the device, or the silent player, stops taking tones) until
+  // released; the tones queued meanwhile wait.
+  void hold(bool held);
 
   // For tests and diagnostics. hasDevice: an audio device could be opened at the start (otherwise
   // the silent player serves); sampleRate: the rate it was opened at.
@@ -58,6 +61,8 @@ class SdlAudio {
   void closeDevice();
   void run();  // the helper thread
   void playSilently(std::unique_lock<std::mutex>& lock);
+  // While held, keeps the open device paused; back when released or stopping.
+  void waitWhileHeld(std::unique_lock<std::mutex>& lock);
 
   ToneQueue queue_;
   // The callback's while the device is open, the helper's while it is closed: SDL starts and
@@ -77,6 +82,7 @@ class SdlAudio {
   enum class State { kOpen, kClosing, kClosed };
   State state_ = State::kClosed;
   bool stopping_ = false;
+  bool held_ = false;
 
   std::thread helper_;
 };

@@ -20,8 +20,11 @@
 #include "platform/sdl/library_messages.h"
 #include "platform/sdl/pc_keys.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/sdl/window_manager_state.h"
 
 namespace {
+
+constexpr const char* kApplicationId = "io.github.moldrake.MolDrake";
 
 // The longest single wait, so that no clock or timeout arithmetic can overflow.
 constexpr std::int64_t kLongestWaitMicros = 3600LL * 1000000;
@@ -161,7 +164,12 @@ bool SdlDevice::openWindow() {
   {
     // The window system's keyboard tables for a UTF-8 locale take most of the window's start-up
     // (well over 5 ms); the game types only ASCII, which the C locale's small tables cover.
-    const ScopedEnvironment asciiKeyboard("LC_ALL", "C");
+    ScopedEnvironment asciiKeyboard("LC_ALL", "C");
+    // The window's class names the application, as the desktop entry does, so that a dock
+    // matches the two (unless the player asked for another).
+    for (const char* wmClass : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+      if (std::getenv(wmClass) == nullptr) asciiKeyboard.set(wmClass, kApplicationId);
+    }
     silenceDisplayLibrary();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       const std::string error = SDL_GetError();
@@ -194,12 +202,18 @@ bool SdlDevice::openWindow() {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+  restoredSize_ = RestoredSize();
+  restoredSize_.observe(true, start.width, start.height);
+  followWindowManagerMessages();
   setWindowIcon(window_);
   SDL_DisplayMode mode;
   pacer_.setRefreshRate(SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0
                             ? mode.refresh_rate
                             : 0);
   SDL_ShowWindow(window_);
+  // Maximised only once shown, from its plain size, which it goes back to. (Made maximised while
+  // hidden, the window is at times never reported mapped, and SDL's show waits for that forever.)
+  if (start.maximised) SDL_MaximizeWindow(window_);
   if (fullScreenAtStart_.value_or(start.fullScreen)) fullScreen_.enter(window_);
   redraw();
   // A missing or broken file is put right at once.
@@ -207,10 +221,22 @@ bool SdlDevice::openWindow() {
   return true;
 }
 
+void SdlDevice::followWindowManager() {
+  fullScreen_.follow(window_);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  restoredSize_.observe(!fullScreen_.active() && !windowMaximised(window_), width, height);
+}
+
 void SdlDevice::rememberWindow() {
+  followWindowManager();
   WindowSettings now;
-  fullScreen_.windowedSize(window_, now.width, now.height);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  now.maximised = windowMaximised(window_);
   now.fullScreen = fullScreen_.active();
+  restoredSize_.restoredFor(!now.fullScreen && !now.maximised, width, height, now.width,
+                            now.height);
   if (windowOnDisk_ == now) return;
   if (writeWindowSettings(windowFile_, now)) windowOnDisk_ = now;
 }
@@ -237,6 +263,8 @@ void SdlDevice::destroyWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The keyboard belonged to the window.
   modifiers_.releaseAll();
+  presence_.reset();
+  followPresence();
   closeRequested_ = false;
   textInWindow_ = false;
 }
@@ -326,6 +354,7 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
       closeRequested_ = true;
       return true;
     case SDL_WINDOWEVENT:
+      if (window_ && presence_.onWindowEvent(event.window.event)) followPresence();
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           closeRequested_ = true;
@@ -334,8 +363,13 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
           // Key releases while another window has the keyboard never reach us.
           controllers_.releaseAll();
           return modifiers_.releaseAll();
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          if (window_) followWindowManager();
+          redraw();
+          return false;
+        case SDL_WINDOWEVENT_EXPOSED:
           redraw();
           return false;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: {
@@ -348,6 +382,9 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
         default:
           return false;
       }
+    case SDL_SYSWMEVENT:
+      if (window_ && isWindowManagerStateChange(event.syswm.msg)) followWindowManager();
+      return false;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     case SDL_TEXTINPUT: {
@@ -407,14 +444,28 @@ void SdlDevice::clearShiftState() {
   modifiers_.clear();
 }
 
+std::int64_t SdlDevice::runningMicros() const {
+  const std::uint64_t ticks = SDL_GetPerformanceCounter() - counterStart_;
+  return static_cast<std::int64_t>(ticks / counterHz_ * 1000000 +
+                                   ticks % counterHz_ * 1000000 / counterHz_);
+}
+
 std::int64_t SdlDevice::fineMicros() {
   return *peekFineMicros();
 }
 
 std::optional<std::int64_t> SdlDevice::peekFineMicros() const {
-  const std::uint64_t ticks = SDL_GetPerformanceCounter() - counterStart_;
-  return static_cast<std::int64_t>(ticks / counterHz_ * 1000000 +
-                                   ticks % counterHz_ * 1000000 / counterHz_);
+  return clock_.read(runningMicros());
+}
+
+void SdlDevice::followPresence() {
+  const bool away = presence_.away();
+  if (away) {
+    clock_.pause(runningMicros());
+  } else {
+    clock_.resume(runningMicros());
+  }
+  if (audio_) audio_->hold(away);
 }
 
 void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
@@ -424,6 +475,19 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
   bool input = pumpEvents();
   throwIfClosed();
   while (!input) {
+    if (clock_.paused()) {
+      // Away, nothing the game waits for can come but an event: asleep until one does (the
+      // controllers are still read now and then, for one plugged in or out).
+      const std::int64_t wait = std::min(controllers_.longestWaitMicros(), kLongestWaitMicros);
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(wait / 1000, 1))) ==
+          1) {
+        input = handleEvent(event);
+      }
+      input |= pumpEvents();
+      throwIfClosed();
+      continue;
+    }
     const std::int64_t now = fineMicros();
     std::int64_t remaining = std::min(fineDeadline - now, kLongestWaitMicros);
     if (remaining <= 0) return;
@@ -454,6 +518,7 @@ ToneQueue& SdlDevice::tones() {
     if (!audio_->hasDevice()) {
       std::cerr << "moldrake: playing without sound: " << audio_->noDeviceReason() << std::endl;
     }
+    audio_->hold(presence_.away());
   }
   return audio_->queue();
 }
