@@ -248,6 +248,8 @@ void SdlDevice::closeGraphics() {
   rememberWindow();
   textInWindow_ = true;
   textChanged_ = true;
+  // A text screen runs for its time whether or not the player is there.
+  followPresence();
 }
 
 void SdlDevice::destroyWindow() {
@@ -458,8 +460,12 @@ std::optional<std::int64_t> SdlDevice::peekFineMicros() const {
   return clock_.read(runningMicros());
 }
 
+bool SdlDevice::pausedByAbsence() const {
+  return presence_.away() && !textInWindow_;
+}
+
 void SdlDevice::followPresence() {
-  const bool away = presence_.away();
+  const bool away = pausedByAbsence();
   if (away) {
     clock_.pause(runningMicros());
   } else {
@@ -518,7 +524,7 @@ ToneQueue& SdlDevice::tones() {
     if (!audio_->hasDevice()) {
       std::cerr << "moldrake: playing without sound: " << audio_->noDeviceReason() << std::endl;
     }
-    audio_->hold(presence_.away());
+    audio_->hold(pausedByAbsence());
   }
   return audio_->queue();
 }

@@ -83,6 +83,8 @@ class SdlDevice : public PosixFileDevice {
   bool pumpEvents();
   void throwIfClosed();
   std::int64_t runningMicros() const;
+  // The clock and the sound stand still while the player is away from the game's picture.
+  bool pausedByAbsence() const;
   void followPresence();
 
   std::uint64_t counterStart_ = 0;

@@ -507,6 +507,7 @@ TEST_F(BareX11Test, TheTextScreenIsOnTheServerAtOnce) {
   std::cout << "text screen presented (read back) after " << micros(drawn0 - t0) << " us ("
             << micros(t1 - t0) << ") with a window opened for it, " << micros(drawn2 - t2)
             << " us (" << micros(t3 - t2) << ") in the game's window\n";
+}
 
 TEST_F(BareX11Test, TheWindowsClassIsTheApplicationId) {
   SdlDevice device;
