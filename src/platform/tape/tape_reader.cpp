@@ -37,7 +37,8 @@ std::string readBytes(const std::filesystem::path& file) {
   std::size_t have = 0;
   for (;;) {
     // One byte past the limit tells a file that grew while it was read.
-    if (have == bytes.size()) bytes.resize(std::min<std::size_t>(have * 2 + 4096, kMaxTapeBytes + 1));
+    if (have == bytes.size())
+      bytes.resize(std::min<std::size_t>(have * 2 + 4096, kMaxTapeBytes + 1));
     const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw TapeError(file.string() + ": " + std::strerror(errno));

@@ -126,10 +126,10 @@ TEST(TapeFormat, EveryKindOfAnswerAndHeaderReadsBackAsWritten) {
     second.push_back({Answer::SameShift});
     second.push_back({Answer::Slept});
   }
-  const std::string bytes = tape::encodeStart() + tape::encodeHeader(sampleHeader()) +
-                            tape::encodeAnswers(answers) + tape::encodeAnswers(second) +
-                            tape::encodeEnd({tape::TapeEnd::How::Exited, 1,
-                                             answers.size() + second.size()});
+  const std::string bytes =
+      tape::encodeStart() + tape::encodeHeader(sampleHeader()) + tape::encodeAnswers(answers) +
+      tape::encodeAnswers(second) +
+      tape::encodeEnd({tape::TapeEnd::How::Exited, 1, answers.size() + second.size()});
   const tape::Tape tape = tape::parseTape(bytes);
   EXPECT_EQ(tape.header, sampleHeader());
   std::vector<Token> all = answers;
@@ -280,8 +280,8 @@ TEST(TapeFormat, AFormatTwoTapeWithoutTheEndsCountIsRead) {
 // The signed numbers on a tape (the start of the day, a next frame's distance, an exit status)
 // are zigzagged to varints and back.
 TEST(TapeFormat, NegativeAndExtremeNumbersComeBackAsWritten) {
-  const std::int64_t values[] = {0,  1,          -1,          2,          -2,   63, -64, 64,
-                                 -65, 1000000, -1000000, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  const std::int64_t values[] = {0,  1,   -1,      2,        -2,        63,        -64,
+                                 64, -65, 1000000, -1000000, INT64_MAX, INT64_MIN, INT64_MIN + 1};
   for (const std::int64_t value : values) {
     SCOPED_TRACE(value);
     EXPECT_EQ(tape::unzigzag(tape::zigzag(value)), value);
