@@ -1,10 +1,12 @@
 // Any bytes as a tape (and again with its chunks' checksums mended): reading it either refuses it
-// with a TapeError or gives a tape that writes back to the same answers; and the program replayed
-// from it ends by one of the replay's own ways (its own end, the tape's end, a divergence),
-// whatever the answers say.
+// with a TapeError or gives a tape that writes back to the same answers; read from a file as a
+// replay reads it, it gives the same; and the program replayed from it ends by one of the
+// replay's own ways (its own end, the tape's end, a divergence), whatever the answers say.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "core/game.h"
@@ -12,6 +14,7 @@
 #include "platform/headless/headless_device.h"
 #include "platform/tape/replay_device.h"
 #include "platform/tape/tape_format.h"
+#include "platform/tape/tape_reader.h"
 #include "shell/program.h"
 
 namespace {
@@ -41,6 +44,24 @@ std::string withChecksumsMended(std::string bytes) {
   return bytes;
 }
 
+// The bytes as a file read for a replay: the same answers as read from memory, or refused with one
+// line naming the file.
+void readAsAFile(std::string_view bytes) {
+  std::optional<std::size_t> answers;
+  try {
+    answers = tape::parseTape(bytes).tokens.size();
+  } catch (const tape::TapeError&) {
+  }
+  writeScratchFile("fuzz.mdr", bytes);
+  std::ostringstream err;
+  const std::optional<tape::Tape> read = tape::readTapeForReplay("fuzz.mdr", err);
+  if (read.has_value() != answers.has_value() || (read && read->tokens.size() != *answers))
+    propertyFailed("the file reads otherwise than its bytes");
+  const std::string said = err.str();
+  if (!read && (said.rfind("moldrake: fuzz.mdr", 0) != 0 || said.find('\n') != said.size() - 1))
+    propertyFailed("a refusal that is not one line naming the file: " + said);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -52,10 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  try {
-    tape::parseTape(asText(data, size));
-  } catch (const tape::TapeError&) {
-  }
+  readAsAFile(asText(data, size));
   tape::Tape parsed;
   try {
     parsed = tape::parseTape(withChecksumsMended(std::string(asText(data, size))));

@@ -1,10 +1,13 @@
 // moldrake-sim --record and --replay: what a bug report's tape relies on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/tape/tape_format.h"
 #include "support/sim_run.h"
@@ -74,11 +77,12 @@ TEST(SimTape, BadTapesStopWithAClearErrorAndStatusThree) {
   const tape::Tape parsed = tape::parseTape(good);
 
   std::string newer = good;
-  newer[8] = 3;
+  newer[8] = 4;
   std::mt19937 random(3);
   std::string noise(3000, '\0');
   for (char& c : noise) c = static_cast<char>(random());
-  auto rewrite = [&](const std::vector<tape::Token>& answers, const tape::TapeEnd& end) {
+  auto rewrite = [&](const std::vector<tape::Token>& answers, tape::TapeEnd end) {
+    end.answers = answers.size();
     return tape::encodeStart() + tape::encodeHeader(parsed.header) + tape::encodeAnswers(answers) +
            tape::encodeEnd(end);
   };
@@ -95,8 +99,16 @@ TEST(SimTape, BadTapesStopWithAClearErrorAndStatusThree) {
   ASSERT_TRUE(exits.end.has_value());
   std::vector<tape::Token> longer = exits.tokens;
   longer.push_back({tape::Answer::NoKey});
+  tape::TapeEnd longerEnd = *exits.end;
+  longerEnd.answers = longer.size();
   const std::string tooMany = tape::encodeStart() + tape::encodeHeader(exits.header) +
-                              tape::encodeAnswers(longer) + tape::encodeEnd(*exits.end);
+                              tape::encodeAnswers(longer) + tape::encodeEnd(longerEnd);
+  // The recording's own end, its first half's chunk lost: the end counts answers it lacks.
+  const auto half = parsed.tokens.begin() + static_cast<std::ptrdiff_t>(parsed.tokens.size() / 2);
+  const std::string lost =
+      tape::encodeStart() + tape::encodeHeader(parsed.header) +
+      tape::encodeAnswers(std::vector<tape::Token>(half, parsed.tokens.end())) +
+      tape::encodeEnd(*parsed.end);
 
   struct Case {
     const char* name;
@@ -104,10 +116,10 @@ TEST(SimTape, BadTapesStopWithAClearErrorAndStatusThree) {
     const char* says;
   };
   const Case cases[] = {
-      {"cut short", good.substr(0, good.size() / 2),
-       "moldrake: bad.mdr: the tape is cut short at byte"},
+      {"cut short", good.substr(0, good.size() / 2), "moldrake: bad.mdr is cut short at byte"},
+      {"a chunk lost", lost, "moldrake: bad.mdr: the tape is damaged at byte"},
       {"wrong magic", "MDRTAPF" + good.substr(7), "not a tape"},
-      {"newer version", newer, "newer than this program reads (2): it was recorded by a newer"},
+      {"newer version", newer, "newer than this program reads (3): it was recorded by a newer"},
       {"random bytes", noise, "not a tape"},
       {"an answer missing", rewrite(shorter, stopped), "moldrake: the tape ends at answer "},
       {"an answer too many", tooMany, "moldrake: the program ended at answer "},
@@ -120,6 +132,54 @@ TEST(SimTape, BadTapesStopWithAClearErrorAndStatusThree) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(r.err.rfind("moldrake: ", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
+  }
+}
+
+// A name given to --replay that is no tape file ends the runner at once with its reason (a folder
+// once crashed it, a device was read without end, a FIFO waited for ever).
+TEST(SimTape, ANameThatIsNoTapeFileStopsAtOnceWithItsReason) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "folder");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("self", dir.path() / "self");
+  const std::pair<const char*, const char*> cases[] = {
+      {"folder", "Is a directory"},
+      {"fifo", "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {"self", "Too many levels of symbolic links"},
+      {"none.mdr", "No such file or directory"},
+  };
+  for (const auto& [name, reason] : cases) {
+    SCOPED_TRACE(name);
+    const SimResult r = runSimArgs(dir.path(), {"--replay", name});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, std::string("moldrake: ") + name + ": " + reason + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// A tape whose recording was killed ends after its last whole chunk: the replay says so before it
+// starts, plays it as far as it goes, and ends with status 3 (how the run ended is not on it).
+TEST(SimTape, ATapeCutOffSaysSoFirstAndPlaysAsFarAsItGoes) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  ASSERT_EQ(runSim(dir.path(), kShortGame, {"--seed", "9", "--record", "good.mdr"}).status, 0);
+  const tape::Tape whole = tape::parseTape(readFileBytes(dir.path() / "good.mdr"));
+  for (int fifth = 0; fifth < 5; ++fifth) {
+    const std::size_t kept = whole.tokens.size() * static_cast<std::size_t>(fifth) / 5;
+    SCOPED_TRACE(kept);
+    std::string cut = tape::encodeStart() + tape::encodeHeader(whole.header);
+    if (kept > 0) {
+      cut += tape::encodeAnswers(std::vector<tape::Token>(
+          whole.tokens.begin(), whole.tokens.begin() + static_cast<std::ptrdiff_t>(kept)));
+    }
+    writeFile(dir.path() / "cut.mdr", cut);
+    const SimResult r = runSimArgs(dir.path(), {"--replay", "cut.mdr"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "moldrake: cut.mdr is cut short: it holds " + std::to_string(kept) +
+                         " answers and no end (the recording stopped before its end); it is "
+                         "replayed as far as it goes\n");
+    EXPECT_NE(r.out.find("\nframes digest: "), std::string::npos) << r.out;
   }
 }
 

@@ -40,7 +40,7 @@ const tape::Token& ReplayDevice::takeClock() {
 
 const tape::Token& ReplayDevice::next(bool wanted) {
   if (pos_ >= tape_.tokens.size()) {
-    if (tape_.end && tape_.end->how == tape::TapeEnd::How::Stopped) throw ReplayFinished{};
+    if (!tape_.end || tape_.end->how == tape::TapeEnd::How::Stopped) throw ReplayFinished{};
     throw TapeDiverged{answers_ + 1};
   }
   const tape::Token& token = tape_.tokens[pos_];
@@ -231,7 +231,8 @@ tape::ReplayEnd tape::replayProgram(const Tape& tape, const ReplayDevice& device
     if (!device.atEnd()) return {kReplayFailed, endedEarlyLine(tape, device.answersGiven())};
     return {status, {}};
   } catch (const ReplayFinished&) {
-    return {};
+    // A tape cut off before its end (said before it started) has not shown how the run ended.
+    return {tape.end ? 0 : kReplayFailed, {}};
   } catch (const ReplayLeft&) {
     return {};
   } catch (const TapeDiverged& e) {

@@ -21,7 +21,8 @@ struct TapeDiverged {
   std::string dataFile{};
 };
 // The tape's answers are used up where its run was stopped from outside (a runner script that
-// ended): the replay has reached the end of the recording.
+// ended), or where a tape cut off before its end stops: the replay has reached the end of the
+// recording.
 struct ReplayFinished {};
 // The viewer left a replay shown in a window (Esc, or the window closed).
 struct ReplayLeft {};
@@ -118,7 +119,8 @@ namespace tape {
 std::string divergedLine(const Tape& tape, const TapeDiverged& diverged);
 
 // How a replay ended: the program's status (0 where the recording was stopped from outside or
-// the viewer left), or kReplayFailed with `failure` the line that says why.
+// the viewer left), or kReplayFailed with `failure` the line that says why (none where a tape
+// cut off before its end was played as far as it goes).
 struct ReplayEnd {
   int status = 0;
   std::string failure;

@@ -14,10 +14,15 @@ constexpr std::uint64_t kMaxTokens = 1u << 25;
 constexpr std::size_t kMaxDistance = 1024;  // how far back the packer looks for a repeat
 constexpr std::size_t kShortDistances = 0x40;
 
-// Reads the pieces of a byte string, naming where it fails.
+constexpr const char* kRecordingStopped = " (the recording stopped before its end)";
+
+// Reads the pieces of a byte string, naming where it fails. The whole tape's bytes end early
+// where the recording stopped; a chunk's (whose checksum matched) only where it was written wrong.
 class Cursor {
  public:
-  Cursor(std::string_view bytes, std::size_t offset) : bytes_(bytes), offset_(offset) {}
+  enum class Of { Tape, Chunk };
+  Cursor(std::string_view bytes, std::size_t offset, Of of = Of::Chunk)
+      : bytes_(bytes), offset_(offset), of_(of) {}
 
   bool atEnd() const { return pos_ >= bytes_.size(); }
   std::size_t position() const { return offset_ + pos_; }
@@ -45,7 +50,8 @@ class Cursor {
   std::string text() { return std::string(take(varint())); }
 
   [[noreturn]] void cutShort() const {
-    throw TapeError("the tape is cut short at byte " + std::to_string(offset_ + bytes_.size()));
+    if (of_ == Of::Chunk) fail("it ends before what it holds");
+    throw TapeCut(" at byte " + std::to_string(offset_ + bytes_.size()) + kRecordingStopped);
   }
   [[noreturn]] void fail(const std::string& what) const {
     throw TapeError("the tape is damaged at byte " + std::to_string(position()) + " (" + what +
@@ -55,6 +61,7 @@ class Cursor {
  private:
   std::string_view bytes_;
   std::size_t offset_;
+  Of of_;
   std::size_t pos_ = 0;
 };
 
@@ -359,6 +366,7 @@ std::string encodeAnswers(const std::vector<Token>& tokens) {
 std::string encodeEnd(const TapeEnd& end) {
   std::string payload(1, static_cast<char>(end.how));
   putVarint(payload, zigzag(end.status));
+  putVarint(payload, end.answers);
   return chunk('E', payload);
 }
 
@@ -366,16 +374,17 @@ Tape parseTape(std::string_view bytes) {
   if (bytes.size() < kMagic.size() || bytes.substr(0, kMagic.size()) != kMagic)
     throw TapeError("not a tape (it does not start as one)");
   Tape tape;
-  Cursor top(bytes.substr(kMagic.size()), kMagic.size());
+  Cursor top(bytes.substr(kMagic.size()), kMagic.size(), Cursor::Of::Tape);
   const std::uint64_t format = top.varint();
   if (format > kFormatVersion) {
     throw TapeError("the tape is in format " + std::to_string(format) +
                     ", newer than this program reads (" + std::to_string(kFormatVersion) +
                     "): it was recorded by a newer version");
   }
-  if (format < kFormatVersion) {
+  if (format < kOldestFormatVersion) {
     throw TapeError("the tape is in format " + std::to_string(format) +
-                    ", older than this program reads (" + std::to_string(kFormatVersion) + ")");
+                    ", older than this program reads (" + std::to_string(kOldestFormatVersion) +
+                    " to " + std::to_string(kFormatVersion) + ")");
   }
   tape.formatVersion = static_cast<std::uint32_t>(format);
 
@@ -411,13 +420,21 @@ Tape parseTape(std::string_view bytes) {
       const std::int64_t status = unzigzag(in.varint());
       if (status < -1000000 || status > 1000000) in.fail("an exit status out of range");
       end.status = static_cast<int>(status);
+      if (format >= 3) {
+        end.answers = in.varint();
+        if (end.answers != tape.tokens.size()) {
+          in.fail("the end counts " + std::to_string(end.answers) + " answers, the tape holds " +
+                  std::to_string(tape.tokens.size()));
+        }
+      }
       if (!in.atEnd()) in.fail("more in the end than it holds");
+      end.answers = tape.tokens.size();
       tape.end = end;
     } else {
       in.fail("an unknown chunk");
     }
   }
-  if (!haveHeader) throw TapeError("the tape is cut short (it has no header)");
+  if (!haveHeader) throw TapeCut(std::string(" before its header") + kRecordingStopped);
   return tape;
 }
 

@@ -13,7 +13,9 @@
 //        then the values of those kinds that carry one, in order. The recorder writes one chunk
 //        every second or so, and before any long sleep, so a tape cut off by a crash still
 //        holds all but the last moments.
-//   'E'  the end: how the run ended (the program's exit status, or stopped from outside).
+//   'E'  the end, last and once: how the run ended (the program's exit status, or stopped from
+//        outside) and the number of answers before it, so that a tape that lost a chunk is
+//        known before it is played. A tape without one was cut off: it plays as far as it goes.
 //
 // Numbers are unsigned LEB128 varints; signed ones are zigzagged first.
 //
@@ -43,7 +45,9 @@
 namespace tape {
 
 inline constexpr std::string_view kMagic{"MDRTAPE\x1a", 8};
-inline constexpr std::uint32_t kFormatVersion = 2;
+inline constexpr std::uint32_t kFormatVersion = 3;
+// Format 2 differs only in its end, which has no count of the answers.
+inline constexpr std::uint32_t kOldestFormatVersion = 2;
 inline constexpr std::string_view kExtension = ".mdr";
 
 // What the device answered, one code per kind. Clock readings are relative to a base both sides
@@ -123,6 +127,8 @@ struct TapeEnd {
   enum class How : std::uint8_t { Exited = 0, Stopped = 1 };
   How how = How::Exited;
   int status = 0;  // Exited
+  // The answers before the end (Token entries, TonesPlayed among them); the writer fills it in.
+  std::uint64_t answers = 0;
 };
 
 struct Tape {
@@ -136,6 +142,18 @@ struct Tape {
 class TapeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A tape whose bytes stop inside a chunk or before its header. `where` (" at byte 9 (...)")
+// follows "the tape is cut short", or a file's name and "is cut short".
+class TapeCut : public TapeError {
+ public:
+  explicit TapeCut(const std::string& where)
+      : TapeError("the tape is cut short" + where), where_(where) {}
+  const std::string& where() const { return where_; }
+
+ private:
+  std::string where_;
 };
 
 // Reads a whole tape; throws TapeError.

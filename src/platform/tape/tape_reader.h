@@ -14,10 +14,16 @@ namespace tape {
 // or that no longer matches the program.
 inline constexpr int kReplayFailed = 3;
 
-// Reads and checks a whole tape file; throws TapeError naming the file.
+// Far more than any recording (a minute in the window is about 13 KB), and a bound on what a
+// replay reads before it starts.
+inline constexpr std::uint64_t kMaxTapeBytes = std::uint64_t{64} << 20;
+
+// Reads and checks a whole tape file: a regular file (never waiting on a FIFO or a device) of at
+// most kMaxTapeBytes. Throws TapeError naming the file and the reason.
 Tape readTapeFile(const std::filesystem::path& file);
 // The same for a replay's start: a tape that cannot be read is reported on `err` as one
-// "moldrake: ..." line, and nothing is returned.
+// "moldrake: ..." line, and nothing is returned. A tape cut off before its end is reported as
+// such, and returned to be played as far as it goes.
 std::optional<Tape> readTapeForReplay(const std::filesystem::path& file, std::ostream& err);
 
 // The line a replay stops with when the game asks for what the tape does not hold next.

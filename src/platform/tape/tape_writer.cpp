@@ -45,6 +45,7 @@ void TapeWriter::write(const std::string& bytes) {
 void TapeWriter::put(const tape::Token& token) {
   if (finished_) return;
   pending_.push_back(token);
+  ++tokens_;
   if (!tape::isNote(token.kind)) ++answers_;
   if (pending_.size() >= kChunkTokens) flush();
 }
@@ -67,6 +68,8 @@ void TapeWriter::flushIfDue(std::int64_t nowMicros, std::int64_t sleepUntilMicro
 void TapeWriter::finish(const tape::TapeEnd& end) {
   if (finished_) return;
   flush();
-  write(tape::encodeEnd(end));
+  tape::TapeEnd counted = end;
+  counted.answers = tokens_;
+  write(tape::encodeEnd(counted));
   finished_ = true;
 }

@@ -39,6 +39,7 @@ class TapeWriter {
   std::vector<tape::Token> pending_;
   std::int64_t lastFlushMicros_ = 0;
   std::uint64_t answers_ = 0;
+  std::uint64_t tokens_ = 0;  // the answers and the tones played, as the end counts them
   std::uint64_t bytes_ = 0;
   std::string error_;
   bool finished_ = false;

@@ -17,6 +17,7 @@
 #include "platform/control_flow.h"
 #include "platform/scoped_environment.h"
 #include "platform/tone_queue.h"
+#include "platform/tape/replay_device.h"
 #include "sdl_events.h"
 #include "text_readback.h"
 
@@ -478,6 +479,46 @@ TEST_F(SdlWindowTest, AClosedWindowLeavesNoPause) {
   const std::int64_t start = device.fineMicros();
   device.sleepUntil(start + 2000);
   EXPECT_GE(device.fineMicros() - start, 2000);
+}
+
+// A replay shown in the window (as moldrake --replay runs it): the viewer's keys never reach the
+// game, which has the tape's, and Esc alone leaves.
+TEST_F(SdlDeviceTest, AReplayInTheWindowLeavesOnEscAndOnlyOnEsc) {
+  tape::Tape recorded;
+  const int readings = 6;
+  for (int i = 0; i < readings; ++i) recorded.tokens.push_back({tape::Answer::ClockAfter, 20000});
+  recorded.end = tape::TapeEnd{tape::TapeEnd::How::Stopped, 0, recorded.tokens.size()};
+  struct Case {
+    const char* what;
+    std::vector<SDL_Event> typed;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {"letters, Enter, Space and arrows",
+       {textInput("a"), keyDown(SDL_SCANCODE_RETURN), textInput(" "), keyDown(SDL_SCANCODE_UP),
+        keyDown(SDL_SCANCODE_F1), keyDown(SDL_SCANCODE_BACKSPACE)},
+       false},
+      {"Esc", {keyDown(SDL_SCANCODE_ESCAPE)}, true},
+      {"Esc after other keys", {textInput("q"), keyDown(SDL_SCANCODE_ESCAPE)}, true},
+      {"nothing", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplayDevice replay(recorded, device, {.paced = true});
+    for (const SDL_Event& event : c.typed) push(event);
+    std::vector<std::int64_t> seen;
+    try {
+      for (int i = 0; i < readings; ++i) seen.push_back(replay.fineMicros());
+      EXPECT_THROW(replay.fineMicros(), ReplayFinished);
+      EXPECT_FALSE(c.leaves) << "played on to the end";
+    } catch (const ReplayLeft&) {
+      EXPECT_TRUE(c.leaves) << "left at reading " << seen.size() + 1;
+    }
+    if (!c.leaves) {
+      EXPECT_EQ(seen, (std::vector<std::int64_t>{20000, 40000, 60000, 80000, 100000, 120000}));
+    }
+    EXPECT_EQ(takeAll(), std::vector<std::string>{}) << "the replay took the viewer's keys";
+  }
 }
 
 }  // namespace

@@ -43,14 +43,26 @@ Token fileCall(Answer kind, const char* asked, FileAnswer answer, std::uint64_t 
   return tape::fileToken(kind, tape::FileCall{asked, std::move(answer), size, digest});
 }
 
-// A chunk of answers made by hand, for payloads the writer never makes.
-std::string answersChunk(const std::string& payload) {
-  std::string chunk = "A";
+// A chunk made by hand, for payloads the writer never makes.
+std::string chunkOf(char type, const std::string& payload) {
+  std::string chunk(1, type);
   tape::putVarint(chunk, payload.size());
   chunk += payload;
   const std::uint32_t sum = tape::fnv1a32(payload);
   for (int s = 0; s < 32; s += 8) chunk += static_cast<char>((sum >> s) & 0xff);
   return chunk;
+}
+
+std::string answersChunk(const std::string& payload) {
+  return chunkOf('A', payload);
+}
+
+// An end chunk: how (0 exited, 1 stopped, others unknown), the status and the answers' count.
+std::string endChunk(int how, std::int64_t status, std::uint64_t answers) {
+  std::string payload(1, static_cast<char>(how));
+  tape::putVarint(payload, tape::zigzag(status));
+  tape::putVarint(payload, answers);
+  return chunkOf('E', payload);
 }
 
 // One answer of kind `code` followed by `values`.
@@ -114,9 +126,10 @@ TEST(TapeFormat, EveryKindOfAnswerAndHeaderReadsBackAsWritten) {
     second.push_back({Answer::SameShift});
     second.push_back({Answer::Slept});
   }
-  const std::string bytes = tape::encodeStart() + tape::encodeHeader(sampleHeader()) +
-                            tape::encodeAnswers(answers) + tape::encodeAnswers(second) +
-                            tape::encodeEnd({tape::TapeEnd::How::Exited, 1});
+  const std::string bytes =
+      tape::encodeStart() + tape::encodeHeader(sampleHeader()) + tape::encodeAnswers(answers) +
+      tape::encodeAnswers(second) +
+      tape::encodeEnd({tape::TapeEnd::How::Exited, 1, answers.size() + second.size()});
   const tape::Tape tape = tape::parseTape(bytes);
   EXPECT_EQ(tape.header, sampleHeader());
   std::vector<Token> all = answers;
@@ -174,7 +187,7 @@ TEST(TapeFormat, DamagedTapesAreRefusedWithTheirReason) {
   const std::string good = tape::encodeStart() + tape::encodeHeader(sampleHeader()) +
                            tape::encodeAnswers({{Answer::NoKey}, {Answer::ClockAfter, 300}});
   std::string newer = good;
-  newer[8] = 3;  // the format version
+  newer[8] = 4;  // the format version
   std::string older = good;
   older[8] = 1;
   std::string flipped = good;
@@ -183,6 +196,7 @@ TEST(TapeFormat, DamagedTapesAreRefusedWithTheirReason) {
   // Kind 40, a file operation this program does not know yet.
   const std::string unknownKind = start + oneAnswer(40, "");
   const std::string find = std::string(1, 8) + "FONT.DAT";  // a find's name as asked
+  const std::string ended = good + endChunk(0, 0, 2);
   struct Case {
     std::string bytes;
     const char* says;
@@ -192,16 +206,26 @@ TEST(TapeFormat, DamagedTapesAreRefusedWithTheirReason) {
       {"MDRTAPE", "not a tape"},
       {"GIF89a\x01\x02\x03", "not a tape"},
       {newer, "newer"},
-      {older, "older than this program reads (2)"},
+      {older, "older than this program reads (2 to 3)"},
       {good.substr(0, good.size() - 3), "cut short"},
-      {good.substr(0, 9), "no header"},
+      {good.substr(0, 9), "cut short before its header"},
       {flipped, "checksum"},
       {unknownKind, "newer version"},
       {good + good.substr(9), "a second header"},
       {start + oneAnswer(32, find + "\x08"), "a file answer that is not one"},
       {start + oneAnswer(32, find + "\x06"), "a file answer that is not one"},
       {start + oneAnswer(32, find + "\x04" + std::string(1, '\0')), "without its reason"},
-      {start + oneAnswer(33, find + "\x00\x05\x01\x02"), "cut short"},
+      {start + oneAnswer(33, find + "\x00\x05\x01\x02"), "ends before what it holds"},
+      // The end: a way of ending this program does not know, a count that is not the answers
+      // before it (a chunk lost), and anything after it.
+      {good + endChunk(2, 0, 2), "an unknown ending"},
+      {good + endChunk(0xff, 0, 2), "an unknown ending"},
+      {good + endChunk(0, 0, 1), "the end counts 1 answers, the tape holds 2"},
+      {good + endChunk(0, 0, 3), "the end counts 3 answers"},
+      {good + endChunk(0, 1000001, 2), "an exit status out of range"},
+      {ended + tape::encodeAnswers({{Answer::NoKey}}), "something after the end"},
+      {ended + endChunk(0, 0, 2), "something after the end"},
+      {ended + tape::encodeHeader(sampleHeader()), "something after the end"},
   };
   for (const Case& c : cases) {
     try {
@@ -211,6 +235,70 @@ TEST(TapeFormat, DamagedTapesAreRefusedWithTheirReason) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(TapeFormat, ATapeCutAnywhereIsCutShortOrPlaysWithoutItsEnd) {
+  const std::string head = tape::encodeStart() + tape::encodeHeader(sampleHeader());
+  const std::string answers = tape::encodeAnswers({{Answer::NoKey}, {Answer::Slept}});
+  const std::string whole = head + answers + tape::encodeEnd({tape::TapeEnd::How::Exited, 0, 2});
+  EXPECT_TRUE(tape::parseTape(whole).end.has_value());
+  // Between chunks (the recorder writes whole ones) the tape plays as far as it goes; anywhere
+  // else it is refused as cut short, not as damaged.
+  for (std::size_t cut = tape::kMagic.size(); cut < whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const std::string bytes = whole.substr(0, cut);
+    if (cut == head.size() || cut == head.size() + answers.size()) {
+      const tape::Tape tape = tape::parseTape(bytes);
+      EXPECT_FALSE(tape.end.has_value());
+      EXPECT_EQ(tape.tokens.size(), cut == head.size() ? 0u : 2u);
+      continue;
+    }
+    try {
+      tape::parseTape(bytes);
+      ADD_FAILURE() << "accepted";
+    } catch (const tape::TapeCut& e) {
+      EXPECT_NE(e.where().find("(the recording stopped before its end)"), std::string::npos)
+          << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("the tape is cut short", 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST(TapeFormat, AFormatTwoTapeWithoutTheEndsCountIsRead) {
+  std::string old(tape::kMagic);
+  tape::putVarint(old, 2);
+  old += tape::encodeHeader(sampleHeader()) + tape::encodeAnswers({{Answer::NoKey}});
+  std::string end(1, '\1');
+  tape::putVarint(end, tape::zigzag(0));
+  const tape::Tape tape = tape::parseTape(old + chunkOf('E', end));
+  EXPECT_EQ(tape.formatVersion, 2u);
+  ASSERT_TRUE(tape.end.has_value());
+  EXPECT_EQ(tape.end->how, tape::TapeEnd::How::Stopped);
+  EXPECT_EQ(tape.tokens.size(), 1u);
+}
+
+// The signed numbers on a tape (the start of the day, a next frame's distance, an exit status)
+// are zigzagged to varints and back.
+TEST(TapeFormat, NegativeAndExtremeNumbersComeBackAsWritten) {
+  const std::int64_t values[] = {0,  1,   -1,      2,        -2,        63,        -64,
+                                 64, -65, 1000000, -1000000, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  for (const std::int64_t value : values) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(tape::unzigzag(tape::zigzag(value)), value);
+    tape::TapeHeader header = sampleHeader();
+    header.startOfDayMicros = value;
+    const bool statusFits = value >= -1000000 && value <= 1000000;
+    const tape::Tape tape = tape::parseTape(
+        tape::encodeStart() + tape::encodeHeader(header) +
+        tape::encodeEnd({tape::TapeEnd::How::Exited, statusFits ? static_cast<int>(value) : 0, 0}));
+    EXPECT_EQ(tape.header.startOfDayMicros, value);
+    if (statusFits) {
+      EXPECT_EQ(tape.end->status, value);
+    }
+  }
+  // Small numbers of either sign stay small.
+  EXPECT_EQ(tape::zigzag(-1), 1u);
+  EXPECT_EQ(tape::zigzag(1), 2u);
 }
 
 }  // namespace
