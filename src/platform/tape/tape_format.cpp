@@ -108,8 +108,13 @@ void putFileCall(std::string& out, Answer kind, const FileCall& call) {
     putVarint(out, call.size);
     putDigest(out, call.digest);
   }
-  if (kind == Answer::ReadScores && status == kDone) putText(out, a.bytes);
-  if (kind == Answer::ReplacedScores) putDigest(out, call.digest);
+  if (kind == Answer::UpdatedScores) {
+    out += static_cast<char>(call.read ? 1 : 0);
+    if (call.read) {
+      putText(out, a.bytes);
+      putDigest(out, call.digest);
+    }
+  }
 }
 
 FileCall readFileCall(Cursor& in, Answer kind) {
@@ -130,8 +135,15 @@ FileCall readFileCall(Cursor& in, Answer kind) {
     call.size = in.varint();
     call.digest = readDigest(in);
   }
-  if (kind == Answer::ReadScores && status == kDone) a.bytes = in.text();
-  if (kind == Answer::ReplacedScores) call.digest = readDigest(in);
+  if (kind == Answer::UpdatedScores) {
+    const std::uint8_t read = in.byte();
+    if (read > 1) in.fail("a file answer that is not one");
+    call.read = read == 1;
+    if (call.read) {
+      a.bytes = in.text();
+      call.digest = readDigest(in);
+    }
+  }
   return call;
 }
 
@@ -168,12 +180,11 @@ void readAnswers(Cursor& in, std::vector<Token>& tokens) {
 
 bool knownKind(std::uint8_t code) {
   return code <= static_cast<std::uint8_t>(Answer::ClockAgain4) ||
-         (code >= static_cast<std::uint8_t>(Answer::FoundData) &&
-          code <= static_cast<std::uint8_t>(Answer::ReplacedScores));
+         isFileCall(static_cast<Answer>(code));
 }
 
 bool isFileCall(Answer kind) {
-  return kind >= Answer::FoundData && kind <= Answer::ReplacedScores;
+  return kind == Answer::FoundData || kind == Answer::ReadData || kind == Answer::UpdatedScores;
 }
 
 Token fileToken(Answer kind, FileCall call) {

@@ -15,7 +15,7 @@ using tape::Token;
 bool sameFileCall(const tape::FileCall& a, const tape::FileCall& b) {
   return a.asked == b.asked && a.answer.name == b.answer.name && a.answer.bytes == b.answer.bytes &&
          a.answer.error == b.answer.error && a.answer.missing == b.answer.missing &&
-         a.size == b.size && a.digest == b.digest;
+         a.size == b.size && a.digest == b.digest && a.read == b.read;
 }
 
 bool sameTokens(const std::vector<Token>& a, const std::vector<Token>& b) {
@@ -39,8 +39,8 @@ FileAnswer answer(const char* name, std::string bytes = "", const char* error = 
 }
 
 Token fileCall(Answer kind, const char* asked, FileAnswer answer, std::uint64_t size = 0,
-               std::uint64_t digest = 0) {
-  return tape::fileToken(kind, tape::FileCall{asked, std::move(answer), size, digest});
+               std::uint64_t digest = 0, bool read = false) {
+  return tape::fileToken(kind, tape::FileCall{asked, std::move(answer), size, digest, read});
 }
 
 // A chunk of answers made by hand, for payloads the writer never makes.
@@ -98,13 +98,13 @@ TEST(TapeFormat, EveryKindOfAnswerAndHeaderReadsBackAsWritten) {
       fileCall(Answer::ReadData, "SCREEN.PIC", answer("screen.pic"), 64007, 0x0123456789abcdefull),
       fileCall(Answer::ReadData, "BLOCKS.PIC",
                answer("BLOCKS.PIC", "", "not a regular file", false)),
-      fileCall(Answer::ReadScores, "scores.dat",
-               answer("Scores.dat", std::string("\0\xff\x80 x", 5))),
-      fileCall(Answer::ReadScores, "scores.dat",
-               answer("scores.dat", "", "No such file or directory", true)),
-      fileCall(Answer::ReplacedScores, "scores.dat", answer("scores.dat"), 0, ~0ull),
-      fileCall(Answer::ReplacedScores, "scores.dat",
-               answer("scores.dat", "", "Permission denied", false), 0, 1)};
+      // The score file: read and written; read and then refused at the write; not read.
+      fileCall(Answer::UpdatedScores, "scores.dat",
+               answer("Scores.dat", std::string("\0\xff\x80 x", 5)), 0, ~0ull, true),
+      fileCall(Answer::UpdatedScores, "scores.dat",
+               answer("scores.dat", "old", "File too large", false), 0, 1, true),
+      fileCall(Answer::UpdatedScores, "scores.dat",
+               answer("scores.dat", "", "Permission denied", false))};
   // A long periodic stretch too, so the kinds pack with far and near repeats.
   std::vector<Token> second;
   for (int i = 0; i < 5000; ++i) {
