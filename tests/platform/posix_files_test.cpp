@@ -153,7 +153,9 @@ TEST(PosixFiles, AScoreFolderIsMadeAtTheFirstWriteAndFailuresSayWhere) {
   if (geteuid() != 0) {
     EXPECT_EQ(refused.error, "Permission denied; in the home");
   }
-  fs::create_directory(places.scoresFolder / "scores.dat");
+  const fs::path made = dir.path() / "home/.local/share/moldrake/scores.dat";
+  fs::remove(made);
+  fs::create_directory(made);
   EXPECT_EQ(update(files, "table").error, "Is a directory; in the home");
   EXPECT_EQ(PosixFiles().readDataFile("FONT.DAT").error, "No such file or directory")
       << "no note, no addition";

@@ -174,9 +174,11 @@ TEST(TapeFormat, DamagedTapesAreRefusedWithTheirReason) {
   const std::string good = tape::encodeStart() + tape::encodeHeader(sampleHeader()) +
                            tape::encodeAnswers({{Answer::NoKey}, {Answer::ClockAfter, 300}});
   std::string newer = good;
-  newer[8] = 3;  // the format version
+  newer[8] = static_cast<char>(tape::kFormatVersion + 1);  // the format version
   std::string older = good;
-  older[8] = 1;
+  older[8] = static_cast<char>(tape::kFormatVersion - 1);
+  const std::string olderSays =
+      "older than this program reads (" + std::to_string(tape::kFormatVersion) + ")";
   std::string flipped = good;
   flipped[good.size() - 6] ^= 0x10;
   const std::string start = tape::encodeStart() + tape::encodeHeader(sampleHeader());
@@ -192,7 +194,7 @@ TEST(TapeFormat, DamagedTapesAreRefusedWithTheirReason) {
       {"MDRTAPE", "not a tape"},
       {"GIF89a\x01\x02\x03", "not a tape"},
       {newer, "newer"},
-      {older, "older than this program reads (2)"},
+      {older, olderSays.c_str()},
       {good.substr(0, good.size() - 3), "cut short"},
       {good.substr(0, 9), "no header"},
       {flipped, "checksum"},
