@@ -259,8 +259,7 @@ FileAnswer PosixFiles::readDataFile(std::string_view name) const {
                places_.dataNote);
 }
 
-FileAnswer PosixFiles::updateScoreFile(std::string_view name,
-                                       const ScoreFileUpdate& update) const {
+FileAnswer PosixFiles::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) const {
   const fs::path entry = resolveDataFile(places_.scoresFolder, name);
   return noted(answer(entry,
                       [&](FileAnswer&) {

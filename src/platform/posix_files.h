@@ -14,14 +14,14 @@
 // The folders are looked at on every call, so a relative one follows the working directory.
 // A score folder that does not exist yet is made (mode 0700, with any missing parents) when the
 // score file is first updated. The update holds an advisory lock (flock) on the score file from
-// its read to its write, so that every copy of the game on the machine takes its turn. The places' notes are added to the reasons of failed answers.
+// its read to its write, so that every copy of the game on the machine takes its turn. The places'
+// notes are added to the reasons of failed answers.
 class PosixFiles {
  public:
   explicit PosixFiles(std::filesystem::path dataFolder = ".",
                       std::filesystem::path scoresFolder = ".");
   // The score file's writes go through `calls` (a test's, to watch or fail them).
-  explicit PosixFiles(FilePlaces places,
-                      const FileSystemCalls& calls = FileSystemCalls::system());
+  explicit PosixFiles(FilePlaces places, const FileSystemCalls& calls = FileSystemCalls::system());
 
   // The device's file operations (see Device).
   FileAnswer findDataFile(std::string_view name) const;

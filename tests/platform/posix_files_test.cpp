@@ -1,6 +1,6 @@
 // The POSIX file store of the devices: its answers, its folders, and the score file's update:
-// the start of the old file rewritten under its lock, the bytes on the disk before the rename. The refusals of links, FIFOs and full disks are run end to end in
-// tests/scores and tests/shell.
+// the start of the old file rewritten under its lock, the bytes on the disk before the rename. The
+// refusals of links, FIFOs and full disks are run end to end in tests/scores and tests/shell.
 #include "platform/posix_files.h"
 
 #include <fcntl.h>
@@ -246,9 +246,9 @@ TEST(PosixFiles, TheTableReachesTheDiskBeforeTheRename) {
     const std::string fresh = log[0].substr(6);
     EXPECT_EQ(fresh.rfind("scores.dat.", 0), 0u) << fresh;
     EXPECT_NE(fresh, "scores.dat.new") << "a name of its own, never a fixed one";
-    EXPECT_EQ(log, (std::vector<std::string>{"write " + fresh, "fsync " + fresh,
-                                             "rename " + fresh + " scores.dat",
-                                             "fsync " + folder}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"write " + fresh, "fsync " + fresh,
+                                        "rename " + fresh + " scores.dat", "fsync " + folder}));
   }
   {
     // A second name for the file: written in place, so both names keep seeing it.

@@ -2,12 +2,12 @@
 // directory in its place, a full disk, a file cut short or filled with noise. Each case is run
 // through the real merge and save, and end to end through the runner, for what the player sees,
 // what stays on disk and the exit status.
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

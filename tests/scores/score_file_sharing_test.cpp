@@ -34,8 +34,7 @@ class DrivenRunner {
     int in[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
     const std::string command = "exec timeout -s KILL 120 '" + simBinary().string() +
-                                "' --seed 1 - > '" + out_.string() + "' 2> '" + err_.string() +
-                                "'";
+                                "' --seed 1 - > '" + out_.string() + "' 2> '" + err_.string() + "'";
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);

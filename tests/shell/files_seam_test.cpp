@@ -78,8 +78,8 @@ TEST(FilesSeam, TheGameRunsOnFilesTheDeviceKeepsInItsOwnStorage) {
   EXPECT_EQ(device.textScreen()[13], "Thanks for playing MolDrake!");
   EXPECT_EQ(device.errorLines(), std::vector<std::string>{});
   const std::vector<std::string> expected = {
-      "data BLOCKS.PIC", "data SCREEN.PIC", "data FONT.DAT",   "data INSTRUCT.PIC", "data font.Dat",
-      "data BLOCKS.PIC", "data SCREEN.PIC", "update scores.dat"};
+      "data BLOCKS.PIC", "data SCREEN.PIC", "data FONT.DAT",   "data INSTRUCT.PIC",
+      "data font.Dat",   "data BLOCKS.PIC", "data SCREEN.PIC", "update scores.dat"};
   EXPECT_EQ(device.calls, expected);
   const std::string& table = device.scores["SCORES.DAT"];
   ASSERT_EQ(table.size(), 204u);

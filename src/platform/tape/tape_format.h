@@ -28,7 +28,8 @@
 // own spelling follows, else it is the name asked; bits 1-2: 0 done, 1 missing, 2 refused), the
 // entry's spelling, the error text unless done, then for a data file read that was done its
 // size and digest, and for a score file update a byte (1 when the file was read, else 0) and,
-// when it was read, its bytes and the digest of the bytes the game wrote over its start. Digests are 8 bytes, little end first.
+// when it was read, its bytes and the digest of the bytes the game wrote over its start. Digests
+// are 8 bytes, little end first.
 
 #include <cstdint>
 #include <memory>
