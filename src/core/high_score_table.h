@@ -11,6 +11,9 @@ struct HighScoreRow {
 
 struct HighScoreTable {
   std::array<HighScoreRow, 5> rows;
-  // The row (1 to 5) that holds a score just inserted, until its name is in; 0 otherwise.
+  // The row (1 to 5) that holds a score just inserted, until the table is shown again; 0 otherwise.
+  // The save puts that row in among the rows the file holds then.
   int newRank = 0;
+  // Whether the new row's name entry has ended (a close after it keeps the name as it is).
+  bool newNameIn = false;
 };

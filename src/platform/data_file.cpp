@@ -57,15 +57,17 @@ int openRegularFile(const std::filesystem::path& path, int accessFlags, int& err
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     error = errno;
+    if (error != ENOENT || (accessFlags & O_CREAT) == 0) return -1;
+  } else if ((error = refusal(st)) != 0) {
     return -1;
   }
-  if ((error = refusal(st)) != 0) return -1;
   // Non-blocking, in case the name changed into a FIFO since the look.
-  const int fd = ::open(path.c_str(), accessFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), accessFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = errno;
     return -1;
   }
+  error = 0;
   if (::fstat(fd, &st) != 0 || (error = refusal(st)) != 0) {
     if (error == 0) error = errno;
     ::close(fd);

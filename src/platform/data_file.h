@@ -18,5 +18,6 @@ std::string openFailureText(int error);  // the system's reason, or "not a regul
 
 // Opens the file (through any links) with the given access flags only when it is a regular file.
 // A directory fails with EISDIR and a FIFO, socket or device with kNotRegularFile, before it is
-// opened, so that opening never waits on one. Returns the descriptor, or -1 with `error` set.
+// opened, so that opening never waits on one. With O_CREAT a missing file is made (mode 0644, less
+// the umask), never emptied. Returns the descriptor, or -1 with `error` set.
 int openRegularFile(const std::filesystem::path& path, int accessFlags, int& error);

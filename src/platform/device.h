@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 #include "platform/frame.h"
 
 class ToneQueue;
+
+// From the score file's bytes as they are now, the bytes to write over its start.
+using ScoreFileUpdate = std::function<std::string(std::string_view now)>;
 
 // What the machine does for the game, and nothing more. The SDL2 device and the headless device
 // implement it; every source of nondeterminism (keys, modifiers, clock, seed, files) enters here.
@@ -64,10 +68,12 @@ class Device {
   virtual FileAnswer findDataFile(std::string_view name) = 0;
   // The whole data file.
   virtual FileAnswer readDataFile(std::string_view name) = 0;
-  // The whole score file; `missing` when there is none yet.
-  virtual FileAnswer readScoreFile(std::string_view name) = 0;
-  // Replaces the score file in one step with `head` and then whatever the old file held past
-  // head.size() bytes, so it is always the whole old file or the whole new one, even after a
-  // power loss. A link in its place stays a link: its target is replaced.
-  virtual FileAnswer replaceScoreFile(std::string_view name, std::string_view head) = 0;
+  // Reads the score file and writes update(the bytes it holds now) over its start, in one step
+  // that no other copy of the game on this machine comes between, so that two copies sharing one
+  // table never lose each other's rows. A missing file reads as no bytes (and is created); a read
+  // that fails writes nothing and does not call update. The file keeps whatever it held past the
+  // bytes written, and is the whole old file or the whole new one, even after a power loss,
+  // wherever the folder lets a new file be made beside it (else the bytes are written in place).
+  // A link in its place stays a link: its target is written.
+  virtual FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) = 0;
 };

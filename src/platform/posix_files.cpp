@@ -1,9 +1,11 @@
 #include "platform/posix_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -71,10 +73,11 @@ int openRegular(const fs::path& path, int accessFlags) {
 }
 
 // Reads at an offset until `size` bytes or the end of the file.
-std::size_t readAt(int fd, char* buffer, std::size_t size, off_t offset) {
+std::size_t readAt(const FileSystemCalls& sys, int fd, char* buffer, std::size_t size,
+                   off_t offset) {
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::pread(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
+    const ssize_t n = sys.pread(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -86,30 +89,25 @@ std::size_t readAt(int fd, char* buffer, std::size_t size, off_t offset) {
 }
 
 // Everything from `offset` to the end of the file.
-std::string readFrom(int fd, off_t offset) {
+std::string readFrom(const FileSystemCalls& sys, int fd, off_t offset) {
   std::string bytes;
   char chunk[65536];
-  for (;;) {
-    const ssize_t n = ::pread(fd, chunk, sizeof chunk, offset);
-    if (n == 0) return bytes;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      refuseErrno(errno);
-    }
-    bytes.append(chunk, static_cast<std::size_t>(n));
-    offset += n;
+  for (std::size_t n; (n = readAt(sys, fd, chunk, sizeof chunk, offset)) > 0;) {
+    bytes.append(chunk, n);
+    offset += static_cast<off_t>(n);
   }
+  return bytes;
 }
 
-void writeAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
+void writeAt(const FileSystemCalls& sys, int fd, std::string_view bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t n = sys.pwrite(fd, bytes.data(), bytes.size(), offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       refuseErrno(errno);
     }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += n;
   }
 }
 
@@ -128,52 +126,92 @@ fs::path followLinks(const fs::path& name) {
 }
 
 // Makes a finished rename last through a power loss.
-void syncFolderOf(const fs::path& file) {
+void syncFolderOf(const FileSystemCalls& sys, const fs::path& file) {
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   const Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.fd < 0) refuseErrno(errno);
   // Some file systems cannot sync a folder; the rename stands all the same.
-  if (::fsync(dir.fd) != 0 && errno != EINVAL && errno != ENOTSUP) refuseErrno(errno);
+  if (sys.fsync(dir.fd) != 0 && errno != EINVAL && errno != ENOTSUP) refuseErrno(errno);
 }
 
-// Writes `head`, then whatever the old file held past it (as writing over its start would have
-// left it), to a new file beside the target and renames it into the target's place: the file on
-// disk is always the whole old file or the whole new one.
-void replaceStart(const fs::path& target, int old, std::string_view head) {
-  fs::path fresh = target;
-  fresh += ".new";
-  // A stale new file (or a link left in its name) is removed, and the new one is created afresh,
-  // never through a link: whatever lies in the folder cannot redirect the write elsewhere.
-  std::error_code stale;
-  if (fs::is_directory(fs::symlink_status(fresh, stale))) refuseErrno(EISDIR);
-  fs::remove(fresh, stale);
-  Descriptor out(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (out.fd < 0) refuseErrno(errno);
-  try {
-    struct stat st {};
-    if (old >= 0 && ::fstat(old, &st) == 0) ::fchmod(out.fd, st.st_mode & 07777);  // keep its mode
-    writeAll(out.fd, head.data(), head.size());
-    if (old >= 0) {
-      char chunk[65536];
-      off_t at = static_cast<off_t>(head.size());
-      for (std::size_t n; (n = readAt(old, chunk, sizeof chunk, at)) > 0;) {
-        writeAll(out.fd, chunk, n);
-        at += static_cast<off_t>(n);
-      }
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the score file for reading and writing (made empty when missing, so that there is
+// something to lock) and holds its lock until the descriptor is closed. Another copy may have
+// renamed a new file into the name while this one waited: then the lock is on a file nobody
+// reads any more, and the new one is opened.
+int openLocked(const fs::path& target) {
+  for (;;) {
+    Descriptor file(openRegular(target, O_RDWR | O_CREAT));
+    while (::flock(file.fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      // A file system without locks: on as the game always went, unlocked.
+      if (errno == ENOLCK || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) break;
+      refuseErrno(errno);
     }
-    if (::fsync(out.fd) != 0) refuseErrno(errno);
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(file.fd, &held) != 0) refuseErrno(errno);
+    if (::stat(target.c_str(), &named) == 0 && sameFile(held, named)) {
+      const int fd = file.fd;
+      file.fd = -1;
+      return fd;
+    }
+  }
+}
+
+// Writes `bytes` to a new file beside the target, under a name of its own, and renames it into
+// the target's place: the file on disk is always the whole old file or the whole new one. False,
+// with nothing left behind, where that cannot be done without a loss: the folder takes no new
+// file, or the new one cannot have the old one's owner and group.
+bool replaceWhole(const FileSystemCalls& sys, const fs::path& target, const struct stat& old,
+                  std::string_view bytes) {
+  std::string fresh = target.string() + ".XXXXXX";
+  // Made with O_EXCL under a name nobody has: never anyone's file, and never through a link.
+  Descriptor out(::mkstemp(fresh.data()));
+  if (out.fd < 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return false;
+    refuseErrno(errno);
+  }
+  ::fcntl(out.fd, F_SETFD, FD_CLOEXEC);
+  try {
+    struct stat made {};
+    if (::fstat(out.fd, &made) != 0) refuseErrno(errno);
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(out.fd, old.st_uid, old.st_gid) != 0) {
+      ::unlink(fresh.c_str());
+      return false;
+    }
+    if (::fchmod(out.fd, old.st_mode & 07777) != 0) refuseErrno(errno);  // after the owner
+    writeAt(sys, out.fd, bytes, 0);
+    if (sys.fsync(out.fd) != 0) refuseErrno(errno);
     const int fd = out.fd;
     out.fd = -1;
     if (::close(fd) != 0) refuseErrno(errno);
-    std::error_code ec;
-    fs::rename(fresh, target, ec);
-    if (ec) refuse(ec.message());
+    if (sys.rename(fresh.c_str(), target.c_str()) != 0) refuseErrno(errno);
   } catch (...) {
-    std::error_code ignored;
-    fs::remove(fresh, ignored);
+    ::unlink(fresh.c_str());
     throw;
   }
-  syncFolderOf(target);
+  syncFolderOf(sys, target);
+  return true;
+}
+
+// Under the file's lock: reads it, and writes update's bytes over its start, keeping what lies
+// past them. Replaced whole where that keeps everything about the file (its other names, its
+// owner and group); otherwise written in place, as the original wrote its records.
+void updateLocked(const FileSystemCalls& sys, const fs::path& target, int fd,
+                  const ScoreFileUpdate& update) {
+  const std::string now = readFrom(sys, fd, 0);
+  const std::string head = update(now);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) refuseErrno(errno);
+  const std::string whole = head + now.substr(std::min(head.size(), now.size()));
+  if (st.st_nlink == 1 && replaceWhole(sys, target, st, whole)) return;
+  writeAt(sys, fd, head, 0);
+  if (sys.fsync(fd) != 0) refuseErrno(errno);
 }
 
 // A failed answer's reason, with where the file was looked for.
@@ -200,7 +238,8 @@ PosixFiles::PosixFiles(std::filesystem::path dataFolder, std::filesystem::path s
   places_.scoresFolder = std::move(scoresFolder);
 }
 
-PosixFiles::PosixFiles(FilePlaces places) : places_(std::move(places)) {}
+PosixFiles::PosixFiles(FilePlaces places, const FileSystemCalls& calls)
+    : places_(std::move(places)), calls_(&calls) {}
 
 FileAnswer PosixFiles::findDataFile(std::string_view name) const {
   const fs::path entry = resolveDataFile(places_.dataFolder, name);
@@ -215,7 +254,7 @@ FileAnswer PosixFiles::readDataFile(std::string_view name) const {
   return noted(answer(entry,
                       [&](FileAnswer& a) {
                         const Descriptor file(openRegular(entry, O_RDONLY));
-                        a.bytes = readFrom(file.fd, 0);
+                        a.bytes = readFrom(*calls_, file.fd, 0);
                       }),
                places_.dataNote);
 }
@@ -225,28 +264,14 @@ fs::path PosixFiles::scoreEntry(std::string_view name) const {
   return resolveDataFile(places_.scoresFolder, name);
 }
 
-FileAnswer PosixFiles::readScoreFile(std::string_view name) const {
-  const fs::path entry = scoreEntry(name);
-  return noted(answer(entry,
-                      [&](FileAnswer& a) {
-                        const Descriptor file(openRegular(followLinks(entry), O_RDONLY));
-                        a.bytes = readFrom(file.fd, 0);
-                      }),
-               places_.scoresNote);
-}
-
-FileAnswer PosixFiles::replaceScoreFile(std::string_view name, std::string_view head) const {
+FileAnswer PosixFiles::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) const {
   const fs::path entry = scoreEntry(name);
   return noted(answer(entry,
                       [&](FileAnswer&) {
                         makeFolder(places_.scoresFolder);
                         const fs::path target = followLinks(entry);
-                        // Opened for reading and writing, so that a file the game may not change
-                        // fails before anything is written; none when there is no such file yet.
-                        int error = 0;
-                        const Descriptor old(openRegularFile(target, O_RDWR, error));
-                        if (old.fd < 0 && error != ENOENT) refuseErrno(error);
-                        replaceStart(target, old.fd, head);
+                        const Descriptor file(openLocked(target));
+                        updateLocked(*calls_, target, file.fd, update);
                       }),
                places_.scoresNote);
 }

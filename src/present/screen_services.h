@@ -55,9 +55,8 @@ class ScreenServices {
   // "NAME: reason", NAME as asked; the score file's answers are left to the caller to word.
   void checkDataFile(std::string_view name);
   std::string readDataFile(std::string_view name);
-  FileAnswer readScoreFile(std::string_view name) { return device_.readScoreFile(name); }
-  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) {
-    return device_.replaceScoreFile(name, head);
+  FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) {
+    return device_.updateScoreFile(name, update);
   }
 
   void runDrawString(std::string_view commands);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/game.h"
+#include "core/numeric_value.h"
+#include "scores/score_ranking.h"
 
 namespace {
 
@@ -32,6 +34,31 @@ std::string recordsOf(const HighScoreTable& table) {
   return bytes;
 }
 
+// Takes into the table every record the bytes hold; a record starting with byte 0 counts as
+// missing, and bytes past the end read as 0, so a missing or empty file changes nothing.
+void takeRecords(HighScoreTable& table, std::string_view file) {
+  std::string bytes(file.substr(0, kFileSize));
+  bytes.resize(kFileSize, '\0');
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    HighScoreRow& row = table.rows[r];
+    const std::string_view nameRecord(bytes.data() + (2 * r) * kRecordSize, kRecordSize);
+    const std::string_view scoreRecord(bytes.data() + (2 * r + 1) * kRecordSize, kRecordSize);
+    if (nameRecord[0] != '\0') row.name = unscrambleText(nameRecord);
+    if (scoreRecord[0] != '\0') row.score = unscrambleText(scoreRecord);
+  }
+}
+
+// The table without its new row (the rows below it move up; the last stays where it was): what
+// fills a record the file no longer holds when the new row is put in again.
+HighScoreTable withoutNewRow(const HighScoreTable& table) {
+  HighScoreTable rest = table;
+  rest.newRank = 0;
+  if (table.newRank == 0) return rest;
+  for (std::size_t r = static_cast<std::size_t>(table.newRank - 1); r + 1 < rest.rows.size(); ++r)
+    rest.rows[r] = table.rows[r + 1];
+  return rest;
+}
+
 }  // namespace
 
 std::string scrambleText(std::string_view text) {
@@ -53,24 +80,33 @@ std::string unscrambleText(std::string_view text) {
 }
 
 void mergeScoreFile(Game& game) {
-  const FileAnswer file = game.screen.readScoreFile(kScoreFileName);
-  if (!file.missing) throwUnlessDone(file);
-  // Bytes past the end read as 0, so a missing file reads as ten empty records.
-  std::string bytes = file.bytes.substr(0, kFileSize);
-  bytes.resize(kFileSize, '\0');
-  for (std::size_t r = 0; r < game.scores.rows.size(); ++r) {
-    HighScoreRow& row = game.scores.rows[r];
-    const std::string_view nameRecord(bytes.data() + (2 * r) * kRecordSize, kRecordSize);
-    const std::string_view scoreRecord(bytes.data() + (2 * r + 1) * kRecordSize, kRecordSize);
-    if (nameRecord[0] != '\0') row.name = unscrambleText(nameRecord);
-    if (scoreRecord[0] != '\0') row.score = unscrambleText(scoreRecord);
-  }
-  throwUnlessDone(game.screen.replaceScoreFile(kScoreFileName, recordsOf(game.scores)));
+  HighScoreTable merged = game.scores;
+  throwUnlessDone(game.screen.updateScoreFile(kScoreFileName, [&](std::string_view now) {
+    takeRecords(merged, now);
+    return recordsOf(merged);
+  }));
+  game.scores.rows = merged.rows;
 }
 
 bool saveScoreFile(Game& game) {
-  const FileAnswer saved = game.screen.replaceScoreFile(kScoreFileName, recordsOf(game.scores));
-  if (saved.ok()) return true;
-  game.screen.reportError("moldrake: " + saved.name + ": " + saved.error);
+  // The file may have changed since the banner read it (another copy of the game saved its own
+  // new row meanwhile): the rows it holds now are kept, and this game's new row goes in among
+  // them as the name entry put it in.
+  const HighScoreTable& mine = game.scores;
+  HighScoreTable saved;
+  const FileAnswer answer = game.screen.updateScoreFile(kScoreFileName, [&](std::string_view now) {
+    saved = withoutNewRow(mine);
+    takeRecords(saved, now);
+    if (mine.newRank != 0) {
+      const HighScoreRow& row = mine.rows[static_cast<std::size_t>(mine.newRank - 1)];
+      if (entersTable(saved, numericValue(row.score))) saved.newRank = insertRow(saved, row);
+    }
+    return recordsOf(saved);
+  });
+  if (answer.ok()) {
+    game.scores = saved;
+    return true;
+  }
+  game.screen.reportError("moldrake: " + answer.name + ": " + answer.error);
   return false;
 }

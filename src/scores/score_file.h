@@ -20,13 +20,15 @@ std::string scrambleText(std::string_view text);
 std::string unscrambleText(std::string_view text);
 
 // Takes into the table every record the file has (a record starting with byte 0 counts as
-// missing), then leaves the file holding all ten records and whatever it held past them. The new
-// file replaces the old one in one rename (the target's, when scores.dat is a link), so a failure
-// never leaves a mix. A failure throws std::runtime_error naming the file and the system's reason
-// ("not a regular file" for a FIFO, socket or device, which is never waited on).
+// missing), then leaves the file holding all ten records and whatever it held past them. A
+// failure throws std::runtime_error naming the file and the system's reason ("not a regular
+// file" for a FIFO, socket or device, which is never waited on).
 void mergeScoreFile(Game& game);
 
-// Writes all ten records from the table, again through one rename. The save guards itself: any
-// failure leaves the old file as it was, reports "moldrake: scores.dat: REASON" on the error
-// stream and returns false.
+// Writes the table as the file holds it at this moment, with the game's new row (the row
+// newRank names, when one was entered) put in by the name entry's ranking, and makes that the
+// table in memory; the file is read and written in one step of the device, so that copies of the
+// game sharing the file keep each other's rows. The save guards itself: any failure leaves the
+// old file as it was, reports "moldrake: scores.dat: REASON" on the error stream and returns
+// false, the table in memory unchanged.
 bool saveScoreFile(Game& game);

@@ -1,15 +1,14 @@
 #include "scores/scoreboard.h"
 
 #include <string>
-#include <utility>
 
 #include "core/game.h"
-#include "core/numeric_value.h"
 #include "present/colours.h"
 #include "present/places.h"
 #include "present/text_entry.h"
 #include "present/vector_font.h"
 #include "scores/score_file.h"
+#include "scores/score_ranking.h"
 
 namespace {
 
@@ -19,13 +18,9 @@ void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
   drawText(game.screen, game.font, x, y, colour, text);
 }
 
-int rowScoreValue(const Game& game, int row) {
-  return numericValue(game.scores.rows[static_cast<std::size_t>(row - 1)].score);
-}
-
 // The new row goes to the table screen when it beats row 5.
 bool scoreEntersTable(const Game& game) {
-  return game.state.score > rowScoreValue(game, 5);
+  return entersTable(game.scores, game.state.score);
 }
 
 // The banner, the merge of the file, and the new row when the score enters the table (then true).
@@ -53,12 +48,12 @@ ScreenId endClosedGame(Game& game) {
 
 ScreenId saveClosedTable(Game& game) {
   const int newRank = game.scores.newRank;
-  if (newRank != 0) {
+  if (newRank != 0 && !game.scores.newNameIn) {
     // The entry ends as Enter would, with what it had taken.
     const std::string& typed = game.state.entryText;
     game.scores.rows[static_cast<std::size_t>(newRank - 1)].name =
         typed.empty() ? "NO NAME" : typed;
-    game.scores.newRank = 0;
+    game.scores.newNameIn = true;
   }
   saveScoreFile(game);
   return ScreenId::LeaveAtOnce;
@@ -71,25 +66,10 @@ ScreenId showScoreboard(Game& game) {
 }
 
 void insertNewScore(Game& game) {
-  auto& rows = game.scores.rows;
-  rows[4].score = std::to_string(game.state.score);
-  rows[4].name = "      ";
   game.state.entryText.clear();  // nothing typed for it yet
-  int& newRank = game.scores.newRank;
-  newRank = 5;
-  // One full pass from the bottom up; equal scores stay in place, so the older entry stays above.
-  for (int i = 5; i >= 2; --i) {
-    if (rowScoreValue(game, i) > rowScoreValue(game, i - 1)) {
-      std::swap(rows[static_cast<std::size_t>(i - 2)], rows[static_cast<std::size_t>(i - 1)]);
-      // Follow the new row itself: a hand-edited table out of order may swap other rows too, and
-      // the name typed must still go to the new score's row.
-      if (newRank == i) {
-        newRank = i - 1;
-      } else if (newRank == i - 1) {
-        newRank = i;
-      }
-    }
-  }
+  // The name typed goes to the new score's row, wherever the pass leaves it.
+  game.scores.newRank = insertRow(game.scores, {"      ", std::to_string(game.state.score)});
+  game.scores.newNameIn = false;
 }
 
 ScreenId showScoreTable(Game& game) {
@@ -106,11 +86,11 @@ ScreenId showScoreTable(Game& game) {
   }
 
   const int newRank = game.scores.newRank;
-  if (newRank != 0) {
+  if (newRank != 0 && !game.scores.newNameIn) {
     state.entryText = TextEntryField(game.screen, game.font, 56, 24 * newRank + 26,
                                      32 - 2 * newRank, kNameMaxLength, state.entryText);
     game.scores.rows[static_cast<std::size_t>(newRank - 1)].name = state.entryText;
-    game.scores.newRank = 0;
+    game.scores.newNameIn = true;
   }
   screen.drawBox(56, 172, 164, 182, colour::kTableFooter);
   screen.floodFill(57, 173, colour::kPanel, colour::kTableFooter);

@@ -2,6 +2,7 @@
 // directory in its place, a full disk, a file cut short or filled with noise. Each case is run
 // through the real merge and save, and end to end through the runner, for what the player sees,
 // what stays on disk and the exit status.
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -62,6 +63,14 @@ std::string noise(std::size_t size, unsigned seed) {
   return bytes;
 }
 
+// The folder's entries, by name.
+std::vector<std::string> entriesOf(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool runningAsRoot() {
   return geteuid() == 0;
 }
@@ -114,6 +123,13 @@ struct Folder {
   fs::path fresh() const { return dir.path() / "scores.dat.new"; }
 };
 
+// The game has just entered a score above every row under `name`, as the name entry leaves it.
+void enterNewRow(Game& game, const std::string& name) {
+  game.state.score = 1000000;
+  insertNewScore(game);
+  game.scores.rows[static_cast<std::size_t>(game.scores.newRank - 1)].name = name;
+}
+
 // Merge and save both fail with the reason, and the old file and the table stay as they were.
 void expectRefused(Folder& f, const std::string& reason, const std::string& onDisk) {
   try {
@@ -152,15 +168,26 @@ TEST(ScoreFileFaults, RootWritesAReadOnlyFileAndKeepsItsMode) {
   EXPECT_EQ(fs::status(f.file()).permissions() & fs::perms::all, fs::perms::owner_read);
 }
 
-TEST(ScoreFileFaults, AReadOnlyFolderRefusesTheFileWhetherOrNotItExists) {
+// A shared table: the file may be written, its folder not. It is written in place, as the
+// original wrote it; only a file that does not exist yet cannot be made.
+TEST(ScoreFileFaults, AReadOnlyFolderTakesTheTableInPlaceButMakesNoFile) {
   for (const bool exists : {true, false}) {
     SCOPED_TRACE(exists ? "with a file" : "without a file");
     Folder f;
     if (exists) writeBytes(f.file(), storedSample());
     Lock lock(f.dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
     if (!lock.locked()) GTEST_SKIP() << "root, and no immutable flag on this file system";
-    expectRefused(f, lock.reason(), storedSample());
-    EXPECT_EQ(fs::exists(f.file()), exists);
+    if (!exists) {
+      expectRefused(f, lock.reason(), "");
+      EXPECT_FALSE(fs::exists(f.file()));
+      continue;
+    }
+    mergeScoreFile(f.m.game);
+    EXPECT_EQ(f.m.game.scores.rows[0].name, "ANNA" + std::string(16, ' '));
+    enterNewRow(f.m.game, "NEW");
+    ASSERT_TRUE(saveScoreFile(f.m.game));
+    EXPECT_EQ(readFileBytes(f.file()).substr(0, 20), storedRecord("NEW"));
+    EXPECT_EQ(entriesOf(f.dir.path()), std::vector<std::string>{"scores.dat"});
   }
 }
 
@@ -320,16 +347,16 @@ TEST(ScoreFileFaults, ALinkStaysALinkAndItsTargetTakesTheNewTable) {
     mergeScoreFile(f.m.game);
     EXPECT_EQ(f.m.game.scores.rows[0].name,
               c.targetExists ? "ANNA" + std::string(16, ' ') : std::string("corwin"));
-    f.m.game.scores.rows[4].name = "NEW";
+    enterNewRow(f.m.game, "NEW");
     ASSERT_TRUE(saveScoreFile(f.m.game));
     ASSERT_TRUE(fs::is_symlink(f.file()));
     EXPECT_EQ(fs::read_symlink(f.file()), linkText);
     ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
     const std::string bytes = readFileBytes(target);
     ASSERT_EQ(bytes.size(), 200u);
-    EXPECT_EQ(bytes.substr(160, 20), storedRecord("NEW"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(f.fresh())));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(target.string() + ".new")));
+    EXPECT_EQ(bytes.substr(0, 20), storedRecord("NEW"));
+    for (const std::string& name : entriesOf(target.parent_path()))
+      EXPECT_TRUE(name == "table" || name == "hop") << name << " left beside the target";
   }
 }
 
@@ -352,11 +379,11 @@ TEST(ScoreFileFaults, BytesAfterTheTenRecordsAreKept) {
     std::string bytes = readFileBytes(f.file());
     ASSERT_EQ(bytes.size(), size);
     EXPECT_EQ(bytes.substr(200), tail);
-    f.m.game.scores.rows[4].name = "NEW";
+    enterNewRow(f.m.game, "NEW");
     ASSERT_TRUE(saveScoreFile(f.m.game));
     bytes = readFileBytes(f.file());
     ASSERT_EQ(bytes.size(), size);
-    EXPECT_EQ(bytes.substr(160, 20), storedRecord("NEW"));
+    EXPECT_EQ(bytes.substr(0, 20), storedRecord("NEW"));
     EXPECT_EQ(bytes.substr(200), tail);
   }
 }
@@ -505,14 +532,42 @@ TEST(ScoreFileFaultsEndToEnd, WhatThePlayerSeesAndWhatStaysOnDisk) {
        },
        1, true, "scores.dat: ", false,
        [sample](const fs::path& d) { EXPECT_EQ(readFileBytes(d / "scores.dat"), sample); }},
-      {"read-only folder",
+      {"a writable file in a read-only folder",
        [sample](const fs::path& d, Locks& locks) {
          writeBytes(d / "scores.dat", sample);
          locks.push_back(std::make_unique<Lock>(d, fs::perms::owner_read | fs::perms::owner_exec));
          return locks.back()->locked();
        },
+       0, false, "", true, keptSample},
+      {"a read-only folder without the file",
+       [](const fs::path& d, Locks& locks) {
+         locks.push_back(std::make_unique<Lock>(d, fs::perms::owner_read | fs::perms::owner_exec));
+         return locks.back()->locked();
+       },
        1, true, "scores.dat: ", false,
-       [sample](const fs::path& d) { EXPECT_EQ(readFileBytes(d / "scores.dat"), sample); }},
+       [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "scores.dat")); }},
+      {"a hard link",
+       [sample](const fs::path& d, Locks&) {
+         writeBytes(d / "scores.dat", sample);
+         fs::create_hard_link(d / "scores.dat", d / "other.dat");
+         return true;
+       },
+       0, false, "", true,
+       [sample](const fs::path& d) {
+         EXPECT_TRUE(fs::equivalent(d / "scores.dat", d / "other.dat"));
+         expectRegularFileOf(d / "other.dat", 200, sample);
+       }},
+      {"an existing scores.dat.new",
+       [sample](const fs::path& d, Locks&) {
+         writeBytes(d / "scores.dat", sample);
+         writeBytes(d / "scores.dat.new", "the player's");
+         return true;
+       },
+       0, false, "", true,
+       [sample](const fs::path& d) {
+         EXPECT_EQ(readFileBytes(d / "scores.dat.new"), "the player's");
+         expectRegularFileOf(d / "scores.dat", 200, sample);
+       }},
       {"directory named scores.dat",
        [](const fs::path& d, Locks&) { return fs::create_directory(d / "scores.dat"); }, 1, true,
        "scores.dat: Is a directory", false,
@@ -582,7 +637,7 @@ TEST(ScoreFileFaultsEndToEnd, WhatThePlayerSeesAndWhatStaysOnDisk) {
        },
        0, false, "", true, keptSample,
        [](const fs::path& d, Locks& locks) {
-         locks.push_back(std::make_unique<Lock>(d, fs::perms::owner_read | fs::perms::owner_exec));
+         locks.push_back(std::make_unique<Lock>(d / "scores.dat", fs::perms::owner_read));
        }},
   };
   for (const EndToEndCase& c : cases) {
@@ -637,19 +692,93 @@ TEST(ScoreFileFaultsEndToEnd, WhatThePlayerSeesAndWhatStaysOnDisk) {
 
 namespace {
 
-// A link left where the new table is written must not carry the write to its target.
-TEST(ScoreFileFaults, AStaleLinkBesideTheFileIsNotFollowed) {
+// A file or link the player keeps under the name the game once wrote through is never touched.
+TEST(ScoreFileFaults, AScoresDatNewOfThePlayersOwnIsLeftAlone) {
   TempDir dir;
   ScopedEnvironment cwd(dir.path());
   std::ofstream(dir.path() / "victim.txt") << "keep me";
-  std::filesystem::create_symlink(dir.path() / "victim.txt", dir.path() / "scores.dat.new");
-  TestMachine m;
-  loadDefaultScoreTable(m.game);
-  mergeScoreFile(m.game);
-  EXPECT_EQ(readFileBytes(dir.path() / "victim.txt"), "keep me");
-  EXPECT_EQ(readFileBytes(dir.path() / "scores.dat").size(), 200u);
-  EXPECT_FALSE(
-      std::filesystem::exists(std::filesystem::symlink_status(dir.path() / "scores.dat.new")));
+  std::ofstream(dir.path() / "scores.dat.new") << "mine";
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    if (link) {
+      fs::remove(dir.path() / "scores.dat.new");
+      fs::create_symlink(dir.path() / "victim.txt", dir.path() / "scores.dat.new");
+    }
+    TestMachine m;
+    loadDefaultScoreTable(m.game);
+    mergeScoreFile(m.game);
+    enterNewRow(m.game, "NEW");
+    ASSERT_TRUE(saveScoreFile(m.game));
+    EXPECT_EQ(readFileBytes(dir.path() / "victim.txt"), "keep me");
+    EXPECT_EQ(readFileBytes(dir.path() / "scores.dat").size(), 200u);
+    EXPECT_EQ(fs::is_symlink(dir.path() / "scores.dat.new"), link);
+    if (!link) {
+      EXPECT_EQ(readFileBytes(dir.path() / "scores.dat.new"), "mine");
+    }
+    EXPECT_EQ(entriesOf(dir.path()),
+              (std::vector<std::string>{"scores.dat", "scores.dat.new", "victim.txt"}));
+  }
+}
+
+// A second name for the file (a hard link): written in place, so every name sees the new table.
+TEST(ScoreFileFaults, AHardLinkStaysOneFile) {
+  Folder f;
+  writeBytes(f.file(), storedSample());
+  fs::create_directory(f.dir.path() / "shared");
+  fs::create_hard_link(f.file(), f.dir.path() / "shared" / "table");
+  mergeScoreFile(f.m.game);
+  enterNewRow(f.m.game, "NEW");
+  ASSERT_TRUE(saveScoreFile(f.m.game));
+  EXPECT_EQ(fs::hard_link_count(f.file()), 2u);
+  EXPECT_TRUE(fs::equivalent(f.file(), f.dir.path() / "shared" / "table"));
+  EXPECT_EQ(readFileBytes(f.dir.path() / "shared" / "table").substr(0, 20), storedRecord("NEW"));
+}
+
+// Runs `body` in a child process as the user nobody (group nogroup), and returns whether it
+// passed; the child's failures print there.
+bool asNobody(const std::function<bool()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file of another owner or group: root's copy keeps them in the new file; a player who may
+// write the file (through its group) but not give a new one its owner writes it in place. The
+// file keeps its owner, group and mode either way.
+TEST(ScoreFileFaults, AFileOfAnotherOwnerOrGroupKeepsThem) {
+  if (!runningAsRoot()) GTEST_SKIP() << "needs root to give the file another owner and group";
+  for (const bool asPlayer : {false, true}) {
+    SCOPED_TRACE(asPlayer ? "a player of the file's group" : "root");
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);  // the player may make files here
+    const fs::path file = dir.path() / "scores.dat";
+    writeBytes(file, storedSample());
+    // Root's file of group nogroup, which the group may write; for root, nobody's.
+    const uid_t owner = asPlayer ? 0 : 65534;
+    ASSERT_EQ(chown(file.c_str(), owner, 65534), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+    const auto save = [&] {
+      ScopedEnvironment cwd(dir.path());
+      TestMachine m;
+      loadDefaultScoreTable(m.game);
+      mergeScoreFile(m.game);
+      enterNewRow(m.game, "NEW");
+      return saveScoreFile(m.game);
+    };
+    EXPECT_TRUE(asPlayer ? asNobody(save) : save());
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(readFileBytes(file).substr(0, 20), storedRecord("NEW"));
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"scores.dat"});
+  }
 }
 
 }  // namespace

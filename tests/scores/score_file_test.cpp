@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
+#include "scores/scoreboard.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 
@@ -148,60 +150,100 @@ TEST(MergeScoreFile, AFailureNamesTheFileAndTheReasonAndKeepsTheOldFile) {
       EXPECT_STREQ(e.what(), "scores.dat: Is a directory");
     }
   }
-  {
-    // The new file cannot be made beside the old one: the old one stays as it was.
-    ScoreFixture f;
-    writeBytes(f.file(), storedRecord("KEEP"));
-    fs::create_directory(f.dir.path() / "scores.dat.new");
-    try {
-      mergeScoreFile(f.m.game);
-      ADD_FAILURE() << "the merge wrote nothing and did not fail";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "scores.dat: Is a directory");
-    }
-    EXPECT_EQ(readFileBytes(f.file()), storedRecord("KEEP"));
-  }
 }
 
-TEST(SaveScoreFile, RewritesAllTenRecordsWithoutReadingThemAndKeepsWhatFollows) {
+// A game that has just entered `score` under `name`, as the name entry leaves it.
+void enterNewRow(Game& game, int score, const std::string& name) {
+  game.state.score = score;
+  insertNewScore(game);
+  game.scores.rows[static_cast<std::size_t>(game.scores.newRank - 1)].name = name;
+}
+
+TEST(SaveScoreFile, WritesTheNewRowAmongTheRecordsAndKeepsWhatFollows) {
   ScoreFixture f;
-  writeBytes(f.file(), std::string(200, 'x') + "tail");
-  auto& rows = f.m.game.scores.rows;
-  rows[0].name = "ABCDEFGHIJKLM";  // a typed name of 13 characters: 7 plain blanks follow
-  rows[1].name = "";               // an empty name: 20 plain blanks
-  rows[2].name = "A NAME LONGER THAN TWENTY";
+  writeBytes(f.file(), storedTable(f.m.game.scores) + "tail");
+  mergeScoreFile(f.m.game);
+  enterNewRow(f.m.game, 450, "ABCDEFGHIJKLM");  // a typed name of 13 characters
   ASSERT_TRUE(saveScoreFile(f.m.game));
-  EXPECT_EQ(rows[0].name, "ABCDEFGHIJKLM");  // the table is not read back
+  const auto& rows = f.m.game.scores.rows;
+  EXPECT_EQ(rows[1].name, "ABCDEFGHIJKLM");
+  EXPECT_EQ(rows[4].name, padded("ivo")) << "pascoe has left the table";
   const std::string bytes = readFileBytes(f.file());
   ASSERT_EQ(bytes.size(), 204u);
   EXPECT_EQ(bytes, storedTable(f.m.game.scores) + "tail");
-  EXPECT_EQ(bytes.substr(13, 7), std::string(7, ' '));
-  EXPECT_EQ(bytes.substr(40, 20), std::string(20, ' '));
-  EXPECT_EQ(bytes.substr(80, 20), scrambleText("A NAME LONGER THAN T"));
-  // Read back, each text comes back apart from the trailing blanks.
+  EXPECT_EQ(bytes.substr(40, 20), storedRecord("ABCDEFGHIJKLM")) << "7 plain blanks follow";
+  // A name longer than a record is cut; read back, a text comes back with its trailing blanks.
+  enterNewRow(f.m.game, 9000, "A NAME LONGER THAN TWENTY");
+  ASSERT_TRUE(saveScoreFile(f.m.game));
+  EXPECT_EQ(readFileBytes(f.file()).substr(0, 20), scrambleText("A NAME LONGER THAN T"));
   loadDefaultScoreTable(f.m.game);
   mergeScoreFile(f.m.game);
-  EXPECT_EQ(rows[0].name, padded("ABCDEFGHIJKLM"));
-  EXPECT_EQ(rows[1].name, std::string(20, ' '));
-  EXPECT_EQ(rows[2].name, "A NAME LONGER THAN T");
+  EXPECT_EQ(rows[0].name, "A NAME LONGER THAN T");
+  EXPECT_EQ(rows[2].name, padded("ABCDEFGHIJKLM"));
 }
 
-TEST(SaveScoreFile, AFailureLeavesTheOldFileWhole) {
+// Two copies of the game on one file, each entering a name while the other plays on: whichever
+// saves last, the table keeps both new rows, ranked as the name entry ranks them (of equal scores
+// the one saved first stays above).
+TEST(SaveScoreFile, TwoCopiesSharingTheFileKeepEachOthersRows) {
+  struct Case {
+    const char* what;
+    int scoreA, scoreB;
+    std::vector<std::string> namesAfter;  // rows 1 to 5 once both have saved, B first
+  };
+  const std::vector<Case> cases = {
+      {"A above B", 700, 600, {"A", "B", "corwin", "lindqvar", "mira holtzen"}},
+      {"B above A", 250, 350, {"corwin", "lindqvar", "B", "mira holtzen", "A"}},
+      {"equal: B saved first", 450, 450, {"corwin", "B", "A", "lindqvar", "mira holtzen"}},
+      {"A no longer enters", 150, 600, {"B", "corwin", "lindqvar", "mira holtzen", "ivo"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScoreFixture f;
+    TestMachine other;
+    loadDefaultScoreTable(other.game);
+    Game& a = f.m.game;
+    Game& b = other.game;
+    mergeScoreFile(a);  // both game-over banners, then both name entries
+    mergeScoreFile(b);
+    enterNewRow(a, c.scoreA, "A");
+    enterNewRow(b, c.scoreB, "B");
+    ASSERT_TRUE(saveScoreFile(b));
+    ASSERT_TRUE(saveScoreFile(a));
+    const auto namesOf = [](const Game& game) {
+      std::vector<std::string> names;
+      for (const HighScoreRow& row : game.scores.rows)
+        names.push_back(row.name.substr(0, row.name.find_last_not_of(' ') + 1));
+      return names;
+    };
+    EXPECT_EQ(namesOf(a), c.namesAfter) << "the table in memory is the one saved";
+    loadDefaultScoreTable(b);
+    mergeScoreFile(b);
+    EXPECT_EQ(namesOf(b), c.namesAfter) << "and the file's";
+  }
+}
+
+TEST(SaveScoreFile, AFailureLeavesTheOldFileAndTheTable) {
   ScoreFixture f;
   const std::string old = storedTable(f.m.game.scores);
   writeBytes(f.file(), old);
-  f.m.game.scores.rows[4].name = "NEW";
-  fs::create_directory(f.dir.path() / "scores.dat.new");
+  mergeScoreFile(f.m.game);
+  enterNewRow(f.m.game, 1000, "NEW");
+  const HighScoreTable before = f.m.game.scores;
+  fs::rename(f.file(), f.dir.path() / "away");
+  fs::create_directory(f.file());
   EXPECT_FALSE(saveScoreFile(f.m.game));
-  EXPECT_EQ(readFileBytes(f.file()), old);
-  EXPECT_EQ(f.m.game.scores.rows[4].name, "NEW");
+  EXPECT_EQ(f.m.game.scores.rows[0].name, "NEW");
+  EXPECT_EQ(f.m.game.scores.newRank, before.newRank) << "the table in memory is as it was";
   // One line says why.
   EXPECT_EQ(f.m.device.errorLines(),
             std::vector<std::string>{"moldrake: scores.dat: Is a directory"});
-  fs::remove(f.dir.path() / "scores.dat.new");
+  fs::remove(f.file());
+  fs::rename(f.dir.path() / "away", f.file());
   EXPECT_TRUE(saveScoreFile(f.m.game));
   EXPECT_EQ(f.m.device.errorLines().size(), 1u);
-  EXPECT_EQ(readFileBytes(f.file()).substr(160, 20), storedRecord("NEW"));
+  EXPECT_EQ(readFileBytes(f.file()).substr(0, 20), storedRecord("NEW"));
+  EXPECT_EQ(readFileBytes(f.file()).substr(180, 20), storedRecord(padded("200")));
 }
 
 }  // namespace

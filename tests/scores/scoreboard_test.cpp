@@ -1,6 +1,10 @@
 #include "scores/scoreboard.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -214,12 +218,24 @@ TEST(ShowScoreTable, AFailedSaveGoesToTheMenuKeepingTheScoreAndTheOldFile) {
   BoardFixture f;
   mergeScoreFile(f.m.game);
   const std::string old = readFileBytes(f.file());
-  fs::create_directory(f.dir.path() / "scores.dat.new");
   f.m.game.state.score = 700;
   f.m.game.state.lastScore = 12;
   showScoreboard(f.m.game);
   KeyScript().type({"z", kEnterKey, "x"}).start(f.m.device);
-  EXPECT_EQ(showScoreTable(f.m.game), ScreenId::DrawMainMenu);
+  {
+    // No byte of a file may be written, as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+    EXPECT_EQ(showScoreTable(f.m.game), ScreenId::DrawMainMenu);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+  }
+  EXPECT_EQ(f.m.device.errorLines(),
+            std::vector<std::string>{"moldrake: scores.dat: File too large"});
   EXPECT_EQ(readFileBytes(f.file()), old);
   EXPECT_EQ(f.m.game.state.score, 700);
   EXPECT_EQ(f.m.game.state.lastScore, 12);

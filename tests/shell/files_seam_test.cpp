@@ -33,14 +33,11 @@ class MemoryFilesDevice : public HeadlessDevice {
     calls.push_back("data " + std::string(name));
     return lookUp(data, name);
   }
-  FileAnswer readScoreFile(std::string_view name) override {
-    calls.push_back("read " + std::string(name));
-    return lookUp(scores, name);
-  }
-  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override {
-    calls.push_back("replace " + std::string(name));
+  FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override {
+    calls.push_back("update " + std::string(name));
     std::string& file = scores[upper(name)];
-    file = std::string(head) + (file.size() > head.size() ? file.substr(head.size()) : "");
+    const std::string head = update(file);
+    file = head + (file.size() > head.size() ? file.substr(head.size()) : "");
     return {upper(name), "", "", false};
   }
 
@@ -81,8 +78,8 @@ TEST(FilesSeam, TheGameRunsOnFilesTheDeviceKeepsInItsOwnStorage) {
   EXPECT_EQ(device.textScreen()[13], "Thanks for playing MolDrake!");
   EXPECT_EQ(device.errorLines(), std::vector<std::string>{});
   const std::vector<std::string> expected = {
-      "data BLOCKS.PIC", "data SCREEN.PIC", "data FONT.DAT",   "data INSTRUCT.PIC", "data font.Dat",
-      "data BLOCKS.PIC", "data SCREEN.PIC", "read scores.dat", "replace scores.dat"};
+      "data BLOCKS.PIC", "data SCREEN.PIC", "data FONT.DAT",   "data INSTRUCT.PIC",
+      "data font.Dat",   "data BLOCKS.PIC", "data SCREEN.PIC", "update scores.dat"};
   EXPECT_EQ(device.calls, expected);
   const std::string& table = device.scores["SCORES.DAT"];
   ASSERT_EQ(table.size(), 204u);

@@ -77,7 +77,10 @@ TEST(SimTape, BadTapesStopWithAClearErrorAndStatusThree) {
   const tape::Tape parsed = tape::parseTape(good);
 
   std::string newer = good;
-  newer[8] = 4;
+  newer[8] = static_cast<char>(tape::kFormatVersion + 1);
+  const std::string newerSays = "newer than this program reads (" +
+                                std::to_string(tape::kFormatVersion) +
+                                "): it was recorded by a newer";
   std::mt19937 random(3);
   std::string noise(3000, '\0');
   for (char& c : noise) c = static_cast<char>(random());
@@ -119,7 +122,7 @@ TEST(SimTape, BadTapesStopWithAClearErrorAndStatusThree) {
       {"cut short", good.substr(0, good.size() / 2), "moldrake: bad.mdr is cut short at byte"},
       {"a chunk lost", lost, "moldrake: bad.mdr: the tape is damaged at byte"},
       {"wrong magic", "MDRTAPF" + good.substr(7), "not a tape"},
-      {"newer version", newer, "newer than this program reads (3): it was recorded by a newer"},
+      {"newer version", newer, newerSays.c_str()},
       {"random bytes", noise, "not a tape"},
       {"an answer missing", rewrite(shorter, stopped), "moldrake: the tape ends at answer "},
       {"an answer too many", tooMany, "moldrake: the program ended at answer "},

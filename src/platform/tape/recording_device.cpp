@@ -155,8 +155,7 @@ void RecordingDevice::errorLine(std::string_view line) {
 }
 
 FileAnswer RecordingDevice::answeredFile(Answer kind, std::string_view asked, FileAnswer answer,
-                                         std::uint64_t digestOfHead) {
-  tape::FileCall call;
+                                         tape::FileCall call) {
   call.asked = std::string(asked);
   call.answer.name = answer.name;
   call.answer.error = answer.error;
@@ -165,10 +164,6 @@ FileAnswer RecordingDevice::answeredFile(Answer kind, std::string_view asked, Fi
     // The data files are known by their digest: the replay reads its own copies.
     call.size = answer.bytes.size();
     call.digest = tape::fnv1a64(answer.bytes);
-  } else if (kind == Answer::ReadScores) {
-    call.answer.bytes = answer.bytes;
-  } else if (kind == Answer::ReplacedScores) {
-    call.digest = digestOfHead;
   }
   answered(tape::fileToken(kind, std::move(call)));
   return answer;
@@ -184,13 +179,16 @@ FileAnswer RecordingDevice::readDataFile(std::string_view name) {
   return answeredFile(Answer::ReadData, name, inner_.readDataFile(name));
 }
 
-FileAnswer RecordingDevice::readScoreFile(std::string_view name) {
+FileAnswer RecordingDevice::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) {
   passOnTones();
-  return answeredFile(Answer::ReadScores, name, inner_.readScoreFile(name));
-}
-
-FileAnswer RecordingDevice::replaceScoreFile(std::string_view name, std::string_view head) {
-  passOnTones();
-  return answeredFile(Answer::ReplacedScores, name, inner_.replaceScoreFile(name, head),
-                      tape::fnv1a64(head));
+  // The bytes the update was given are kept, so that the replay gives it the same.
+  tape::FileCall call;
+  FileAnswer answer = inner_.updateScoreFile(name, [&](std::string_view now) {
+    std::string head = update(now);
+    call.read = true;
+    call.answer.bytes = std::string(now);
+    call.digest = tape::fnv1a64(head);
+    return head;
+  });
+  return answeredFile(Answer::UpdatedScores, name, std::move(answer), std::move(call));
 }

@@ -43,8 +43,7 @@ class RecordingDevice : public Device {
 
   FileAnswer findDataFile(std::string_view name) override;
   FileAnswer readDataFile(std::string_view name) override;
-  FileAnswer readScoreFile(std::string_view name) override;
-  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override;
+  FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override;
 
   // The header of a tape of this device's run.
   static tape::TapeHeader headerFor(const Device& device);
@@ -54,7 +53,7 @@ class RecordingDevice : public Device {
   void answered(tape::Answer kind, std::uint64_t value = 0) const;
   void answered(const tape::Token& token) const;
   FileAnswer answeredFile(tape::Answer kind, std::string_view asked, FileAnswer answer,
-                          std::uint64_t digestOfHead = 0);
+                          tape::FileCall call = {});
 
   Device& inner_;
   TapeWriter& writer_;

@@ -210,13 +210,15 @@ FileAnswer ReplayDevice::readDataFile(std::string_view name) {
   return answer;
 }
 
-FileAnswer ReplayDevice::readScoreFile(std::string_view name) {
-  return takeFile(Answer::ReadScores, name).answer;
-}
-
-FileAnswer ReplayDevice::replaceScoreFile(std::string_view name, std::string_view head) {
-  // The table the game writes must be the one it wrote when recorded; nothing reaches the disk.
-  return takeFile(Answer::ReplacedScores, name, tape::fnv1a64(head)).answer;
+FileAnswer ReplayDevice::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) {
+  // The update is given the bytes the file held when recorded, and must write what it wrote
+  // then; nothing reaches the disk.
+  const tape::FileCall* call = nextFileCall(Answer::UpdatedScores, name);
+  std::optional<std::uint64_t> digest;
+  if (call != nullptr && call->read) digest = tape::fnv1a64(update(call->answer.bytes));
+  FileAnswer answer = takeFile(Answer::UpdatedScores, name, digest).answer;
+  answer.bytes.clear();
+  return answer;
 }
 
 std::string tape::divergedLine(const Tape& tape, const TapeDiverged& diverged) {

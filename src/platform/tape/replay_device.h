@@ -65,8 +65,7 @@ class ReplayDevice : public Device {
 
   FileAnswer findDataFile(std::string_view name) override;
   FileAnswer readDataFile(std::string_view name) override;
-  FileAnswer readScoreFile(std::string_view name) override;
-  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override;
+  FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override;
 
   // Answers given so far, and whether they are all the tape holds.
   std::uint64_t answersGiven() const { return answers_; }

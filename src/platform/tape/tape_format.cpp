@@ -115,8 +115,13 @@ void putFileCall(std::string& out, Answer kind, const FileCall& call) {
     putVarint(out, call.size);
     putDigest(out, call.digest);
   }
-  if (kind == Answer::ReadScores && status == kDone) putText(out, a.bytes);
-  if (kind == Answer::ReplacedScores) putDigest(out, call.digest);
+  if (kind == Answer::UpdatedScores) {
+    out += static_cast<char>(call.read ? 1 : 0);
+    if (call.read) {
+      putText(out, a.bytes);
+      putDigest(out, call.digest);
+    }
+  }
 }
 
 FileCall readFileCall(Cursor& in, Answer kind) {
@@ -137,8 +142,15 @@ FileCall readFileCall(Cursor& in, Answer kind) {
     call.size = in.varint();
     call.digest = readDigest(in);
   }
-  if (kind == Answer::ReadScores && status == kDone) a.bytes = in.text();
-  if (kind == Answer::ReplacedScores) call.digest = readDigest(in);
+  if (kind == Answer::UpdatedScores) {
+    const std::uint8_t read = in.byte();
+    if (read > 1) in.fail("a file answer that is not one");
+    call.read = read == 1;
+    if (call.read) {
+      a.bytes = in.text();
+      call.digest = readDigest(in);
+    }
+  }
   return call;
 }
 
@@ -175,8 +187,7 @@ void readAnswers(Cursor& in, std::vector<Token>& tokens) {
 
 bool knownKind(std::uint8_t code) {
   return code <= static_cast<std::uint8_t>(Answer::Woke) ||
-         (code >= static_cast<std::uint8_t>(Answer::FoundData) &&
-          code <= static_cast<std::uint8_t>(Answer::ReplacedScores));
+         isFileCall(static_cast<Answer>(code));
 }
 
 bool isNote(Answer kind) {
@@ -184,7 +195,7 @@ bool isNote(Answer kind) {
 }
 
 bool isFileCall(Answer kind) {
-  return kind >= Answer::FoundData && kind <= Answer::ReplacedScores;
+  return kind == Answer::FoundData || kind == Answer::ReadData || kind == Answer::UpdatedScores;
 }
 
 Token fileToken(Answer kind, FileCall call) {
@@ -381,10 +392,9 @@ Tape parseTape(std::string_view bytes) {
                     ", newer than this program reads (" + std::to_string(kFormatVersion) +
                     "): it was recorded by a newer version");
   }
-  if (format < kOldestFormatVersion) {
+  if (format < kFormatVersion) {
     throw TapeError("the tape is in format " + std::to_string(format) +
-                    ", older than this program reads (" + std::to_string(kOldestFormatVersion) +
-                    " to " + std::to_string(kFormatVersion) + ")");
+                    ", older than this program reads (" + std::to_string(kFormatVersion) + ")");
   }
   tape.formatVersion = static_cast<std::uint32_t>(format);
 
@@ -420,15 +430,12 @@ Tape parseTape(std::string_view bytes) {
       const std::int64_t status = unzigzag(in.varint());
       if (status < -1000000 || status > 1000000) in.fail("an exit status out of range");
       end.status = static_cast<int>(status);
-      if (format >= 3) {
-        end.answers = in.varint();
-        if (end.answers != tape.tokens.size()) {
-          in.fail("the end counts " + std::to_string(end.answers) + " answers, the tape holds " +
-                  std::to_string(tape.tokens.size()));
-        }
+      end.answers = in.varint();
+      if (end.answers != tape.tokens.size()) {
+        in.fail("the end counts " + std::to_string(end.answers) + " answers, the tape holds " +
+                std::to_string(tape.tokens.size()));
       }
       if (!in.atEnd()) in.fail("more in the end than it holds");
-      end.answers = tape.tokens.size();
       tape.end = end;
     } else {
       in.fail("an unknown chunk");

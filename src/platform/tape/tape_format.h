@@ -29,8 +29,9 @@
 // A file operation's value (see FileCall) is the name asked, a byte of flags (bit 0: the entry's
 // own spelling follows, else it is the name asked; bits 1-2: 0 done, 1 missing, 2 refused), the
 // entry's spelling, the error text unless done, then for a data file read that was done its
-// size and digest, for a score file read that was done its bytes, and for a score file replaced
-// the digest of the bytes the game wrote. Digests are 8 bytes, little end first.
+// size and digest, and for a score file update a byte (1 when the file was read, else 0) and,
+// when it was read, its bytes and the digest of the bytes the game wrote over its start. Digests
+// are 8 bytes, little end first.
 
 #include <cstdint>
 #include <memory>
@@ -46,8 +47,6 @@ namespace tape {
 
 inline constexpr std::string_view kMagic{"MDRTAPE\x1a", 8};
 inline constexpr std::uint32_t kFormatVersion = 3;
-// Format 2 differs only in its end, which has no count of the answers.
-inline constexpr std::uint32_t kOldestFormatVersion = 2;
 inline constexpr std::string_view kExtension = ".mdr";
 
 // What the device answered, one code per kind. Clock readings are relative to a base both sides
@@ -78,10 +77,9 @@ enum class Answer : std::uint8_t {
                          // came); value = zigzag(the clock then - its last reading), so that a
                          // replay shown at the recorded pace waits as long for a key
   // 32-63: the file operations; the value is a FileCall.
-  FoundData = 32,      // findDataFile
-  ReadData = 33,       // readDataFile: the bytes' size and digest, not the bytes
-  ReadScores = 34,     // readScoreFile: the bytes
-  ReplacedScores = 35  // replaceScoreFile: the digest of what the game wrote
+  FoundData = 32,     // findDataFile
+  ReadData = 33,      // readDataFile: the bytes' size and digest, not the bytes
+  UpdatedScores = 36  // updateScoreFile: the bytes read, the digest of what the game wrote
 };
 
 // Whether this program knows the kind's code.
@@ -98,9 +96,10 @@ bool isFileCall(Answer kind);
 // the score file's are, since the replay never touches the player's.
 struct FileCall {
   std::string asked;
-  FileAnswer answer;         // bytes: ReadScores only
+  FileAnswer answer;         // bytes: UpdatedScores only, the file as read
   std::uint64_t size = 0;    // ReadData: the bytes'
-  std::uint64_t digest = 0;  // ReadData: FNV-1a 64 of the bytes; ReplacedScores: of the head
+  std::uint64_t digest = 0;  // ReadData: FNV-1a 64 of the bytes; UpdatedScores: of the head
+  bool read = false;         // UpdatedScores: the file was read (and the head computed)
 };
 
 struct Token {

@@ -245,8 +245,8 @@ void WebDevice::errorLine(std::string_view line) {
   web_error_line(std::string(line).c_str());
 }
 
-FileAnswer WebDevice::replaceScoreFile(std::string_view name, std::string_view head) {
-  FileAnswer answer = files_.replaceScoreFile(name, head);
+FileAnswer WebDevice::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) {
+  FileAnswer answer = files_.updateScoreFile(name, update);
   // The browser's storage is written back at once, so the table outlives a reload or a closed
   // tab; a storage that refuses (a private window) leaves the table for this visit only.
   if (answer.ok()) web_sync_files();

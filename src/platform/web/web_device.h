@@ -57,7 +57,7 @@ class WebDevice : public PosixFileDevice {
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
 
-  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override;
+  FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override;
 
   // The page's side: a key event (flags of webkey), answered with kPrevent and kToggle bits; the
   // page losing the keyboard; WebAudio asking for the next samples.

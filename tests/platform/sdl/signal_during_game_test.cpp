@@ -119,9 +119,8 @@ class Player : public Device {
   void errorLine(std::string_view line) override { device_.errorLine(line); }
   FileAnswer findDataFile(std::string_view name) override { return device_.findDataFile(name); }
   FileAnswer readDataFile(std::string_view name) override { return device_.readDataFile(name); }
-  FileAnswer readScoreFile(std::string_view name) override { return device_.readScoreFile(name); }
-  FileAnswer replaceScoreFile(std::string_view name, std::string_view head) override {
-    return device_.replaceScoreFile(name, head);
+  FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override {
+    return device_.updateScoreFile(name, update);
   }
 
  private:

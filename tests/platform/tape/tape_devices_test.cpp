@@ -259,10 +259,14 @@ class TapedFiles : public testing::Test {
     options.files.scoresFolder = dir_.path();
     return options;
   }
-  static std::vector<FileAnswer> ask(Device& device) {
+  // The update writes "new" and keeps in `given` the bytes it was given.
+  std::vector<FileAnswer> ask(Device& device) {
     return {device.findDataFile("font.dat"), device.findDataFile("SCREEN.PIC"),
-            device.readDataFile("font.Dat"), device.readScoreFile("scores.dat"),
-            device.replaceScoreFile("scores.dat", "new")};
+            device.readDataFile("font.Dat"),
+            device.updateScoreFile("scores.dat", [this](std::string_view now) {
+              given_ = std::string(now);
+              return std::string("new");
+            })};
   }
   tape::Tape recordAsking() {
     HeadlessDevice device(folder());
@@ -281,16 +285,19 @@ class TapedFiles : public testing::Test {
 
   TempDir dir_;
   std::vector<FileAnswer> recorded_;
+  std::string given_;
 };
 
 TEST_F(TapedFiles, AReplayGivesTheRecordedAnswersAndLeavesTheScoreFileAlone) {
   const tape::Tape tape = recordAsking();
   EXPECT_EQ(readFileBytes(dir_.path() / "Scores.dat"), "new table");
   // The data file is on the tape by its digest, the score file whole.
-  ASSERT_EQ(tape.tokens.size(), 5u);
+  ASSERT_EQ(tape.tokens.size(), 4u);
   EXPECT_EQ(tape.tokens[2].file->answer.bytes, "");
   EXPECT_EQ(tape.tokens[2].file->size, 6u);
   EXPECT_EQ(tape.tokens[3].file->answer.bytes, "old table");
+  EXPECT_TRUE(tape.tokens[3].file->read);
+  given_.clear();
 
   write("Scores.dat", "the player's own table");
   HeadlessDevice shell(folder());
@@ -300,7 +307,8 @@ TEST_F(TapedFiles, AReplayGivesTheRecordedAnswersAndLeavesTheScoreFileAlone) {
   for (std::size_t i = 0; i < replayed.size(); ++i)
     EXPECT_EQ(seen(replayed[i]), seen(recorded_[i])) << "answer " << i + 1;
   EXPECT_EQ(seen(replayed[2]), "FONT.DAT|glyphs||");
-  EXPECT_EQ(seen(replayed[3]), "Scores.dat|old table||");
+  EXPECT_EQ(seen(replayed[3]), "Scores.dat|||");
+  EXPECT_EQ(given_, "old table") << "the update is given the bytes recorded";
   EXPECT_TRUE(replayed[1].missing);
   EXPECT_TRUE(replay.atEnd());
   EXPECT_EQ(readFileBytes(dir_.path() / "Scores.dat"), "the player's own table");
@@ -322,10 +330,9 @@ TEST_F(TapedFiles, AnotherCallANameOrTableOrDataFileStopsTheReplay) {
        [](Device& d) {
          d.findDataFile("SCREEN.PIC");
          d.readDataFile("font.Dat");
-         d.readScoreFile("scores.dat");
-         d.replaceScoreFile("scores.dat", "old");
+         d.updateScoreFile("scores.dat", [](std::string_view) { return std::string("old"); });
        },
-       5, ""},
+       4, ""},
       {"another font",
        [](Device& d) {
          d.findDataFile("SCREEN.PIC");

@@ -15,7 +15,7 @@ using tape::Token;
 bool sameFileCall(const tape::FileCall& a, const tape::FileCall& b) {
   return a.asked == b.asked && a.answer.name == b.answer.name && a.answer.bytes == b.answer.bytes &&
          a.answer.error == b.answer.error && a.answer.missing == b.answer.missing &&
-         a.size == b.size && a.digest == b.digest;
+         a.size == b.size && a.digest == b.digest && a.read == b.read;
 }
 
 bool sameTokens(const std::vector<Token>& a, const std::vector<Token>& b) {
@@ -39,8 +39,8 @@ FileAnswer answer(const char* name, std::string bytes = "", const char* error = 
 }
 
 Token fileCall(Answer kind, const char* asked, FileAnswer answer, std::uint64_t size = 0,
-               std::uint64_t digest = 0) {
-  return tape::fileToken(kind, tape::FileCall{asked, std::move(answer), size, digest});
+               std::uint64_t digest = 0, bool read = false) {
+  return tape::fileToken(kind, tape::FileCall{asked, std::move(answer), size, digest, read});
 }
 
 // A chunk made by hand, for payloads the writer never makes.
@@ -110,13 +110,13 @@ TEST(TapeFormat, EveryKindOfAnswerAndHeaderReadsBackAsWritten) {
       fileCall(Answer::ReadData, "SCREEN.PIC", answer("screen.pic"), 64007, 0x0123456789abcdefull),
       fileCall(Answer::ReadData, "BLOCKS.PIC",
                answer("BLOCKS.PIC", "", "not a regular file", false)),
-      fileCall(Answer::ReadScores, "scores.dat",
-               answer("Scores.dat", std::string("\0\xff\x80 x", 5))),
-      fileCall(Answer::ReadScores, "scores.dat",
-               answer("scores.dat", "", "No such file or directory", true)),
-      fileCall(Answer::ReplacedScores, "scores.dat", answer("scores.dat"), 0, ~0ull),
-      fileCall(Answer::ReplacedScores, "scores.dat",
-               answer("scores.dat", "", "Permission denied", false), 0, 1)};
+      // The score file: read and written; read and then refused at the write; not read.
+      fileCall(Answer::UpdatedScores, "scores.dat",
+               answer("Scores.dat", std::string("\0\xff\x80 x", 5)), 0, ~0ull, true),
+      fileCall(Answer::UpdatedScores, "scores.dat",
+               answer("scores.dat", "old", "File too large", false), 0, 1, true),
+      fileCall(Answer::UpdatedScores, "scores.dat",
+               answer("scores.dat", "", "Permission denied", false))};
   // A long periodic stretch too, so the kinds pack with far and near repeats.
   std::vector<Token> second;
   for (int i = 0; i < 5000; ++i) {
@@ -187,9 +187,11 @@ TEST(TapeFormat, DamagedTapesAreRefusedWithTheirReason) {
   const std::string good = tape::encodeStart() + tape::encodeHeader(sampleHeader()) +
                            tape::encodeAnswers({{Answer::NoKey}, {Answer::ClockAfter, 300}});
   std::string newer = good;
-  newer[8] = 4;  // the format version
+  newer[8] = static_cast<char>(tape::kFormatVersion + 1);  // the format version
   std::string older = good;
-  older[8] = 1;
+  older[8] = static_cast<char>(tape::kFormatVersion - 1);
+  const std::string olderSays =
+      "older than this program reads (" + std::to_string(tape::kFormatVersion) + ")";
   std::string flipped = good;
   flipped[good.size() - 6] ^= 0x10;
   const std::string start = tape::encodeStart() + tape::encodeHeader(sampleHeader());
@@ -206,7 +208,7 @@ TEST(TapeFormat, DamagedTapesAreRefusedWithTheirReason) {
       {"MDRTAPE", "not a tape"},
       {"GIF89a\x01\x02\x03", "not a tape"},
       {newer, "newer"},
-      {older, "older than this program reads (2 to 3)"},
+      {older, olderSays.c_str()},
       {good.substr(0, good.size() - 3), "cut short"},
       {good.substr(0, 9), "cut short before its header"},
       {flipped, "checksum"},
