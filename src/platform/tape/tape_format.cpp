@@ -186,8 +186,7 @@ void readAnswers(Cursor& in, std::vector<Token>& tokens) {
 }  // namespace
 
 bool knownKind(std::uint8_t code) {
-  return code <= static_cast<std::uint8_t>(Answer::Woke) ||
-         isFileCall(static_cast<Answer>(code));
+  return code <= static_cast<std::uint8_t>(Answer::Woke) || isFileCall(static_cast<Answer>(code));
 }
 
 bool isNote(Answer kind) {

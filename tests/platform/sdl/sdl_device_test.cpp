@@ -16,8 +16,8 @@
 
 #include "platform/control_flow.h"
 #include "platform/scoped_environment.h"
-#include "platform/tone_queue.h"
 #include "platform/tape/replay_device.h"
+#include "platform/tone_queue.h"
 #include "sdl_events.h"
 #include "text_readback.h"
 

@@ -266,17 +266,22 @@ TEST(TapeFormat, ATapeCutAnywhereIsCutShortOrPlaysWithoutItsEnd) {
   }
 }
 
-TEST(TapeFormat, AFormatTwoTapeWithoutTheEndsCountIsRead) {
+// Format 2 answered the score file in two calls (a read, then a replace), which this program no
+// longer asks: such a tape is refused by its format before anything is played.
+TEST(TapeFormat, AFormatTwoTapeIsRefusedAsOlder) {
   std::string old(tape::kMagic);
   tape::putVarint(old, 2);
   old += tape::encodeHeader(sampleHeader()) + tape::encodeAnswers({{Answer::NoKey}});
   std::string end(1, '\1');
   tape::putVarint(end, tape::zigzag(0));
-  const tape::Tape tape = tape::parseTape(old + chunkOf('E', end));
-  EXPECT_EQ(tape.formatVersion, 2u);
-  ASSERT_TRUE(tape.end.has_value());
-  EXPECT_EQ(tape.end->how, tape::TapeEnd::How::Stopped);
-  EXPECT_EQ(tape.tokens.size(), 1u);
+  try {
+    tape::parseTape(old + chunkOf('E', end));
+    FAIL() << "a format-2 tape was read";
+  } catch (const tape::TapeError& e) {
+    EXPECT_NE(std::string(e.what()).find("format 2, older than this program reads (3)"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 // The signed numbers on a tape (the start of the day, a next frame's distance, an exit status)
