@@ -2,7 +2,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "platform/command_line.h"
 #include "platform/file_places.h"
@@ -77,9 +76,7 @@ int main(int argc, char** argv) {
   const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
   if (recordFile && replayFile) return std::cerr << usageLine(line) << '\n', 2;
-  FilePlaces places = findFilePlaces(dataFolder);
-  if (!places.error.empty()) return std::cerr << "moldrake: " << places.error << '\n', 1;
-  SdlDevice device{PosixFiles(std::move(places))};
+  SdlDevice device{PosixFiles(findFilePlaces(dataFolder))};
   if (fullScreen) device.startFullScreen(*fullScreen);
   if (recordFile) return record(device, recordFile->c_str());
   if (replayFile) return replay(device, replayFile->c_str());

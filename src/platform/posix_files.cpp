@@ -182,6 +182,14 @@ FileAnswer noted(FileAnswer a, const std::string& note) {
   return a;
 }
 
+// The answer of a score file operation when no folder for the file could be named.
+FileAnswer noScoresFolder(std::string_view name, const std::string& reason) {
+  FileAnswer a;
+  a.name = std::string(name);
+  a.error = reason;
+  return a;
+}
+
 // Makes a missing folder and its missing parents, private to the user as the XDG folders are.
 void makeFolder(const fs::path& folder) {
   struct stat st {};
@@ -221,6 +229,7 @@ FileAnswer PosixFiles::readDataFile(std::string_view name) const {
 }
 
 FileAnswer PosixFiles::readScoreFile(std::string_view name) const {
+  if (!places_.error.empty()) return noScoresFolder(name, places_.error);
   const fs::path entry = resolveDataFile(places_.scoresFolder, name);
   return noted(answer(entry,
                       [&](FileAnswer& a) {
@@ -231,6 +240,7 @@ FileAnswer PosixFiles::readScoreFile(std::string_view name) const {
 }
 
 FileAnswer PosixFiles::replaceScoreFile(std::string_view name, std::string_view head) const {
+  if (!places_.error.empty()) return noScoresFolder(name, places_.error);
   const fs::path entry = resolveDataFile(places_.scoresFolder, name);
   return noted(answer(entry,
                       [&](FileAnswer&) {

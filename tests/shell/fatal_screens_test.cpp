@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/control_flow.h"
+#include "platform/file_places.h"
 #include "shell/program.h"
 #include "support/test_support.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -125,6 +129,37 @@ TEST(ProgramErrorScreen, AnErrorAfterTheModeSwitchShowsRowFourteen) {
   EXPECT_EQ(m.device.errorLines()[0],
             "moldrake: Unknown program error code encountered. (FONT.DAT: read past the end of the "
             "file)");
+}
+
+// Installed, with no home folder anywhere for the score file: the program-error screen names why,
+// and nothing is written in the working directory, which may be the installed folder.
+TEST(ProgramErrorScreen, NoHomeFolderForTheScoreFileIsItsReason) {
+  TempDir dir;
+  const fs::path installed = dir.path() / "share" / "games" / "moldrake";
+  fs::create_directories(installed);
+  for (const auto& name : kDataFiles) fs::copy_file(sourceDir() / "data" / name, installed / name);
+  fs::create_directories(dir.path() / "run");
+  ScopedEnvironment cwd(dir.path() / "run");
+  FilePlaceFacts facts;
+  facts.binary = dir.path() / "games" / "moldrake";
+  facts.workingDir = fs::current_path();
+  facts.installedFromBinary = "../share/games/moldrake";
+  facts.dataFilesIn = countDataFiles;
+  facts.sameFolder = sameFolderOnDisk;
+  HeadlessDevice::Options options = TestMachine::options();
+  options.files = chooseFilePlaces(facts);
+  ASSERT_EQ(options.files.dataFolder, installed);
+
+  ProgramRun run(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.game.current, ScreenId::End);
+  ASSERT_EQ(run.device.errorLines().size(), 1u);
+  EXPECT_EQ(run.device.errorLines()[0],
+            "moldrake: Unknown program error code encountered. (scores.dat: no home folder to keep "
+            "it in: neither XDG_DATA_HOME nor HOME is an absolute path, and the password database "
+            "names none)");
+  EXPECT_TRUE(fs::is_empty(dir.path() / "run"));
+  EXPECT_FALSE(fs::exists(installed / "scores.dat"));
 }
 
 TEST(ExitGame, LeavesTheClosingTextOnRowFourteenAndExitsZero) {

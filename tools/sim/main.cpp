@@ -98,8 +98,6 @@ int main(int argc, char** argv) {
   const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
   options.files = findFilePlaces(dataFolder);
-  if (!options.files.error.empty())
-    return std::cerr << "moldrake-sim: " << options.files.error << '\n', 1;
   if (!replayFile.empty()) {
     // The tape holds the seed, the start time, the display and the files' answers.
     if (scriptOptions != 0 || !scriptName.empty()) return std::cerr << usageLine(line) << '\n', 2;

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/control_flow.h"
+#include "platform/home_folder.h"
 #include "platform/scoped_environment.h"
 #include "platform/sdl/pc_keys.h"
 #include "platform/sdl/window_icon.h"
@@ -131,7 +132,7 @@ bool SdlDevice::openGraphics() {
     return false;
   }
 
-  windowFile_ = windowSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  windowFile_ = windowSettingsPath(std::getenv("XDG_CONFIG_HOME"), homeFolder().c_str());
   windowOnDisk_ = readWindowSettings(windowFile_);
   SDL_Rect desktop{0, 0, 0, 0};
   SDL_GetDisplayUsableBounds(0, &desktop);
