@@ -5,11 +5,13 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/control_flow.h"
 #include "platform/file_places.h"
+#include "platform/key_buffer.h"
 #include "shell/program.h"
 #include "support/test_support.h"
 
@@ -160,6 +162,45 @@ TEST(ProgramErrorScreen, NoHomeFolderForTheScoreFileIsItsReason) {
             "names none)");
   EXPECT_TRUE(fs::is_empty(dir.path() / "run"));
   EXPECT_FALSE(fs::exists(installed / "scores.dat"));
+}
+
+// A data file removed while a game is played: the next screen that reads it (the instructions,
+// from the menu) stops on the program-error screen with the file's reason.
+TEST(ProgramErrorScreen, ADataFileRemovedDuringAGameIsAnErrorOfTheProgram) {
+  TempDir dir;
+  ScopedEnvironment cwd(dir.path());
+  for (const auto& name : kDataFiles) fs::copy_file(sourceDir() / "data" / name, name);
+  HeadlessDevice::Options options = TestMachine::options();
+  HeadlessDevice device(options);
+  ScreenServices screen(device);
+  Game game(screen);
+  std::array<std::string, 25> shown;
+  bool removedInPlay = false;
+  const std::string down = KeyBuffer::extended(scan::kDown);
+  // Each step waits for the screen it acts on, a second apart in virtual time.
+  std::function<void()> step = [&] {
+    if (game.current == ScreenId::RunMainMenu && !removedInPlay) {
+      device.pushKey("\r");
+    } else if (game.current == ScreenId::ShapeStart && !removedInPlay) {
+      fs::remove("INSTRUCT.PIC");
+      removedInPlay = true;
+      device.pushKey("\x1b");
+    } else if (game.current == ScreenId::RunMainMenu) {
+      for (const std::string& key : {down, down, std::string("\r")}) device.pushKey(key);
+    } else if (game.current == ScreenId::ShowProgramError) {
+      shown = device.textScreen();
+      return;
+    }
+    device.setWakeupTime(device.now() + 1000000);
+  };
+  device.setWakeup(1000000, step);
+  EXPECT_EQ(runScreens(game), 1);
+  EXPECT_TRUE(removedInPlay);
+  EXPECT_EQ(shown[13], "Unknown program error code encountered.");
+  ASSERT_EQ(device.errorLines().size(), 1u);
+  EXPECT_EQ(device.errorLines()[0],
+            "moldrake: Unknown program error code encountered. (INSTRUCT.PIC: No such file or "
+            "directory)");
 }
 
 TEST(ExitGame, LeavesTheClosingTextOnRowFourteenAndExitsZero) {
