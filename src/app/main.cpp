@@ -2,7 +2,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "platform/command_line.h"
 #include "platform/file_places.h"
@@ -79,9 +78,7 @@ int main(int argc, char** argv) {
   if (recordFile && replayFile) {
     return std::cerr << wrongUse(line, "--record and --replay cannot be used together") << '\n', 2;
   }
-  FilePlaces places = findFilePlaces(dataFolder);
-  if (!places.error.empty()) return std::cerr << "moldrake: " << places.error << '\n', 1;
-  SdlDevice device{PosixFiles(std::move(places))};
+  SdlDevice device{PosixFiles(findFilePlaces(dataFolder))};
   if (fullScreen) device.startFullScreen(*fullScreen);
   if (recordFile) return record(device, recordFile->c_str());
   if (replayFile) return replay(device, replayFile->c_str());

@@ -1,11 +1,13 @@
 #include "platform/file_places.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/home_folder.h"
 #include "platform/posix_files.h"
 
 #ifndef MOLDRAKE_DATA_FROM_BINARY
@@ -32,7 +34,7 @@ bool absolute(const std::optional<std::string>& path) {
 fs::path userDataFolder(const FilePlaceFacts& facts) {
   // A relative XDG_DATA_HOME is not one, by the XDG rules.
   if (absolute(facts.xdgDataHome)) return fs::path(*facts.xdgDataHome) / "moldrake";
-  if (absolute(facts.home)) return fs::path(*facts.home) / ".local" / "share" / "moldrake";
+  if (absolute(facts.home)) return fs::path(facts.home) / ".local" / "share" / "moldrake";
   return {};
 }
 
@@ -43,7 +45,9 @@ FilePlaces awayFromHere(const FilePlaceFacts& facts, fs::path data, std::string 
   places.dataNote = std::move(note);
   places.scoresFolder = userDataFolder(facts);
   if (places.scoresFolder.empty()) {
-    places.error = "no folder for scores.dat: neither XDG_DATA_HOME nor HOME is an absolute path";
+    places.error =
+        "no home folder to keep it in: neither XDG_DATA_HOME nor HOME is an absolute path, and "
+        "the password database names none";
   } else {
     places.scoresNote = "in " + places.scoresFolder.string();
   }
@@ -65,22 +69,24 @@ FilePlaces chooseFilePlaces(const FilePlaceFacts& facts) {
   if (!facts.binary.empty()) {
     installed = (facts.binary.parent_path() / facts.installedFromBinary).lexically_normal();
   }
-  // Started in the installed folder itself, the game is the installed one: the score file is
-  // not written among the installed files.
-  const bool hereIsInstalled =
-      installed && facts.workingDir.lexically_normal() == installed->lexically_normal();
+  // Started in the installed folder itself, by whatever path, the game is the installed one:
+  // the score file is not written among the installed files.
+  const bool hereIsInstalled = installed && facts.sameFolder(facts.workingDir, *installed);
   const int here = hereIsInstalled ? 0 : facts.dataFilesIn(".");
-  const int all = static_cast<int>(std::size(kDataFiles));
-  // The installed folder is looked at only when the working directory does not settle it.
-  const bool takeHere =
-      !installed || here == all || (here > 0 && facts.dataFilesIn(*installed) < all);
-  if (takeHere) {
+  if (!installed || here > 0) {
     FilePlaces places;
     if (here == 0) places.dataNote = "looked in the working directory";
     return places;
   }
   return awayFromHere(facts, *installed,
                       "looked in the working directory, then " + installed->string());
+}
+
+bool sameFolderOnDisk(const fs::path& a, const fs::path& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 int countDataFiles(const fs::path& folder) {
@@ -98,8 +104,9 @@ FilePlaces findFilePlaces(const std::optional<std::string>& dataOption) {
   if (ec) facts.binary.clear();
   facts.workingDir = fs::current_path(ec);
   facts.xdgDataHome = environment("XDG_DATA_HOME");
-  facts.home = environment("HOME");
+  facts.home = homeFolder();
   facts.dataFilesIn = countDataFiles;
+  facts.sameFolder = sameFolderOnDisk;
   return chooseFilePlaces(facts);
 }
 

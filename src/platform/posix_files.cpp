@@ -220,6 +220,14 @@ FileAnswer noted(FileAnswer a, const std::string& note) {
   return a;
 }
 
+// The answer of a score file operation when no folder for the file could be named.
+FileAnswer noScoresFolder(std::string_view name, const std::string& reason) {
+  FileAnswer a;
+  a.name = std::string(name);
+  a.error = reason;
+  return a;
+}
+
 // Makes a missing folder and its missing parents, private to the user as the XDG folders are.
 void makeFolder(const fs::path& folder) {
   struct stat st {};
@@ -265,6 +273,7 @@ fs::path PosixFiles::scoreEntry(std::string_view name) const {
 }
 
 FileAnswer PosixFiles::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) const {
+  if (!places_.error.empty()) return noScoresFolder(name, places_.error);
   const fs::path entry = scoreEntry(name);
   return noted(answer(entry,
                       [&](FileAnswer&) {

@@ -114,6 +114,30 @@ expect_gained "run/scores.dat content
 run/scores.dat f 644" "in a run folder"
 echo "in a folder holding the data files: scores.dat there, nothing in the home"
 
+# A run folder that lost a file is still one: the missing-files screen for it, not the installed
+# data files and the home's table.
+rm "$work/run/INSTRUCT.PIC"
+listing >"$work/before"
+run run "$work/table.sim"
+grep -q "^moldrake: the default directory MUST contain the following files: .*(INSTRUCT.PIC: No such file or directory)$" "$work/err" ||
+  fail "a run folder that lost a file: $(cat "$work/err")"
+expect_gained "" "a run folder that lost a file"
+echo "a run folder with three of the four data files: the missing-files screen"
+
+# An install whose data folder is a link (share/games/moldrake to the staged one), started inside
+# that folder: scores.dat in the home, never among the installed files.
+mkdir -p "$work/linked/games" "$work/linked/share/games"
+cp "$sim" "$work/linked/games/"
+ln -s "$stage$prefix/share/games/moldrake" "$work/linked/share/games/moldrake"
+(cd "$work/linked/share/games/moldrake" && env -i PATH=/usr/bin:/bin HOME="$work/home" \
+  XDG_DATA_HOME="$work/home/data" "$work/linked/games/moldrake-sim" "$work/table.sim") \
+  >"$work/out" 2>"$work/err" || fail "started in a linked installed folder: $(cat "$work/err")"
+if [ -e "$stage$prefix/share/games/moldrake/scores.dat" ]; then
+  rm -f "$stage$prefix/share/games/moldrake/scores.dat" # the stage serves the next run too
+  fail "started in a linked installed folder: scores.dat among the installed files"
+fi
+echo "started in an installed folder reached through a link: scores.dat in the home"
+
 for bin in "$sim" "$game"; do
   name=$(basename "$bin")
   [ "$("$bin" --version)" = "$name 0.1.0" ] || fail "$name --version: $("$bin" --version 2>&1)"

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/home_folder.h"
+#include "platform/scoped_environment.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -93,17 +95,28 @@ TEST(FilePlaces, TheDataFolderIsTheFirstThatHoldsThemAndTheScoresFollow) {
        kInstalled,
        kHome,
        installedNote.c_str()},
-      {"part of a set here, a whole one installed",
-       2,
+      {"part of a set here, a whole one installed: a run folder, to name what is missing",
+       3,
        4,
        {},
        {},
        "/home/ann",
        "/tmp",
        "/opt/mold/games/moldrake",
-       kInstalled,
-       kHome,
-       installedNote.c_str()},
+       ".",
+       ".",
+       ""},
+      {"one file here is a run folder too",
+       1,
+       4,
+       {},
+       {},
+       "/home/ann",
+       "/tmp",
+       "/opt/mold/games/moldrake",
+       ".",
+       ".",
+       ""},
       {"part of a set here, none whole: here, to name what is missing",
        3,
        0,
@@ -167,6 +180,17 @@ TEST(FilePlaces, TheDataFolderIsTheFirstThatHoldsThemAndTheScoresFollow) {
        {},
        "/home/ann",
        kInstalled,
+       "/opt/mold/games/moldrake",
+       kInstalled,
+       kHome,
+       installedNote.c_str()},
+      {"started in the installed folder by another path: scores stay out of it",
+       4,
+       4,
+       {},
+       {},
+       "/home/ann",
+       "/srv/games-link/moldrake",
        "/opt/mold/games/moldrake",
        kInstalled,
        kHome,
@@ -236,11 +260,18 @@ TEST(FilePlaces, TheDataFolderIsTheFirstThatHoldsThemAndTheScoresFollow) {
     facts.binary = c.binary;
     facts.workingDir = c.workingDir;
     facts.xdgDataHome = c.xdg;
-    facts.home = c.home;
+    facts.home = c.home.value_or("");
     facts.installedFromBinary = "../share/games/moldrake";
     facts.dataFilesIn = [&](const fs::path& folder) {
       if (folder == ".") return c.here;
       return folder == kInstalled || folder == "/src/build/share/games/moldrake" ? c.installed : 0;
+    };
+    // One folder by two paths: the installed one, also reached through a link.
+    facts.sameFolder = [](const fs::path& a, const fs::path& b) {
+      const auto folder = [](const fs::path& p) {
+        return p == "/srv/games-link/moldrake" ? fs::path(kInstalled) : p;
+      };
+      return folder(a) == folder(b);
     };
     const FilePlaces got = chooseFilePlaces(facts);
     EXPECT_EQ(got.dataFolder, c.dataFolder);
@@ -269,6 +300,68 @@ TEST(FilePlaces, AFolderHoldsTheDataFilesTheStartUpWouldTake) {
   std::ofstream(dir.path() / "target") << "x";
   fs::create_symlink("target", dir.path() / "screen.pic");
   EXPECT_EQ(countDataFiles(dir.path()), 3);
+}
+
+// An install whose data folder is reached through a link, and the game started inside it: the
+// score file goes to the user's folder, not among the installed files.
+TEST(FilePlaces, TheInstalledFolderIsKnownThroughLinks) {
+  TempDir dir;
+  const fs::path data = dir.path() / "data";
+  fs::create_directories(data);
+  fs::create_directories(dir.path() / "usr" / "games");
+  fs::create_directories(dir.path() / "usr" / "share" / "games");
+  fs::create_directory_symlink(data, dir.path() / "usr" / "share" / "games" / "moldrake");
+  for (const char* name : {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"})
+    std::ofstream(data / name) << "x";
+  EXPECT_TRUE(sameFolderOnDisk(data, dir.path() / "usr/share/games/moldrake"));
+  EXPECT_TRUE(sameFolderOnDisk(data, data / "." / ".." / "data"));
+  EXPECT_FALSE(sameFolderOnDisk(data, dir.path()));
+  EXPECT_FALSE(sameFolderOnDisk(data, dir.path() / "none"));
+
+  const ScopedEnvironment inside(data);
+  FilePlaceFacts facts;
+  facts.binary = dir.path() / "usr" / "games" / "moldrake";
+  facts.workingDir = fs::current_path();
+  facts.home = "/home/ann";
+  facts.installedFromBinary = "../share/games/moldrake";
+  facts.dataFilesIn = countDataFiles;
+  facts.sameFolder = sameFolderOnDisk;
+  const FilePlaces got = chooseFilePlaces(facts);
+  EXPECT_EQ(got.dataFolder, dir.path() / "usr/share/games/moldrake");
+  EXPECT_EQ(got.scoresFolder, kHome);
+}
+
+TEST(HomeFolder, TheVariableWhenAbsoluteElseThePasswordDatabase) {
+  struct HomeCase {
+    std::optional<std::string> variable;
+    std::optional<std::string> database;
+    const char* home;
+  } cases[] = {
+      {"/home/ann", "/home/bob", "/home/ann"},
+      {{}, "/home/bob", "/home/bob"},
+      {"", "/home/bob", "/home/bob"},
+      {"ann", "/home/bob", "/home/bob"},
+      {{}, {}, ""},
+      {{}, "", ""},
+      {"ann", "bob", ""},
+  };
+  for (const HomeCase& c : cases) {
+    EXPECT_EQ(chooseHomeFolder(c.variable, c.database), c.home)
+        << c.variable.value_or("(unset)") << " " << c.database.value_or("(none)");
+  }
+}
+
+// With no HOME at all the game still finds the user's folder, as the other desktop programs do.
+TEST(HomeFolder, WithoutTheVariableTheDatabaseNamesIt) {
+  const std::optional<std::string> database = passwordHomeFolder();
+  if (!database || database->empty() || (*database)[0] != '/')
+    GTEST_SKIP() << "this user has no home folder in the password database";
+  const ScopedEnvironment noHome("HOME", nullptr);
+  EXPECT_EQ(homeFolder(), *database);
+  const ScopedEnvironment noXdg("XDG_DATA_HOME", nullptr);
+  const FilePlaces places = findFilePlaces(std::string("/nowhere"));
+  EXPECT_EQ(places.error, "");
+  EXPECT_EQ(places.scoresFolder, fs::path(*database) / ".local/share/moldrake");
 }
 
 TEST(FilePlaces, TheInstalledFolderIsBesideTheBinariesAsInstalled) {

@@ -2,6 +2,7 @@
 // how long it holds the game, with the sound on and off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -151,6 +152,38 @@ TEST_F(EffectsTest, LandingsTakeAsLongWithTheSoundOnAsOff) {
     // Only the four-row tune may find the queue full, and then not for long.
     EXPECT_LE(worst, 60000);
   }
+}
+
+// A device that notes the most entries its tone queue held.
+class QueuePeakDevice : public HeadlessDevice {
+ public:
+  QueuePeakDevice() : HeadlessDevice(TestMachine::options()) {}
+  void tonesQueued() override { peak = std::max(peak, tones().size()); }
+  std::size_t peak = 0;
+};
+
+// Four rows and the level-up they bring pile up the most notes of any landing: 47 at the worst
+// place within a clock tick, all of which the queue takes at once.
+TEST_F(EffectsTest, FourRowsAndALevelUpPileUpFortySevenNotes) {
+  landingOnRows(4, 0, true);
+  std::size_t worst = 0;
+  for (std::int64_t phase = 0; phase < kTickMicros; phase += kTickMicros / 8) {
+    QueuePeakDevice device;
+    ScreenServices screen(device);
+    screen.setGraphicsMode();
+    Game g(screen);
+    g.sprites = game.sprites;
+    g.font = game.font;
+    g.state = state;
+    g.state.soundOn = 1;
+    screen.frameForTest() = machine.screen.frame();
+    screen.playTune("MBt255l63");
+    screen.sleepUntilFine(device.now() + phase);
+    settleShape(g);
+    ASSERT_EQ(g.state.level, 2);
+    worst = std::max(worst, device.peak);
+  }
+  EXPECT_EQ(worst, 47u);
 }
 
 struct EffectCase {

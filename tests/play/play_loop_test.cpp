@@ -100,6 +100,23 @@ TEST_F(PlayLoopTest, EscEndsTheGameWithTheShapeWhereItWasDrawn) {
   EXPECT_TRUE(cellIs(100, 0, shapeColour(3)) && cellIs(120, 10, shapeColour(3)));
 }
 
+// With the sound off no tune starts, but the shape start still puts back the background mode,
+// the tempo and the length, so the tunes are right when the sound comes back on.
+TEST_F(PlayLoopTest, WithTheSoundOffAShapeStartStillSetsThePlayersState) {
+  state.soundOn = 0;
+  machine.screen.playTune("MFt240l40");  // as a tune cut short might leave it
+  std::vector<std::string> played;
+  machine.screen.music().setLog(&played);
+  nextShapeIs(3);
+  pushKey(std::string(1, keycode::kEsc));
+  EXPECT_EQ(shapeStart(game), ScreenId::GameOverWipe);
+  machine.screen.music().setLog(nullptr);
+  EXPECT_EQ(played, std::vector<std::string>{"MBt255l63"});
+  EXPECT_TRUE(machine.screen.music().state().background);
+  EXPECT_EQ(machine.screen.music().state().tempo, 255);
+  EXPECT_EQ(machine.screen.music().state().length, 63);
+}
+
 TEST_F(PlayLoopTest, AShapeThatSettlesAtTheTopEndsTheGame) {
   fillRow(20, shapeColour(3), {50});
   nextShapeIs(2);

@@ -37,6 +37,23 @@ TEST_F(TogglesTest, EachToggleFlipsItsSettingUnderADarkRedFlashOfTheBackground) 
   }
 }
 
+// Switching the sound off only keeps new tunes from starting: the row tune already queued plays
+// to its end.
+TEST_F(TogglesTest, SoundOffLeavesTheQueuedTunesToPlay) {
+  state.soundOn = 1;
+  machine.screen.playTune("mbt255l63");
+  machine.screen.playTune("o5eco4eco3eco2eco1eco0ec");
+  const std::size_t queued = machine.device.tones().size();
+  ASSERT_EQ(queued, 12u);
+  const std::int64_t start = machine.device.now();
+  toggleSound(game);
+  EXPECT_EQ(state.soundOn, 0);
+  // The flash lasts a clock tick or two; the voice takes a few of the 15 ms notes meanwhile.
+  EXPECT_GE(machine.device.tones().size(), queued - 4);
+  while (!machine.device.tones().empty()) machine.screen.idleBriefly();
+  EXPECT_GE(machine.device.now() - start, 150000) << "all twelve notes played out";
+}
+
 TEST_F(TogglesTest, PreviewOffClearsTheBoxAndPreviewOnSaysWait) {
   game.font.glyphs.fill("d7");  // every glyph a stroke down its left edge
   fillPlace(machine.screen, place::kPreviewBox, 7);

@@ -136,6 +136,27 @@ TEST(ShowGameOver, TheScoreIsComparedWithTheTableFromTheFile) {
   EXPECT_EQ(f.m.game.scores.rows[4].score, "2001");
 }
 
+// A table whose scores are all 0 (an edited file): a score of 0 does not beat row five, after a
+// game or from the menu.
+TEST(ShowGameOver, AScoreOfZeroNeverEntersATableOfZeros) {
+  BoardFixture f;
+  std::string bytes;
+  for (int r = 0; r < 5; ++r) {
+    for (const char* text : {"P", "0"}) {
+      std::string record = scrambleText(text);
+      record.resize(20, ' ');
+      bytes += record;
+    }
+  }
+  std::ofstream(f.file(), std::ios::binary) << bytes;
+  f.m.game.state.score = 0;
+  EXPECT_EQ(showGameOver(f.m.game), ScreenId::DrawMainMenu);
+  EXPECT_EQ(f.m.game.scores.newRank, 0);
+  EXPECT_EQ(showScoreboard(f.m.game), ScreenId::ShowScoreTable);
+  EXPECT_EQ(f.m.game.scores.newRank, 0);
+  for (const HighScoreRow& row : f.m.game.scores.rows) EXPECT_EQ(row.name.substr(0, 1), "P");
+}
+
 TEST(ShowGameOver, AMergeFailureIsAnError) {
   BoardFixture f;
   fs::create_directory(f.file());
@@ -178,6 +199,20 @@ TEST(ShowScoreTable, TheNameEntryRunsAtTheNewRowInItsColour) {
     EXPECT_EQ(f.m.game.scores.rows[static_cast<std::size_t>(c.rank - 1)].name,
               std::string("JO") + std::string(18, ' '));
   }
+}
+
+// A new best's name takes 13 characters; the 15 keys a full buffer held when the entry began are
+// all dropped, not typed into it.
+TEST(ShowScoreTable, ANameTakesThirteenCharactersAndNoKeyTypedBeforeTheEntry) {
+  BoardFixture f;
+  f.m.game.state.score = 9999;
+  ASSERT_EQ(showScoreboard(f.m.game), ScreenId::ShowScoreTable);
+  for (int i = 0; i < 15; ++i) f.m.device.pushKey("q");
+  KeyScript()
+      .type({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", kEnterKey, "x"})
+      .start(f.m.device);
+  EXPECT_EQ(showScoreTable(f.m.game), ScreenId::DrawMainMenu);
+  EXPECT_EQ(f.m.game.scores.rows[0].name, "ABCDEFGHIJKLM");
 }
 
 TEST(ShowScoreTable, EscInTheNameEntryStoresNoName) {

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/control_flow.h"
+#include "platform/file_places.h"
+#include "platform/key_buffer.h"
 #include "shell/program.h"
 #include "support/test_support.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -125,6 +131,76 @@ TEST(ProgramErrorScreen, AnErrorAfterTheModeSwitchShowsRowFourteen) {
   EXPECT_EQ(m.device.errorLines()[0],
             "moldrake: Unknown program error code encountered. (FONT.DAT: read past the end of the "
             "file)");
+}
+
+// Installed, with no home folder anywhere for the score file: the program-error screen names why,
+// and nothing is written in the working directory, which may be the installed folder.
+TEST(ProgramErrorScreen, NoHomeFolderForTheScoreFileIsItsReason) {
+  TempDir dir;
+  const fs::path installed = dir.path() / "share" / "games" / "moldrake";
+  fs::create_directories(installed);
+  for (const auto& name : kDataFiles) fs::copy_file(sourceDir() / "data" / name, installed / name);
+  fs::create_directories(dir.path() / "run");
+  ScopedEnvironment cwd(dir.path() / "run");
+  FilePlaceFacts facts;
+  facts.binary = dir.path() / "games" / "moldrake";
+  facts.workingDir = fs::current_path();
+  facts.installedFromBinary = "../share/games/moldrake";
+  facts.dataFilesIn = countDataFiles;
+  facts.sameFolder = sameFolderOnDisk;
+  HeadlessDevice::Options options = TestMachine::options();
+  options.files = chooseFilePlaces(facts);
+  ASSERT_EQ(options.files.dataFolder, installed);
+
+  ProgramRun run(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.game.current, ScreenId::End);
+  ASSERT_EQ(run.device.errorLines().size(), 1u);
+  EXPECT_EQ(run.device.errorLines()[0],
+            "moldrake: Unknown program error code encountered. (scores.dat: no home folder to keep "
+            "it in: neither XDG_DATA_HOME nor HOME is an absolute path, and the password database "
+            "names none)");
+  EXPECT_TRUE(fs::is_empty(dir.path() / "run"));
+  EXPECT_FALSE(fs::exists(installed / "scores.dat"));
+}
+
+// A data file removed while a game is played: the next screen that reads it (the instructions,
+// from the menu) stops on the program-error screen with the file's reason.
+TEST(ProgramErrorScreen, ADataFileRemovedDuringAGameIsAnErrorOfTheProgram) {
+  TempDir dir;
+  ScopedEnvironment cwd(dir.path());
+  for (const auto& name : kDataFiles) fs::copy_file(sourceDir() / "data" / name, name);
+  HeadlessDevice::Options options = TestMachine::options();
+  HeadlessDevice device(options);
+  ScreenServices screen(device);
+  Game game(screen);
+  std::array<std::string, 25> shown;
+  bool removedInPlay = false;
+  const std::string down = KeyBuffer::extended(scan::kDown);
+  // Each step waits for the screen it acts on, a second apart in virtual time.
+  std::function<void()> step = [&] {
+    if (game.current == ScreenId::RunMainMenu && !removedInPlay) {
+      device.pushKey("\r");
+    } else if (game.current == ScreenId::ShapeStart && !removedInPlay) {
+      fs::remove("INSTRUCT.PIC");
+      removedInPlay = true;
+      device.pushKey("\x1b");
+    } else if (game.current == ScreenId::RunMainMenu) {
+      for (const std::string& key : {down, down, std::string("\r")}) device.pushKey(key);
+    } else if (game.current == ScreenId::ShowProgramError) {
+      shown = device.textScreen();
+      return;
+    }
+    device.setWakeupTime(device.now() + 1000000);
+  };
+  device.setWakeup(1000000, step);
+  EXPECT_EQ(runScreens(game), 1);
+  EXPECT_TRUE(removedInPlay);
+  EXPECT_EQ(shown[13], "Unknown program error code encountered.");
+  ASSERT_EQ(device.errorLines().size(), 1u);
+  EXPECT_EQ(device.errorLines()[0],
+            "moldrake: Unknown program error code encountered. (INSTRUCT.PIC: No such file or "
+            "directory)");
 }
 
 TEST(ExitGame, LeavesTheClosingTextOnRowFourteenAndExitsZero) {

@@ -30,8 +30,18 @@ export DISPLAY
 
 (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$game" --record window.mdr >game.out 2>game.err) &
 player=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name MolDrake | head -n 1)
-[ -n "$window" ] || { echo "FAILED: no window"; exit 1; }
+# The window once it is mapped. Each look is a fresh search: a window the game destroys while one
+# runs (SDL may make its window anew for the renderer) stops that search with BadWindow.
+window=""
+for _ in $(seq 400); do
+  for found in $(xdotool search --onlyvisible --name '^MolDrake$' 2>/dev/null); do
+    xwininfo -id "$found" 2>/dev/null | grep -q 'Map State: IsViewable' && window=$found && break
+  done
+  [ -n "$window" ] && break
+  kill -0 "$player" 2>/dev/null || break
+  sleep 0.05
+done
+[ -n "$window" ] || { echo "FAILED: no window"; cat "$dir/game.err"; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 keys() { xdotool key --delay 60 "$@"; }
 sleep 1.5

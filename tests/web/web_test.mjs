@@ -156,6 +156,17 @@ async function expectFrame(page, expected, what, timeout = 5000) {
   if (differ !== 0) throw new Error(`${what}: ${differ} pixels differ from the runner's frame`);
 }
 
+// Waits until the well as the page drew it passes `test` (or the time is up).
+async function waitForWell(page, test, what, timeout = 30000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const well = wellCells(await frameOf(page));
+    if (test(well)) return well;
+    if (Date.now() > until) throw new Error(`${what}:\n${well.join('\n')}`);
+    await page.waitForTimeout(50);
+  }
+}
+
 function expect(condition, message) {
   if (!condition) throw new Error(message);
 }
@@ -303,6 +314,8 @@ const cases = {
   // a reload (drawn as the runner draws the same file).
   async game({ browser, url }) {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    // Every wait is on a state of the page; on a busy machine the page may take long to reach one.
+    context.setDefaultTimeout(90000);
     let page = await openPage(browser, url, { context });
     await page.evaluate((bytes) => window.moldrake.writeScoreFile(bytes), Array.from(lowScoreFile()));
     await page.reload();
@@ -311,13 +324,14 @@ const cases = {
     await waitForKeyWait(page);
     await page.keyboard.press('Enter'); // play game
     await page.waitForFunction(() => !window.moldrake.keyWait);
-    await page.waitForTimeout(1500); // the first shape is on its way down
+    // Shift counts only once the shape it drops is falling: pressed when it shows in the well.
+    await waitForWell(page, (well) => well.slice(0, 15).join('').includes('#'),
+      'no shape fell into the well');
     await page.keyboard.down('Shift');
-    await page.waitForTimeout(1500);
+    // Dropped fast, it lands within seconds; falling at the speed of level 1 it would not.
+    await waitForWell(page, (well) => well.slice(15).join('').split('#').length - 1 >= 4,
+      'no shape landed at the bottom of the well', 5000);
     await page.keyboard.up('Shift');
-    const well = wellCells(await frameOf(page));
-    const settled = well.slice(15).join('').split('#').length - 1;
-    expect(settled >= 4, `no shape landed at the bottom of the well:\n${well.join('\n')}`);
 
     await page.evaluate(() => {
       window.moldrake.flashes = 0;
@@ -327,17 +341,28 @@ const cases = {
       };
     });
     await page.keyboard.press('F1');
-    await page.waitForFunction(() => window.moldrake.flashes > 0, null, { timeout: 2000 })
+    await page.waitForFunction(() => window.moldrake.flashes > 0, null, { timeout: 10000 })
       .catch(() => { throw new Error('F1 did not flash the background'); });
 
     await page.keyboard.press('Escape');
-    await page.waitForTimeout(4000); // the wipe, the banner, then the entry
+    // The wipe, the banner, then the table: its title shows once the name's entry has begun (the
+    // page draws only when the program waits, and the entry is its first wait after the title).
+    await page.evaluate(() => {
+      const context = window.moldrake.source.getContext('2d');
+      // The palette's 0..63 levels of the pixel at (x, y).
+      const at = (x, y) =>
+        Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)).map((c) => Math.round((c * 63) / 255)).join();
+      // The outline of the table's title, and the panel colour inside it.
+      window.tableTitleShown = () => at(62, 28) === '31,63,31' && at(63, 29) === '16,0,4';
+    });
+    await page.waitForFunction(() => tableTitleShown(), null, { polling: 50 });
     await page.keyboard.type('webtest');
     await page.keyboard.press('Enter');
     await waitForKeyWait(page); // "press any key" under the table; then the table is saved
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => !window.moldrake.keyWait);
-    await waitForKeyWait(page); // the menu
+    // The menu waits for a key once the table is gone (a wait on the key wait ending alone could
+    // miss the moment between the two waits).
+    await page.waitForFunction(() => window.moldrake.keyWait && tableTitleShown() === false, null, { polling: 50 });
     const stored = await page.evaluate(() => window.moldrake.readScoreFile());
     const name = Buffer.from(stored.slice(0, 7).map((b) => b - 128)).toString('latin1');
     expect(name === 'WEBTEST', `the table's first row is "${name}", not the name entered`);
@@ -355,9 +380,7 @@ const cases = {
     const table = 'wait 10\nkey Down\nkey Down\nkey Down\nkey Enter\nwait 2\nshot frame.png\n';
     const expected = readPng(path.join(runSim(table, { scores: stored }), 'frame.png')).rgb;
     for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']) await page.keyboard.press(key);
-    await page.waitForTimeout(500);
-    await waitForKeyWait(page);
-    await expectFrame(page, expected, 'the scoreboard after the reload');
+    await expectFrame(page, expected, 'the scoreboard after the reload', 20000);
   },
 
   // "exit game" shows the closing text, then offers to play again, which starts anew.

@@ -110,12 +110,8 @@ int main(int argc, char** argv) {
       true};
   const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
-  const auto placesError = [](const FilePlaces& places) {
-    return std::cerr << "moldrake-sim: " << places.error << '\n', 1;
-  };
   options.files = findFilePlaces(dataFolder);
   if (!replayFile.empty()) {
-    if (!options.files.error.empty()) return placesError(options.files);
     // The tape holds the seed, the start time, the display and the files' answers.
     if (scriptOptions != 0 || !scriptName.empty()) {
       return std::cerr << wrongUse(line, "--replay takes no SCRIPT and no options of a script")
@@ -135,7 +131,8 @@ int main(int argc, char** argv) {
   std::istream& script = scriptName == "-" ? std::cin : scriptFile;
   const std::string scoresLine =
       placeRunnerScores(options.files, scoresFile, dataFolder.has_value());
-  if (!options.files.error.empty()) return placesError(options.files);
+  // A score folder that cannot be had (no home, no temporary folder) is the score file's failure,
+  // shown by the game as its program error.
   if (!scoresLine.empty()) std::cerr << scoresLine << '\n';
 
   auto device = std::make_unique<HeadlessDevice>(options);

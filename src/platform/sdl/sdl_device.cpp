@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/control_flow.h"
+#include "platform/home_folder.h"
 #include "platform/scoped_environment.h"
 #include "platform/sdl/library_messages.h"
 #include "platform/sdl/pc_keys.h"
@@ -183,7 +184,7 @@ bool SdlDevice::openWindow() {
     return false;
   }
 
-  windowFile_ = windowSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  windowFile_ = windowSettingsPath(std::getenv("XDG_CONFIG_HOME"), homeFolder().c_str());
   windowOnDisk_ = readWindowSettings(windowFile_);
   SDL_Rect desktop{0, 0, 0, 0};
   SDL_GetDisplayUsableBounds(0, &desktop);

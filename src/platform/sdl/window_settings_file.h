@@ -34,8 +34,9 @@ WindowSettings startingWindow(const std::optional<WindowSettings>& remembered, i
 std::optional<WindowSettings> parseWindowSettings(std::string_view text);
 std::string formatWindowSettings(const WindowSettings& settings);
 
-// $XDG_CONFIG_HOME/moldrake/window.conf, or ~/.config/moldrake/window.conf when that is unset or
-// not absolute; empty when neither gives a folder.
+// $XDG_CONFIG_HOME/moldrake/window.conf, or HOME/.config/moldrake/window.conf when that is unset
+// or not absolute, HOME being the user's home folder (see homeFolder); empty when neither gives
+// a folder.
 std::filesystem::path windowSettingsPath(const char* xdgConfigHome, const char* home);
 
 // Reads the file at `path` (nothing when it is missing or broken).
