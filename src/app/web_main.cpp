@@ -1,6 +1,6 @@
 #include <emscripten.h>
 
-#include "platform/web/web_device.h"
+#include "web/web_device.h"
 #include "shell/program.h"
 
 // clang-format off

@@ -1,4 +1,4 @@
-#include "platform/file_places.h"
+#include "files/file_places.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/posix_files.h"
+#include "files/posix_files.h"
 
 #ifndef MOLDRAKE_DATA_FROM_BINARY
 #define MOLDRAKE_DATA_FROM_BINARY "../share/games/moldrake"
@@ -101,13 +101,4 @@ FilePlaces findFilePlaces(const std::optional<std::string>& dataOption) {
   facts.home = environment("HOME");
   facts.dataFilesIn = countDataFiles;
   return chooseFilePlaces(facts);
-}
-
-CommandOption dataFolderOption(std::optional<std::string>& folder) {
-  return {"--data", "DIR", "take the data files from DIR (scores.dat: $XDG_DATA_HOME/moldrake)",
-          [&folder](const std::string& value) -> std::string {
-            if (value.empty()) return "--data takes a folder";
-            folder = value;
-            return "";
-          }};
 }

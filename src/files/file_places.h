@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/command_line.h"
-
 // Where the game keeps its files: the folder of the four data files and the folder of the score
 // file, with what an error about either should add about where it looked.
 struct FilePlaces {
@@ -53,6 +51,3 @@ FilePlaces findFilePlaces(const std::optional<std::string>& dataOption);
 // How many of BLOCKS.PIC, SCREEN.PIC, FONT.DAT and INSTRUCT.PIC `folder` holds, each found as the
 // game's start-up finds it.
 int countDataFiles(const std::filesystem::path& folder);
-
-// The command line's --data DIR, the same in both programs.
-CommandOption dataFolderOption(std::optional<std::string>& folder);

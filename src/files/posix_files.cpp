@@ -1,4 +1,4 @@
-#include "platform/posix_files.h"
+#include "files/posix_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/data_file.h"
+#include "files/data_file.h"
 
 namespace {
 

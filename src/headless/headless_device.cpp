@@ -1,9 +1,9 @@
-#include "platform/headless/headless_device.h"
+#include "headless/headless_device.h"
 
 #include <algorithm>
 #include <iostream>
 
-#include "platform/control_flow.h"
+#include "machine/control_flow.h"
 
 HeadlessDevice::HeadlessDevice() : HeadlessDevice(Options{}) {}
 

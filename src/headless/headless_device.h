@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/key_buffer.h"
-#include "platform/posix_files.h"
-#include "platform/square_voice.h"
-#include "platform/tone_queue.h"
+#include "machine/device.h"
+#include "machine/key_buffer.h"
+#include "files/posix_files.h"
+#include "machine/square_voice.h"
+#include "machine/tone_queue.h"
 
 // A machine with no window, no speaker and no keyboard: a frame buffer, a virtual clock that
 // moves only through the device (each poll by a fixed small step, a sleep straight to its

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_answer.h"
-#include "platform/frame.h"
+#include "machine/file_answer.h"
+#include "machine/frame.h"
 
 class ToneQueue;
 

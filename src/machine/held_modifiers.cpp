@@ -1,6 +1,6 @@
-#include "platform/held_modifiers.h"
+#include "machine/held_modifiers.h"
 
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 
 int HeldModifiers::shiftState() const {
   const unsigned live = held_ & ~masked_;

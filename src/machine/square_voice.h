@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/tone_queue.h"
+#include "machine/tone_queue.h"
 
 // The speaker's one voice: takes tones from the queue one after the other and plays them as a
 // square wave at the given sample rate, at a modest volume and with edges rounded by a gentle

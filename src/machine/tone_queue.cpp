@@ -1,4 +1,4 @@
-#include "platform/tone_queue.h"
+#include "machine/tone_queue.h"
 
 bool ToneQueue::tryPush(const Tone& tone) {
   const std::size_t pushed = pushed_.load(std::memory_order_relaxed);

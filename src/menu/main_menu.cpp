@@ -4,7 +4,7 @@
 
 #include "core/game.h"
 #include "panel/play_screen.h"
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 #include "present/colours.h"
 #include "present/places.h"
 #include "present/vector_font.h"

@@ -1,4 +1,4 @@
-#include "platform/default_palette.h"
+#include "present/default_palette.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/control_flow.h"
-#include "platform/key_buffer.h"
+#include "machine/control_flow.h"
+#include "machine/key_buffer.h"
 #include "present/colours.h"
 #include "present/screen_services.h"
 #include "present/vector_font.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/control_flow.h"
+#include "machine/control_flow.h"
 
 class ScreenServices;
 struct VectorFont;

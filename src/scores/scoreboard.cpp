@@ -5,7 +5,7 @@
 
 #include "core/game.h"
 #include "core/numeric_value.h"
-#include "platform/control_flow.h"
+#include "machine/control_flow.h"
 #include "present/colours.h"
 #include "present/places.h"
 #include "present/text_entry.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/frame.h"
-#include "platform/sdl/screen_layout.h"
+#include "machine/frame.h"
+#include "sdl/screen_layout.h"
 
 // One output pixel's share of the source: `first` and `second` are neighbouring source pixels
 // (the same one inside an enlarged pixel), `weight` of 0..256 is the part of `second`.

@@ -1,4 +1,4 @@
-#include "platform/sdl/full_screen.h"
+#include "sdl/full_screen.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl/game_controller.h"
+#include "sdl/game_controller.h"
 
 #include <SDL.h>
 

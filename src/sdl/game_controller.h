@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/key_buffer.h"
-#include "platform/sdl/gamepad_keys.h"
-#include "platform/sdl/modifier_keys.h"
+#include "machine/key_buffer.h"
+#include "sdl/gamepad_keys.h"
+#include "sdl/modifier_keys.h"
 
 struct _SDL_GameController;
 union SDL_Event;

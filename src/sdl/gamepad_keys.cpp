@@ -1,9 +1,9 @@
-#include "platform/sdl/gamepad_keys.h"
+#include "sdl/gamepad_keys.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 
 namespace {
 

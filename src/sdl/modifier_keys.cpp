@@ -1,4 +1,4 @@
-#include "platform/sdl/modifier_keys.h"
+#include "sdl/modifier_keys.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/held_modifiers.h"
+#include "machine/held_modifiers.h"
 
 union SDL_Event;
 

@@ -1,8 +1,8 @@
-#include "platform/sdl/pc_keys.h"
+#include "sdl/pc_keys.h"
 
 #include <SDL.h>
 
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 
 namespace {
 

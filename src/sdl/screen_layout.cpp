@@ -1,8 +1,8 @@
-#include "platform/sdl/screen_layout.h"
+#include "sdl/screen_layout.h"
 
 #include <algorithm>
 
-#include "platform/frame.h"
+#include "machine/frame.h"
 
 ScreenLayout layoutForWindow(int windowWidth, int windowHeight, int sourceWidth, int sourceHeight) {
   ScreenLayout layout;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/frame.h"
+#include "machine/frame.h"
 
 // Where the 320x200 frame goes in a window of the given size. The PC showed it at 4:3, each pixel
 // 1.2 times as tall as wide. The frame is enlarged by a whole number (`factor`: every pixel a

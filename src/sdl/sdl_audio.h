@@ -8,8 +8,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/square_voice.h"
-#include "platform/tone_queue.h"
+#include "machine/square_voice.h"
+#include "machine/tone_queue.h"
 
 // The speaker on a desktop: an SDL audio device whose callback renders the square voice from the
 // tune queue. An open device keeps SDL's audio thread cycling about 90 times a second even when it

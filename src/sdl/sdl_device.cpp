@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_device.h"
+#include "sdl/sdl_device.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -14,10 +14,10 @@
 #include <thread>
 #include <utility>
 
-#include "platform/control_flow.h"
-#include "platform/scoped_environment.h"
-#include "platform/sdl/pc_keys.h"
-#include "platform/sdl/window_icon.h"
+#include "machine/control_flow.h"
+#include "files/scoped_environment.h"
+#include "sdl/pc_keys.h"
+#include "sdl/window_icon.h"
 
 namespace {
 

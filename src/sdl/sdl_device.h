@@ -7,18 +7,18 @@
 #include <string>
 #include <string_view>
 
-#include "platform/device.h"
-#include "platform/key_buffer.h"
-#include "platform/posix_files.h"
-#include "platform/sdl/frame_scaler.h"
-#include "platform/sdl/full_screen.h"
-#include "platform/sdl/game_controller.h"
-#include "platform/sdl/modifier_keys.h"
-#include "platform/sdl/present_pacer.h"
-#include "platform/sdl/sdl_audio.h"
-#include "platform/sdl/text_screen.h"
-#include "platform/sdl/text_terminal.h"
-#include "platform/sdl/window_settings_file.h"
+#include "machine/device.h"
+#include "machine/key_buffer.h"
+#include "files/posix_files.h"
+#include "sdl/frame_scaler.h"
+#include "sdl/full_screen.h"
+#include "sdl/game_controller.h"
+#include "sdl/modifier_keys.h"
+#include "sdl/present_pacer.h"
+#include "sdl/sdl_audio.h"
+#include "sdl/text_screen.h"
+#include "sdl/text_terminal.h"
+#include "sdl/window_settings_file.h"
 
 struct SDL_Window;
 struct SDL_Surface;

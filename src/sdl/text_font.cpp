@@ -1,4 +1,4 @@
-#include "platform/sdl/text_font.h"
+#include "sdl/text_font.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/text_screen.h"
+#include "sdl/text_screen.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/frame.h"
-#include "platform/sdl/text_font.h"
+#include "machine/frame.h"
+#include "sdl/text_font.h"
 
 // The 80x25 text screen as the PC's text mode put it on the monitor: each character a cell of
 // the text font, light grey on black, 640x400 pixels in all, shown at 4:3 like the game picture.

@@ -1,4 +1,4 @@
-#include "platform/sdl/window_icon.h"
+#include "sdl/window_icon.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/window_settings_file.h"
+#include "sdl/window_settings_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

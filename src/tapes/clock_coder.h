@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/tape/tape_format.h"
+#include "tapes/tape_format.h"
 
 namespace tape {
 

@@ -1,9 +1,9 @@
-#include "platform/tape/recording_device.h"
+#include "tapes/recording_device.h"
 
 #include <utility>
 
-#include "platform/control_flow.h"
-#include "platform/version.h"
+#include "machine/control_flow.h"
+#include "program_version.h"
 
 using tape::Answer;
 

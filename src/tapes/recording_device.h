@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/device.h"
-#include "platform/tape/clock_coder.h"
-#include "platform/tape/tape_writer.h"
-#include "platform/tone_queue.h"
+#include "machine/device.h"
+#include "tapes/clock_coder.h"
+#include "tapes/tape_writer.h"
+#include "machine/tone_queue.h"
 
 // Wraps any device and writes every answer it gives the game to a tape, in the order given.
 //

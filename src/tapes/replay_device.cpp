@@ -1,11 +1,11 @@
-#include "platform/tape/replay_device.h"
+#include "tapes/replay_device.h"
 
 #include <cstring>
 #include <utility>
 
-#include "platform/control_flow.h"
-#include "platform/key_buffer.h"
-#include "platform/tape/tape_reader.h"
+#include "machine/control_flow.h"
+#include "machine/key_buffer.h"
+#include "tapes/tape_reader.h"
 
 using tape::Answer;
 

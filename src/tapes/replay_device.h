@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/tape/clock_coder.h"
-#include "platform/tape/tape_format.h"
-#include "platform/tone_queue.h"
+#include "machine/device.h"
+#include "tapes/clock_coder.h"
+#include "tapes/tape_format.h"
+#include "machine/tone_queue.h"
 
 // The game asked for something the tape does not hold next (another build, a changed rule), or
 // a data file here is not the one the tape was recorded with: the replay stops at once rather

@@ -1,4 +1,4 @@
-#include "platform/tape/tape_format.h"
+#include "tapes/tape_format.h"
 
 #include <algorithm>
 #include <utility>

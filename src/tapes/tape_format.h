@@ -38,7 +38,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_answer.h"
+#include "machine/file_answer.h"
 
 namespace tape {
 

@@ -1,4 +1,4 @@
-#include "platform/tape/tape_reader.h"
+#include "tapes/tape_reader.h"
 
 #include <fstream>
 #include <iterator>

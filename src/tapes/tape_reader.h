@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/tape/tape_format.h"
+#include "tapes/tape_format.h"
 
 namespace tape {
 

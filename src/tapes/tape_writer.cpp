@@ -1,4 +1,4 @@
-#include "platform/tape/tape_writer.h"
+#include "tapes/tape_writer.h"
 
 #include <cerrno>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tape/tape_format.h"
+#include "tapes/tape_format.h"
 
 // Writes a tape as the run goes: the header at once, then the answers in chunks, each flushed to
 // the file as it is written, so the tape on disk is whole up to the last chunk whatever ends the

@@ -1,4 +1,4 @@
-#include "platform/web/web_device.h"
+#include "web/web_device.h"
 
 #include <emscripten.h>
 

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/key_buffer.h"
-#include "platform/posix_files.h"
-#include "platform/square_voice.h"
-#include "platform/tone_queue.h"
-#include "platform/web/web_keys.h"
+#include "machine/device.h"
+#include "machine/key_buffer.h"
+#include "files/posix_files.h"
+#include "machine/square_voice.h"
+#include "machine/tone_queue.h"
+#include "web/web_keys.h"
 
 // The game's machine in a web page (built with emscripten). The program's loop blocks as it does
 // everywhere; every wait hands the page back to the browser (Asyncify) until the deadline or the

@@ -1,6 +1,6 @@
-#include "platform/web/web_keys.h"
+#include "web/web_keys.h"
 
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 
 namespace {
 

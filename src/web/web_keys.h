@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/held_modifiers.h"
+#include "machine/held_modifiers.h"
 
 // What one keyboard event of the page means to the game, as the window device gives it: the
 // keys it types (one character, or NUL and the PC's scan code), whether it is the full-screen

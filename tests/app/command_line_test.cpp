@@ -1,6 +1,6 @@
 // The command line read from its table of options: values, flags, the operand, --help,
 // --version, and every way a command line can be wrong.
-#include "platform/command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/control_flow.h"
-#include "platform/default_palette.h"
+#include "machine/control_flow.h"
+#include "present/default_palette.h"
 #include "play/pass.h"
 #include "play/play_fixture.h"
 #include "play/resolve_landing.h"
@@ -18,8 +18,8 @@
 #include "support/test_support.h"
 
 #ifdef MOLDRAKE_BENCH_FRAME_SCALER
-#include "platform/sdl/frame_scaler.h"
-#include "platform/sdl/screen_layout.h"
+#include "sdl/frame_scaler.h"
+#include "sdl/screen_layout.h"
 #endif
 
 namespace {

@@ -1,5 +1,5 @@
 // How a data file's name finds its entry in its folder.
-#include "platform/data_file.h"
+#include "files/data_file.h"
 
 #include <gtest/gtest.h>
 

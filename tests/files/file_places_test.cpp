@@ -1,6 +1,6 @@
 // Where the game takes its data files and keeps its score file, from the command line, the
 // binary's place, the environment and what the folders hold.
-#include "platform/file_places.h"
+#include "files/file_places.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The POSIX file store of the devices: its answers, its folders, and the score file's replacement
 // of the start of the old file. The refusals of links, FIFOs and full disks are run end to end in
 // tests/scores and tests/shell.
-#include "platform/posix_files.h"
+#include "files/posix_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

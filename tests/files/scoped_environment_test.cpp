@@ -1,4 +1,4 @@
-#include "platform/scoped_environment.h"
+#include "files/scoped_environment.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 
 #include "core/game.h"
 #include "fuzz_support.h"
-#include "platform/headless/headless_device.h"
-#include "platform/tape/replay_device.h"
-#include "platform/tape/tape_format.h"
+#include "headless/headless_device.h"
+#include "tapes/replay_device.h"
+#include "tapes/tape_format.h"
 #include "shell/program.h"
 
 namespace {

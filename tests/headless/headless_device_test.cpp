@@ -1,8 +1,8 @@
-#include "platform/headless/headless_device.h"
+#include "headless/headless_device.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 
 namespace {
 

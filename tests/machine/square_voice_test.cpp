@@ -1,4 +1,4 @@
-#include "platform/square_voice.h"
+#include "machine/square_voice.h"
 
 #include <gtest/gtest.h>
 

@@ -77,8 +77,8 @@ src/scores/score_file.cpp #include <fstream>
 src/shell/startup.cpp #include <filesystem>
 src/present/vector_font.cpp #include <cstdio>
 src/menu/instructions.cpp #include <sys/stat.h>
-src/present/screen_services.cpp #include "platform/data_file.h"
-src/core/numeric_value.cpp #include "platform/posix_files.h"
+src/present/screen_services.cpp #include "files/data_file.h"
+src/core/numeric_value.cpp #include "files/posix_files.h"
 src/scores/score_file.cpp int fd = ::open("scores.dat", 0);
 src/shell/startup.cpp FILE* f = fopen("FONT.DAT", "rb");
 src/play/pass.cpp std::ifstream in("BLOCKS.PIC");

@@ -1,4 +1,4 @@
-#include "platform/sdl/frame_scaler.h"
+#include "sdl/frame_scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/key_buffer.h"
-#include "platform/sdl/sdl_device.h"
+#include "machine/key_buffer.h"
+#include "sdl/sdl_device.h"
 
 namespace {
 

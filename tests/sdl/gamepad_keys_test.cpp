@@ -1,11 +1,11 @@
-#include "platform/sdl/gamepad_keys.h"
+#include "sdl/gamepad_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/sdl/modifier_keys.h"
+#include "sdl/modifier_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 #include "sdl_events.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/sdl/pc_keys.h"
+#include "sdl/pc_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 #include "sdl_events.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sdl/present_pacer.h"
+#include "sdl/present_pacer.h"
 
 #include <gtest/gtest.h>
 

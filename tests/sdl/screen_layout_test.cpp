@@ -1,4 +1,4 @@
-#include "platform/sdl/screen_layout.h"
+#include "sdl/screen_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_audio.h"
+#include "sdl/sdl_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/scoped_environment.h"
+#include "files/scoped_environment.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_device.h"
+#include "sdl/sdl_device.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/control_flow.h"
-#include "platform/scoped_environment.h"
+#include "machine/control_flow.h"
+#include "files/scoped_environment.h"
 #include "sdl_events.h"
 #include "text_readback.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/screen_layout.h"
-#include "platform/sdl/text_font.h"
-#include "platform/sdl/text_screen.h"
+#include "sdl/screen_layout.h"
+#include "sdl/text_font.h"
+#include "sdl/text_screen.h"
 
 // The text screen read back from its pixels, cell by cell against the text font.
 using TextRows = std::array<std::string, TextScreen::kRows>;

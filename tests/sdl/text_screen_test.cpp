@@ -1,11 +1,11 @@
-#include "platform/sdl/text_screen.h"
+#include "sdl/text_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "platform/sdl/text_font.h"
+#include "sdl/text_font.h"
 #include "text_readback.h"
 
 namespace {

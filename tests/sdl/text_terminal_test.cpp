@@ -1,4 +1,4 @@
-#include "platform/sdl/text_terminal.h"
+#include "sdl/text_terminal.h"
 
 #include <gtest/gtest.h>
 

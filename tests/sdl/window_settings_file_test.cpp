@@ -1,4 +1,4 @@
-#include "platform/sdl/window_settings_file.h"
+#include "sdl/window_settings_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/sdl_device.h"
-#include "platform/sdl/window_settings_file.h"
+#include "sdl/sdl_device.h"
+#include "sdl/window_settings_file.h"
 #include "sdl_events.h"
 #include "text_readback.h"
 

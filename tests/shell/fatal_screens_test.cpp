@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/control_flow.h"
+#include "machine/control_flow.h"
 #include "shell/program.h"
 #include "support/test_support.h"
 

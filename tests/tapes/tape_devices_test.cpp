@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/control_flow.h"
-#include "platform/headless/headless_device.h"
-#include "platform/key_buffer.h"
-#include "platform/tape/recording_device.h"
-#include "platform/tape/replay_device.h"
-#include "platform/tape/tape_reader.h"
+#include "machine/control_flow.h"
+#include "headless/headless_device.h"
+#include "machine/key_buffer.h"
+#include "tapes/recording_device.h"
+#include "tapes/replay_device.h"
+#include "tapes/tape_reader.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "platform/tape/tape_format.h"
+#include "tapes/tape_format.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "platform/wav_writer.h"
+#include "sim/wav_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "platform/web/web_keys.h"
+#include "web/web_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 
 namespace {
 
