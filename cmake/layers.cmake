@@ -48,6 +48,7 @@ function(moldrake_layer name)
       list(REMOVE_ITEM srcs ${folder}/${skip})
     endforeach()
   endif()
+  set_property(GLOBAL APPEND PROPERTY MOLDRAKE_LAYER_NAMES ${name})
   set(root ${CMAKE_BINARY_DIR}/layers/${name})
   file(MAKE_DIRECTORY ${root})
   file(CREATE_LINK ${folder} ${root}/${name} SYMBOLIC)
@@ -96,3 +97,13 @@ moldrake_layer(app      BELOW shell tapes files MAINS_ON sdl web)
 target_include_directories(moldrake_machine PUBLIC ${MOLDRAKE_GENERATED_INCLUDE})
 find_package(Threads REQUIRED)
 target_link_libraries(moldrake_machine PUBLIC Threads::Threads)
+
+# What each layer's sources see, one line a layer ("name: dir;dir..."), for the test that an
+# upward include fails to build (tests/scripts/layer_build_test.sh).
+get_property(moldrake_layer_names GLOBAL PROPERTY MOLDRAKE_LAYER_NAMES)
+set(moldrake_layer_includes "")
+foreach(name IN LISTS moldrake_layer_names)
+  string(APPEND moldrake_layer_includes
+    "${name}: $<TARGET_PROPERTY:moldrake_${name},INTERFACE_INCLUDE_DIRECTORIES>\n")
+endforeach()
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layer_includes.txt CONTENT "${moldrake_layer_includes}")
