@@ -7,12 +7,12 @@
 #include "app/command_line.h"
 #include "app/data_folder_option.h"
 #include "files/file_places.h"
+#include "program_version.h"
 #include "sdl/sdl_device.h"
+#include "shell/program.h"
 #include "tapes/recording_device.h"
 #include "tapes/replay_device.h"
 #include "tapes/tape_reader.h"
-#include "program_version.h"
-#include "shell/program.h"
 
 namespace {
 

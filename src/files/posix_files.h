@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
+#include "files/file_places.h"
 #include "machine/device.h"
 #include "machine/file_answer.h"
-#include "files/file_places.h"
 
 // The device's files on a POSIX system, for the window and the headless device alike: the data
 // files in one folder and the score file in another, both the working directory unless given.

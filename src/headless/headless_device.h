@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "files/posix_files.h"
 #include "machine/device.h"
 #include "machine/key_buffer.h"
-#include "files/posix_files.h"
 #include "machine/square_voice.h"
 #include "machine/tone_queue.h"
 

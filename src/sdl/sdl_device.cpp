@@ -14,8 +14,8 @@
 #include <thread>
 #include <utility>
 
-#include "machine/control_flow.h"
 #include "files/scoped_environment.h"
+#include "machine/control_flow.h"
 #include "sdl/pc_keys.h"
 #include "sdl/window_icon.h"
 

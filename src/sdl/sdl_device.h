@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "files/posix_files.h"
 #include "machine/device.h"
 #include "machine/key_buffer.h"
-#include "files/posix_files.h"
 #include "sdl/frame_scaler.h"
 #include "sdl/full_screen.h"
 #include "sdl/game_controller.h"

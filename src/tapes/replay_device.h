@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "machine/device.h"
+#include "machine/tone_queue.h"
 #include "tapes/clock_coder.h"
 #include "tapes/tape_format.h"
-#include "machine/tone_queue.h"
 
 // The game asked for something the tape does not hold next (another build, a changed rule), or
 // a data file here is not the one the tape was recorded with: the replay stops at once rather

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "files/posix_files.h"
 #include "machine/device.h"
 #include "machine/key_buffer.h"
-#include "files/posix_files.h"
 #include "machine/square_voice.h"
 #include "machine/tone_queue.h"
 #include "web/web_keys.h"

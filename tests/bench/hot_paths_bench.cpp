@@ -10,10 +10,10 @@
 #include <string>
 
 #include "machine/control_flow.h"
-#include "present/default_palette.h"
 #include "play/pass.h"
 #include "play/play_fixture.h"
 #include "play/resolve_landing.h"
+#include "present/default_palette.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
 

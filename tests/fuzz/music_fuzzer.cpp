@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "machine/control_flow.h"
 #include "headless/headless_device.h"
+#include "machine/control_flow.h"
 #include "machine/tone_queue.h"
 #include "present/screen_services.h"
 

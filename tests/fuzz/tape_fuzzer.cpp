@@ -10,9 +10,9 @@
 #include "core/game.h"
 #include "fuzz_support.h"
 #include "headless/headless_device.h"
+#include "shell/program.h"
 #include "tapes/replay_device.h"
 #include "tapes/tape_format.h"
-#include "shell/program.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/game.h"
-#include "machine/control_flow.h"
 #include "headless/headless_device.h"
+#include "machine/control_flow.h"
 #include "machine/key_buffer.h"
 #include "present/colours.h"
 #include "present/places.h"

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "machine/control_flow.h"
 #include "files/scoped_environment.h"
+#include "machine/control_flow.h"
 #include "sdl_events.h"
 #include "text_readback.h"
 

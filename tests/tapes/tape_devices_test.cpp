@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "machine/control_flow.h"
 #include "headless/headless_device.h"
+#include "machine/control_flow.h"
 #include "machine/key_buffer.h"
+#include "support/test_support.h"
 #include "tapes/recording_device.h"
 #include "tapes/replay_device.h"
 #include "tapes/tape_reader.h"
-#include "support/test_support.h"
 
 namespace {
 

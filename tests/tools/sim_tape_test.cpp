@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "tapes/tape_format.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
+#include "tapes/tape_format.h"
 
 namespace fs = std::filesystem;
 

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "machine/control_flow.h"
 #include "app/data_folder_option.h"
 #include "files/file_places.h"
 #include "headless/headless_device.h"
-#include "tapes/recording_device.h"
+#include "machine/control_flow.h"
 #include "program_version.h"
-#include "wav_writer.h"
 #include "script_runner.h"
 #include "shell/program.h"
 #include "tape_runs.h"
+#include "tapes/recording_device.h"
+#include "wav_writer.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "headless/headless_device.h"
-#include "tapes/replay_device.h"
-#include "tapes/tape_reader.h"
 #include "script_runner.h"
 #include "shell/program.h"
+#include "tapes/replay_device.h"
+#include "tapes/tape_reader.h"
 
 namespace {
 
