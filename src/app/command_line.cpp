@@ -30,10 +30,14 @@ std::string usageLine(const CommandLine& line) {
   return usage;
 }
 
+std::string wrongUse(const CommandLine& line, const std::string& what) {
+  return line.program + ": " + what + "; see --help";
+}
+
 CommandOutcome readCommandLine(const CommandLine& line, int argc, const char* const* argv,
                                std::ostream& out, std::ostream& err) {
   const auto wrong = [&](const std::string& why) {
-    err << (why.empty() ? usageLine(line) : line.program + ": " + why) << '\n';
+    err << why << '\n';
     return stop(2);
   };
   bool operandTaken = false;
@@ -41,7 +45,9 @@ CommandOutcome readCommandLine(const CommandLine& line, int argc, const char* co
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-      if (line.operandName.empty() || operandTaken) return wrong("");
+      if (line.operandName.empty() || operandTaken) {
+        return wrong(wrongUse(line, "unexpected argument " + arg));
+      }
       line.takeOperand(arg);
       operandTaken = true;
       continue;
@@ -67,18 +73,20 @@ CommandOutcome readCommandLine(const CommandLine& line, int argc, const char* co
     }
     const std::size_t equals = arg.find('=');
     const CommandOption* option = findOption(line, arg.substr(0, equals));
-    if (option == nullptr) return wrong("");
+    if (option == nullptr) return wrong(wrongUse(line, "unknown option " + arg.substr(0, equals)));
     std::string value;
     if (equals != std::string::npos) {
-      if (option->valueName.empty()) return wrong("");
+      if (option->valueName.empty()) return wrong(wrongUse(line, option->name + " takes no value"));
       value = arg.substr(equals + 1);
     } else if (!option->valueName.empty()) {
-      if (i + 1 >= argc) return wrong("");
+      if (i + 1 >= argc) return wrong(wrongUse(line, option->name + " needs " + option->valueName));
       value = argv[++i];
     }
     const std::string why = option->take(value);
-    if (!why.empty()) return wrong(why);
+    if (!why.empty()) return wrong(line.program + ": " + why);
   }
-  if (!line.operandName.empty() && !line.operandOptional && !operandTaken) return wrong("");
+  if (!line.operandName.empty() && !line.operandOptional && !operandTaken) {
+    return wrong(usageLine(line));
+  }
   return {};
 }

@@ -33,10 +33,14 @@ struct CommandOutcome {
 
 // Reads argv[1..]. An option's value is the next argument or follows "=" ("--data=DIR"); "--"
 // ends the options, and "-" alone is an operand. --help and --version print to `out`; a wrong
-// command line prints one line to `err`: the option's own complaint about its value, else the
-// usage line.
+// command line prints one line to `err`: what is wrong ("prog: unknown option --ful; see --help",
+// or the option's own complaint about its value), or the usage line where a required operand is
+// missing.
 CommandOutcome readCommandLine(const CommandLine& line, int argc, const char* const* argv,
                                std::ostream& out, std::ostream& err);
+
+// "prog: WHAT; see --help", the line for a command line that is wrong in the way `what` says.
+std::string wrongUse(const CommandLine& line, const std::string& what);
 
 // "usage: moldrake [--fullscreen] [--window] [--data DIR] [--help] [--version]".
 std::string usageLine(const CommandLine& line);

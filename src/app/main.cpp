@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
         tapeFile(replayFile)}}};
   const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
-  if (recordFile && replayFile) return std::cerr << usageLine(line) << '\n', 2;
+  if (recordFile && replayFile) {
+    return std::cerr << wrongUse(line, "--record and --replay cannot be used together") << '\n', 2;
+  }
   FilePlaces places = findFilePlaces(dataFolder);
   if (!places.error.empty()) return std::cerr << "moldrake: " << places.error << '\n', 1;
   SdlDevice device{PosixFiles(std::move(places))};

@@ -26,8 +26,5 @@ struct Game {
   ScreenId current = ScreenId::Startup;  // the screen that is running
   Guard guard = Guard::None;
   int exitStatus = 0;
-  // The player closed the window (or the terminal asked the program to stop): what is left to do
-  // is done at once, with no waits.
-  bool windowClosed = false;
   std::string lastError;  // the underlying reason of a program error, for the error stream
 };

@@ -11,6 +11,6 @@ struct HighScoreRow {
 
 struct HighScoreTable {
   std::array<HighScoreRow, 5> rows;
-  // The row (1 to 5) that holds a score just inserted, while its name is asked for; 0 otherwise.
+  // The row (1 to 5) that holds a score just inserted, until its name is in; 0 otherwise.
   int newRank = 0;
 };

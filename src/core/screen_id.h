@@ -12,6 +12,8 @@ enum class ScreenId {
   ShowGameOver,
   ShowScoreboard,
   ShowScoreTable,
+  EndClosedGame,
+  SaveClosedTable,
   DrawMainMenu,
   RunMainMenu,
   SetLevel,
@@ -21,5 +23,7 @@ enum class ScreenId {
   PlayGame,
   ShapeStart,
   ExitGame,
+  ClosingPause,
+  LeaveAtOnce,
   End,
 };

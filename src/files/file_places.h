@@ -10,6 +10,9 @@
 struct FilePlaces {
   std::filesystem::path dataFolder = ".";
   std::filesystem::path scoresFolder = ".";
+  // The score file's own name in scoresFolder, whatever name the game asks for; empty: the name
+  // asked, in any letter case.
+  std::string scoresName;
   // Added to the reason a data file failed: where the files were looked for, in order. Empty
   // when the working directory holds some of them and is taken, as it always was.
   std::string dataNote;

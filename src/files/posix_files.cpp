@@ -220,8 +220,13 @@ FileAnswer PosixFiles::readDataFile(std::string_view name) const {
                places_.dataNote);
 }
 
+fs::path PosixFiles::scoreEntry(std::string_view name) const {
+  if (!places_.scoresName.empty()) return places_.scoresFolder / places_.scoresName;
+  return resolveDataFile(places_.scoresFolder, name);
+}
+
 FileAnswer PosixFiles::readScoreFile(std::string_view name) const {
-  const fs::path entry = resolveDataFile(places_.scoresFolder, name);
+  const fs::path entry = scoreEntry(name);
   return noted(answer(entry,
                       [&](FileAnswer& a) {
                         const Descriptor file(openRegular(followLinks(entry), O_RDONLY));
@@ -231,7 +236,7 @@ FileAnswer PosixFiles::readScoreFile(std::string_view name) const {
 }
 
 FileAnswer PosixFiles::replaceScoreFile(std::string_view name, std::string_view head) const {
-  const fs::path entry = resolveDataFile(places_.scoresFolder, name);
+  const fs::path entry = scoreEntry(name);
   return noted(answer(entry,
                       [&](FileAnswer&) {
                         makeFolder(places_.scoresFolder);

@@ -29,6 +29,8 @@ class PosixFiles {
   const std::filesystem::path& scoresFolder() const { return places_.scoresFolder; }
 
  private:
+  std::filesystem::path scoreEntry(std::string_view name) const;
+
   FilePlaces places_;
 };
 

@@ -49,6 +49,7 @@ class HeadlessDevice : public PosixFileDevice {
   std::int64_t fineMicros() override;
   std::int64_t startOfDayMicros() const override { return options_.startOfDayMicros; }
   void sleepUntil(std::int64_t fineDeadline) override;
+  std::optional<std::int64_t> peekFineMicros() const override { return now_; }
   std::optional<std::uint64_t> seedOverride() const override { return options_.seed; }
   ToneQueue& tones() override { return tones_; }
   void textClear() override;
@@ -62,8 +63,8 @@ class HeadlessDevice : public PosixFileDevice {
   // Calls `hook` as soon as the virtual clock reaches `at`; the hook may set the next wake-up.
   void setWakeup(std::int64_t at, std::function<void()> hook);
   void setWakeupTime(std::int64_t at) { wakeAt_ = at; }
-  // The player closes the window (or the terminal sends SIGINT or SIGTERM): the next key poll or
-  // sleep throws WindowClosed, as on the window device.
+  // The player closes the window (or the terminal sends SIGINT, SIGTERM or SIGHUP): the next key
+  // poll or sleep throws WindowClosed, as on the window device.
   void requestClose() { closeRequested_ = true; }
   void clearWakeup() { wakeAt_.reset(); }
   std::int64_t now() const { return now_; }

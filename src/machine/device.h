@@ -39,6 +39,9 @@ class Device {
   virtual std::int64_t startOfDayMicros() const = 0;
   // Blocks until the fine clock reaches the deadline, or earlier when input arrives.
   virtual void sleepUntil(std::int64_t fineDeadline) = 0;
+  // The fine clock read with no effect on the run (a virtual clock does not step for it), for a
+  // recorder's notes; none where the device cannot tell.
+  virtual std::optional<std::int64_t> peekFineMicros() const { return std::nullopt; }
 
   // A seed that replaces the one the game derives from the clock (the headless runner's --seed).
   virtual std::optional<std::uint64_t> seedOverride() const { return std::nullopt; }

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "machine/control_flow.h"
 #include "machine/key_buffer.h"
 #include "present/colours.h"
 #include "present/screen_services.h"
@@ -65,15 +64,13 @@ std::string readEntry(ScreenServices& screen, const VectorFont& font, int x, int
 
 std::string TextEntryField(ScreenServices& screen, const VectorFont& font, int x, int y, int colour,
                            int maxLength) {
+  std::string typed;
+  return TextEntryField(screen, font, x, y, colour, maxLength, typed);
+}
+
+std::string TextEntryField(ScreenServices& screen, const VectorFont& font, int x, int y, int colour,
+                           int maxLength, std::string& typed) {
+  typed.clear();
   screen.flushKeys();
-  std::string text;
-  try {
-    return readEntry(screen, font, x, y, colour, maxLength, text);
-  } catch (const WindowClosed&) {
-    // Closing the window ends the entry as Enter would, so that the caller can keep what was
-    // typed before it leaves.
-    EntryClosed closed;
-    closed.text = text.empty() ? "NO NAME" : text;
-    throw closed;
-  }
+  return readEntry(screen, font, x, y, colour, maxLength, typed);
 }

@@ -5,7 +5,6 @@
 
 #include "core/game.h"
 #include "core/numeric_value.h"
-#include "machine/control_flow.h"
 #include "present/colours.h"
 #include "present/places.h"
 #include "present/text_entry.h"
@@ -29,20 +28,40 @@ bool scoreEntersTable(const Game& game) {
   return game.state.score > rowScoreValue(game, 5);
 }
 
-}  // namespace
-
-ScreenId showGameOver(Game& game) {
+// The banner, the merge of the file, and the new row when the score enters the table (then true).
+bool endGame(Game& game) {
   ScreenServices& screen = game.screen;
   screen.drawBox(70, 8, 147, 18, colour::kBanner);
   screen.floodFill(71, 9, colour::kPanel, colour::kBanner);
   drawTextAt(game, 58, 10, colour::kBanner, "  Game Over");
   mergeScoreFile(game);
   game.scores.newRank = 0;
-  if (scoreEntersTable(game)) {
-    insertNewScore(game);
-    return ScreenId::ShowScoreTable;
+  if (!scoreEntersTable(game)) return false;
+  insertNewScore(game);
+  return true;
+}
+
+}  // namespace
+
+ScreenId showGameOver(Game& game) {
+  return endGame(game) ? ScreenId::ShowScoreTable : ScreenId::DrawMainMenu;
+}
+
+ScreenId endClosedGame(Game& game) {
+  return endGame(game) ? ScreenId::SaveClosedTable : ScreenId::LeaveAtOnce;
+}
+
+ScreenId saveClosedTable(Game& game) {
+  const int newRank = game.scores.newRank;
+  if (newRank != 0) {
+    // The entry ends as Enter would, with what it had taken.
+    const std::string& typed = game.state.entryText;
+    game.scores.rows[static_cast<std::size_t>(newRank - 1)].name =
+        typed.empty() ? "NO NAME" : typed;
+    game.scores.newRank = 0;
   }
-  return ScreenId::DrawMainMenu;
+  saveScoreFile(game);
+  return ScreenId::LeaveAtOnce;
 }
 
 ScreenId showScoreboard(Game& game) {
@@ -55,6 +74,7 @@ void insertNewScore(Game& game) {
   auto& rows = game.scores.rows;
   rows[4].score = std::to_string(game.state.score);
   rows[4].name = "      ";
+  game.state.entryText.clear();  // nothing typed for it yet
   int& newRank = game.scores.newRank;
   newRank = 5;
   // One full pass from the bottom up; equal scores stay in place, so the older entry stays above.
@@ -86,28 +106,17 @@ ScreenId showScoreTable(Game& game) {
   }
 
   const int newRank = game.scores.newRank;
-  try {
-    if (newRank != 0) {
-      state.entryText = TextEntryField(game.screen, game.font, 56, 24 * newRank + 26,
-                                       32 - 2 * newRank, kNameMaxLength);
-      game.scores.rows[static_cast<std::size_t>(newRank - 1)].name = state.entryText;
-    }
-    screen.drawBox(56, 172, 164, 182, colour::kTableFooter);
-    screen.floodFill(57, 173, colour::kPanel, colour::kTableFooter);
-    drawTextAt(game, 60, 174, colour::kTableFooter, "press any key");
-    screen.flushKeys();
-    screen.waitKey();
-  } catch (const EntryClosed& closed) {
-    // A player who closes the window keeps the score: the entry ends as Enter would, the table
-    // is saved, and the program leaves.
-    state.entryText = closed.text;
-    game.scores.rows[static_cast<std::size_t>(newRank - 1)].name = closed.text;
-    saveScoreFile(game);
-    throw;
-  } catch (const WindowClosed&) {
-    saveScoreFile(game);  // closed at "press any key": the name is already in its row
-    throw;
+  if (newRank != 0) {
+    state.entryText = TextEntryField(game.screen, game.font, 56, 24 * newRank + 26,
+                                     32 - 2 * newRank, kNameMaxLength, state.entryText);
+    game.scores.rows[static_cast<std::size_t>(newRank - 1)].name = state.entryText;
+    game.scores.newRank = 0;
   }
+  screen.drawBox(56, 172, 164, 182, colour::kTableFooter);
+  screen.floodFill(57, 173, colour::kPanel, colour::kTableFooter);
+  drawTextAt(game, 60, 174, colour::kTableFooter, "press any key");
+  screen.flushKeys();
+  screen.waitKey();
   const place::Rect& area = place::kTableArea;
   screen.fillBox(area.x1, area.y1, area.x2, area.y2, 0);
 

@@ -10,5 +10,11 @@ ScreenId showGameOver(Game& game);
 ScreenId showScoreboard(Game& game);
 // Shows the table (with the name entry for a new row), waits for a key and saves the table.
 ScreenId showScoreTable(Game& game);
+// A game the window closed on ends as Esc would end it, at once: the banner and the merge, and
+// the new row when the score enters the table.
+ScreenId endClosedGame(Game& game);
+// The window closed at the table: a new row's entry ends as Enter would ("NO NAME" when nothing
+// was typed), and the table is saved.
+ScreenId saveClosedTable(Game& game);
 // Puts `score` into row 5 and lets it rise past every row with a smaller score.
 void insertNewScore(Game& game);

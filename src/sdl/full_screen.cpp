@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "sdl/window_manager_state.h"
+
 namespace {
 
 // How long a window manager is given to make the window cover the display, beyond the tenth of
@@ -59,7 +61,12 @@ void FullScreen::enter(SDL_Window* window) {
   if (onX11 && !systemIgnores_ && !windowManagerRuns(x11)) systemIgnores_ = true;
 #endif
   if (!systemIgnores_) {
-    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // SDL does not see an X11 window manager's own changes of full screen, and would take a
+    // request for the state it believes in as done; so there the window manager is asked
+    // directly, and told what it already has when that is the case.
+    askedX11_ =
+        x11WindowManagerState(window).has_value() && askX11WindowManagerForFullScreen(window, true);
+    if (!askedX11_) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     bool covered = true;
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (onX11) {
@@ -74,7 +81,12 @@ void FullScreen::enter(SDL_Window* window) {
       SDL_ShowCursor(SDL_DISABLE);
       return;
     }
-    SDL_SetWindowFullscreen(window, 0);
+    if (askedX11_) {
+      askX11WindowManagerForFullScreen(window, false);
+    } else {
+      SDL_SetWindowFullscreen(window, 0);
+    }
+    askedX11_ = false;
     systemIgnores_ = true;
   }
   // Without a window manager the window's own place and size are what the display shows.
@@ -88,6 +100,14 @@ void FullScreen::enter(SDL_Window* window) {
 
 void FullScreen::leave(SDL_Window* window) {
   if (!active()) return;
+  if (state_ == kBySystem && askedX11_) {
+    // The window manager puts back the size and place it had before; the size kept here may be
+    // the full screen's own, when the window manager made the full screen itself.
+    askX11WindowManagerForFullScreen(window, false);
+    state_ = kWindowed;
+    SDL_ShowCursor(SDL_ENABLE);
+    return;
+  }
   if (state_ == kBySystem) {
     SDL_SetWindowFullscreen(window, 0);
   } else {
@@ -105,12 +125,26 @@ void FullScreen::leave(SDL_Window* window) {
   SDL_ShowCursor(SDL_ENABLE);
 }
 
-void FullScreen::toggle(SDL_Window* window) {
-  // The window manager may have ended its full screen by a key of its own.
-  if (state_ == kBySystem && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0) {
-    state_ = kWindowed;
-    SDL_ShowCursor(SDL_ENABLE);
+void FullScreen::follow(SDL_Window* window) {
+  if (state_ == kByUs) return;  // the window's own borderless cover, which no one else undoes
+  bool full = false;
+  if (const auto state = x11WindowManagerState(window)) {
+    full = state->fullScreen;
+    askedX11_ = true;
+  } else {
+    full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
   }
+  const State now = full ? kBySystem : kWindowed;
+  if (now == state_) return;
+  // Its size from before is not known here; leaving, the window system puts it back.
+  if (now == kBySystem) windowedWidth_ = windowedHeight_ = 0;
+  state_ = now;
+  SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void FullScreen::toggle(SDL_Window* window) {
+  // The window manager may have begun or ended a full screen by a key of its own.
+  follow(window);
   if (active()) {
     leave(window);
   } else {

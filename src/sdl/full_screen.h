@@ -10,7 +10,10 @@ class FullScreen {
   bool active() const { return state_ != kWindowed; }
   void enter(SDL_Window* window);
   void leave(SDL_Window* window);
+  // From the state the window is really in.
   void toggle(SDL_Window* window);
+  // Takes up a change of full screen the window manager made by itself.
+  void follow(SDL_Window* window);
 
   // The window's size as a window: what it is now, or what it goes back to from full screen.
   void windowedSize(SDL_Window* window, int& width, int& height) const;
@@ -22,4 +25,5 @@ class FullScreen {
   State state_ = kWindowed;
   int windowedWidth_ = 0, windowedHeight_ = 0;
   bool systemIgnores_ = false;  // the window system did not act on a request
+  bool askedX11_ = false;       // the request went to an X11 window manager, not through SDL
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "sdl/joystick_keys.h"
+
 namespace {
 
 // A plugged-in controller is read every 4 ms, as often as a common pad reports; with none, a
@@ -50,6 +52,8 @@ void GameControllers::close() {
   if (!open_) return;
   for (SDL_GameController* controller : opened_) SDL_GameControllerClose(controller);
   opened_.clear();
+  for (SDL_Joystick* joystick : joysticks_) SDL_JoystickClose(joystick);
+  joysticks_.clear();
   pads_.releaseAll();
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   open_ = false;
@@ -94,6 +98,41 @@ bool GameControllers::onEvent(const SDL_Event& event, std::int64_t now, KeyBuffe
       return follow(
           pads_.onButton(event.cbutton.which, *button, event.type == SDL_CONTROLLERBUTTONDOWN, now),
           keys, modifiers);
+    }
+    case SDL_JOYDEVICEADDED:
+      // Every joystick comes as one; those with a mapping come again as controllers.
+      if (!SDL_IsGameController(event.jdevice.which)) {
+        if (SDL_Joystick* joystick = SDL_JoystickOpen(event.jdevice.which)) {
+          if (std::find(joysticks_.begin(), joysticks_.end(), joystick) == joysticks_.end()) {
+            joysticks_.push_back(joystick);
+          } else {
+            SDL_JoystickClose(joystick);
+          }
+        }
+      }
+      return false;
+    case SDL_JOYDEVICEREMOVED: {
+      const auto gone = std::find_if(joysticks_.begin(), joysticks_.end(), [&](SDL_Joystick* j) {
+        return SDL_JoystickInstanceID(j) == event.jdevice.which;
+      });
+      if (gone == joysticks_.end()) return false;
+      SDL_JoystickClose(*gone);
+      joysticks_.erase(gone);
+      return follow(pads_.onRemoved(event.jdevice.which, now), keys, modifiers);
+    }
+    case SDL_JOYHATMOTION:
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP: {
+      // A controller's joystick sends these too; only those without a mapping are read here.
+      const SDL_JoystickID from = event.type == SDL_JOYHATMOTION    ? event.jhat.which
+                                  : event.type == SDL_JOYAXISMOTION ? event.jaxis.which
+                                                                    : event.jbutton.which;
+      const bool plain = std::any_of(joysticks_.begin(), joysticks_.end(), [&](SDL_Joystick* j) {
+        return SDL_JoystickInstanceID(j) == from;
+      });
+      if (!plain) return false;
+      return follow(JoystickKeys::onEvent(event, now, pads_), keys, modifiers);
     }
     case SDL_CONTROLLERAXISMOTION: {
       if (event.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX &&

@@ -9,11 +9,13 @@
 #include "sdl/modifier_keys.h"
 
 struct _SDL_GameController;
+struct _SDL_Joystick;
 union SDL_Event;
 
 // The game controllers plugged in while the window is open, through SDL's controller mapping (so
 // any pad SDL knows has the same south, west, east, Start and Back), opened and closed as they
-// come and go. What they press enters the keyboard's own type-ahead buffer and modifier keys.
+// come and go; a joystick without a mapping is read with a default one (JoystickKeys). What they
+// press enters the keyboard's own type-ahead buffer and modifier keys.
 class GameControllers {
  public:
   GameControllers() = default;
@@ -46,5 +48,6 @@ class GameControllers {
   bool open_ = false;
   std::int64_t longestWait_ = 0;
   std::vector<_SDL_GameController*> opened_;
+  std::vector<_SDL_Joystick*> joysticks_;  // those without a mapping
   GamepadKeys pads_;
 };

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "sdl/library_messages.h"
+
 SdlAudio::SdlAudio(std::chrono::milliseconds closeAfter) : closeAfter_(closeAfter) {
   // The first tune follows at once, so the device is opened here and stays open for it.
   voice_.emplace(queue_, rate_);
-  hasDevice_ = openDevice();
+  hasDevice_ = openDevice(&noDeviceReason_);
   if (hasDevice_) {
     rate_ = voice_->sampleRate();
     state_ = State::kOpen;
@@ -30,10 +32,15 @@ SdlAudio::~SdlAudio() {
   if (device_ != 0) closeDevice();
 }
 
-bool SdlAudio::openDevice() {
+bool SdlAudio::openDevice(std::string* whyNot) {
+  const auto fail = [whyNot] {
+    if (whyNot) *whyNot = *SDL_GetError() != '\0' ? SDL_GetError() : "no audio device";
+    return false;
+  };
   // Without a device the subsystem would keep a hot-plug thread waking ten times a second, so it
   // lives exactly as long as the device.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  silenceSoundLibrary();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail();
   SDL_AudioSpec want{};
   want.freq = voice_->sampleRate();
   want.format = AUDIO_S16SYS;
@@ -45,6 +52,7 @@ bool SdlAudio::openDevice() {
   // The voice renders at any rate, so take the device's own rather than have SDL convert.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device_ == 0) {
+    fail();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -79,6 +87,26 @@ void SdlAudio::queued() {
   wake_.notify_one();
 }
 
+void SdlAudio::hold(bool held) {
+  {
+    std::lock_guard lock(signal_);
+    if (held_ == held) return;
+    held_ = held;
+  }
+  wake_.notify_all();
+}
+
+void SdlAudio::waitWhileHeld(std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  SDL_PauseAudioDevice(device_, 1);
+  lock.lock();
+  wake_.wait(lock, [this] { return stopping_ || !held_; });
+  if (stopping_) return;
+  lock.unlock();
+  SDL_PauseAudioDevice(device_, 0);
+  lock.lock();
+}
+
 bool SdlAudio::deviceOpen() {
   std::lock_guard lock(signal_);
   return state_ != State::kClosed;
@@ -99,6 +127,11 @@ void SdlAudio::fill(void* user, std::uint8_t* stream, int length) {
 void SdlAudio::run() {
   std::unique_lock lock(signal_);
   for (;;) {
+    if (state_ == State::kOpen && held_) {
+      waitWhileHeld(lock);
+      if (stopping_) return;
+      continue;
+    }
     if (state_ == State::kOpen) {
       // The voice's rate is set before the device starts and only read while it runs.
       const std::int64_t needed = closeAfter_.count() * voice_->sampleRate() / 1000;
@@ -118,11 +151,11 @@ void SdlAudio::run() {
       // once every closeAfter.
       const std::int64_t left = quiet < needed ? needed - quiet : needed;
       const auto wait = std::chrono::milliseconds(left * 1000 / voice_->sampleRate() + 1);
-      if (wake_.wait_for(lock, wait, [this] { return stopping_; })) return;
+      if (wake_.wait_for(lock, wait, [this] { return stopping_ || held_; }) && stopping_) return;
       continue;
     }
     // Closed, the voice is the helper's, and idle: a tone pushed after the close is in the queue.
-    wake_.wait(lock, [this] { return stopping_ || !voice_->idle(); });
+    wake_.wait(lock, [this] { return stopping_ || (!held_ && !voice_->idle()); });
     if (stopping_) return;
     lock.unlock();
     const bool opened = hasDevice_ && openDevice();
@@ -144,6 +177,13 @@ void SdlAudio::playSilently(std::unique_lock<std::mutex>& lock) {
   while (queue_.tryPop(tone)) {
     end += std::chrono::microseconds(std::max<std::int64_t>(tone.durationMicros, 0) +
                                      std::max<std::int64_t>(tone.restMicros, 0));
-    if (wake_.wait_until(lock, end, [this] { return stopping_; })) return;
+    while (wake_.wait_until(lock, end, [this] { return stopping_ || held_; })) {
+      if (stopping_) return;
+      // Held, the tone's time left stands still with it.
+      const Clock::duration left = std::max(end - Clock::now(), Clock::duration::zero());
+      wake_.wait(lock, [this] { return stopping_ || !held_; });
+      if (stopping_) return;
+      end = Clock::now() + left;
+    }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "machine/square_voice.h"
@@ -39,21 +40,29 @@ class SdlAudio {
   ToneQueue& queue() { return queue_; }
   // Call after appending to the queue; opens the device again when it was closed.
   void queued();
+  // Holds the tune where it is (the device, or the silent player, stops taking tones) until
+  // released; the tones queued meanwhile wait.
+  void hold(bool held);
 
   // For tests and diagnostics. hasDevice: an audio device could be opened at the start (otherwise
   // the silent player serves); sampleRate: the rate it was opened at.
   bool hasDevice() const { return hasDevice_; }
+  // Why there is none: SDL's words.
+  const std::string& noDeviceReason() const { return noDeviceReason_; }
   int sampleRate() const { return rate_; }
   // The device is open now, or still closing.
   bool deviceOpen();
 
  private:
   static void fill(void* self, std::uint8_t* stream, int length);
-  bool openDevice();    // starts the subsystem and the device, unpaused; false when it cannot
+  // Starts the subsystem and the device, unpaused; false when it cannot, with SDL's reason.
+  bool openDevice(std::string* whyNot = nullptr);
   bool pauseIfQuiet();  // pauses the device when the voice is quiet; false when it is not
   void closeDevice();
   void run();  // the helper thread
   void playSilently(std::unique_lock<std::mutex>& lock);
+  // While held, keeps the open device paused; back when released or stopping.
+  void waitWhileHeld(std::unique_lock<std::mutex>& lock);
 
   ToneQueue queue_;
   // The callback's while the device is open, the helper's while it is closed: SDL starts and
@@ -61,6 +70,7 @@ class SdlAudio {
   std::optional<SquareVoice> voice_;
   std::uint32_t device_ = 0;
   bool hasDevice_ = false;
+  std::string noDeviceReason_;
   int rate_ = kSampleRate;
   std::chrono::milliseconds closeAfter_;
   // Samples the callback has played in a row with nothing to play; written by the callback only.
@@ -72,6 +82,7 @@ class SdlAudio {
   enum class State { kOpen, kClosing, kClosed };
   State state_ = State::kClosed;
   bool stopping_ = false;
+  bool held_ = false;
 
   std::thread helper_;
 };

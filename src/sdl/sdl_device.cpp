@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -16,10 +17,14 @@
 
 #include "files/scoped_environment.h"
 #include "machine/control_flow.h"
+#include "sdl/library_messages.h"
 #include "sdl/pc_keys.h"
 #include "sdl/window_icon.h"
+#include "sdl/window_manager_state.h"
 
 namespace {
+
+constexpr const char* kApplicationId = "io.github.moldrake.MolDrake";
 
 // The longest single wait, so that no clock or timeout arithmetic can overflow.
 constexpr std::int64_t kLongestWaitMicros = 3600LL * 1000000;
@@ -81,6 +86,29 @@ std::string whyNoDisplay(const std::string& firstError) {
   return firstError.empty() ? "SDL found no display" : "SDL: " + firstError;
 }
 
+// A hangup of the terminal asks the program to stop as SIGTERM does; SDL's handler of that makes
+// it a close request. raise is safe in a signal handler.
+void hangUpAsTerminate(int) {
+  std::raise(SIGTERM);
+}
+
+void treatHangUpAsTerminate() {
+  struct sigaction current {};
+  // A hangup that is ignored (nohup) stays ignored, as SDL leaves a handler it finds alone.
+  if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction action {};
+  action.sa_handler = hangUpAsTerminate;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+void restoreHangUp() {
+  struct sigaction current {};
+  if (sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler == hangUpAsTerminate) {
+    std::signal(SIGHUP, SIG_DFL);
+  }
+}
+
 void avoidLaunchingABus() {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
@@ -93,10 +121,12 @@ void avoidLaunchingABus() {
 
 SdlDevice::SdlDevice(PosixFiles files)
     : PosixFileDevice(std::move(files)), terminal_(std::cout, isatty(STDOUT_FILENO) != 0) {
-  // For the whole run, so that SIGINT and SIGTERM become a close request (SDL's own handlers),
-  // on the text screens as well as in the window. SDL looks for the session bus already here.
+  // For the whole run, so that SIGINT, SIGTERM and SIGHUP become a close request (SDL's own
+  // handlers), on the text screens as well as in the window. SDL looks for the session bus
+  // already here.
   avoidLaunchingABus();
   SDL_Init(SDL_INIT_EVENTS);
+  treatHangUpAsTerminate();
   counterHz_ = std::max<std::uint64_t>(SDL_GetPerformanceFrequency(), 1);
   counterStart_ = SDL_GetPerformanceCounter();
   startOfDayMicros_ = timeOfDayMicros();
@@ -107,6 +137,7 @@ SdlDevice::~SdlDevice() {
   terminal_.finish();
   audio_.reset();
   SDL_Quit();
+  restoreHangUp();
 }
 
 bool SdlDevice::openGraphics() {
@@ -133,7 +164,13 @@ bool SdlDevice::openWindow() {
   {
     // The window system's keyboard tables for a UTF-8 locale take most of the window's start-up
     // (well over 5 ms); the game types only ASCII, which the C locale's small tables cover.
-    const ScopedEnvironment asciiKeyboard("LC_ALL", "C");
+    ScopedEnvironment asciiKeyboard("LC_ALL", "C");
+    // The window's class names the application, as the desktop entry does, so that a dock
+    // matches the two (unless the player asked for another).
+    for (const char* wmClass : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+      if (std::getenv(wmClass) == nullptr) asciiKeyboard.set(wmClass, kApplicationId);
+    }
+    silenceDisplayLibrary();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       const std::string error = SDL_GetError();
       graphicsError_ = whyNoDisplay(error);
@@ -165,12 +202,18 @@ bool SdlDevice::openWindow() {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+  restoredSize_ = RestoredSize();
+  restoredSize_.observe(true, start.width, start.height);
+  followWindowManagerMessages();
   setWindowIcon(window_);
   SDL_DisplayMode mode;
   pacer_.setRefreshRate(SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0
                             ? mode.refresh_rate
                             : 0);
   SDL_ShowWindow(window_);
+  // Maximised only once shown, from its plain size, which it goes back to. (Made maximised while
+  // hidden, the window is at times never reported mapped, and SDL's show waits for that forever.)
+  if (start.maximised) SDL_MaximizeWindow(window_);
   if (fullScreenAtStart_.value_or(start.fullScreen)) fullScreen_.enter(window_);
   redraw();
   // A missing or broken file is put right at once.
@@ -178,10 +221,22 @@ bool SdlDevice::openWindow() {
   return true;
 }
 
+void SdlDevice::followWindowManager() {
+  fullScreen_.follow(window_);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  restoredSize_.observe(!fullScreen_.active() && !windowMaximised(window_), width, height);
+}
+
 void SdlDevice::rememberWindow() {
+  followWindowManager();
   WindowSettings now;
-  fullScreen_.windowedSize(window_, now.width, now.height);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  now.maximised = windowMaximised(window_);
   now.fullScreen = fullScreen_.active();
+  restoredSize_.restoredFor(!now.fullScreen && !now.maximised, width, height, now.width,
+                            now.height);
   if (windowOnDisk_ == now) return;
   if (writeWindowSettings(windowFile_, now)) windowOnDisk_ = now;
 }
@@ -208,6 +263,8 @@ void SdlDevice::destroyWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The keyboard belonged to the window.
   modifiers_.releaseAll();
+  presence_.reset();
+  followPresence();
   closeRequested_ = false;
   textInWindow_ = false;
 }
@@ -297,6 +354,7 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
       closeRequested_ = true;
       return true;
     case SDL_WINDOWEVENT:
+      if (window_ && presence_.onWindowEvent(event.window.event)) followPresence();
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           closeRequested_ = true;
@@ -305,8 +363,13 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
           // Key releases while another window has the keyboard never reach us.
           controllers_.releaseAll();
           return modifiers_.releaseAll();
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          if (window_) followWindowManager();
+          redraw();
+          return false;
+        case SDL_WINDOWEVENT_EXPOSED:
           redraw();
           return false;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: {
@@ -319,6 +382,9 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
         default:
           return false;
       }
+    case SDL_SYSWMEVENT:
+      if (window_ && isWindowManagerStateChange(event.syswm.msg)) followWindowManager();
+      return false;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     case SDL_TEXTINPUT: {
@@ -334,6 +400,12 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
     case SDL_CONTROLLERAXISMOTION:
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+    case SDL_JOYHATMOTION:
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
       return controllers_.onEvent(event, fineMicros(), keys_, modifiers_);
     default:
       return false;
@@ -372,10 +444,28 @@ void SdlDevice::clearShiftState() {
   modifiers_.clear();
 }
 
-std::int64_t SdlDevice::fineMicros() {
+std::int64_t SdlDevice::runningMicros() const {
   const std::uint64_t ticks = SDL_GetPerformanceCounter() - counterStart_;
   return static_cast<std::int64_t>(ticks / counterHz_ * 1000000 +
                                    ticks % counterHz_ * 1000000 / counterHz_);
+}
+
+std::int64_t SdlDevice::fineMicros() {
+  return *peekFineMicros();
+}
+
+std::optional<std::int64_t> SdlDevice::peekFineMicros() const {
+  return clock_.read(runningMicros());
+}
+
+void SdlDevice::followPresence() {
+  const bool away = presence_.away();
+  if (away) {
+    clock_.pause(runningMicros());
+  } else {
+    clock_.resume(runningMicros());
+  }
+  if (audio_) audio_->hold(away);
 }
 
 void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
@@ -385,6 +475,19 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
   bool input = pumpEvents();
   throwIfClosed();
   while (!input) {
+    if (clock_.paused()) {
+      // Away, nothing the game waits for can come but an event: asleep until one does (the
+      // controllers are still read now and then, for one plugged in or out).
+      const std::int64_t wait = std::min(controllers_.longestWaitMicros(), kLongestWaitMicros);
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(wait / 1000, 1))) ==
+          1) {
+        input = handleEvent(event);
+      }
+      input |= pumpEvents();
+      throwIfClosed();
+      continue;
+    }
     const std::int64_t now = fineMicros();
     std::int64_t remaining = std::min(fineDeadline - now, kLongestWaitMicros);
     if (remaining <= 0) return;
@@ -410,7 +513,13 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
 }
 
 ToneQueue& SdlDevice::tones() {
-  if (!audio_) audio_ = std::make_unique<SdlAudio>();
+  if (!audio_) {
+    audio_ = std::make_unique<SdlAudio>();
+    if (!audio_->hasDevice()) {
+      std::cerr << "moldrake: playing without sound: " << audio_->noDeviceReason() << std::endl;
+    }
+    audio_->hold(presence_.away());
+  }
   return audio_->queue();
 }
 

@@ -14,10 +14,13 @@
 #include "sdl/full_screen.h"
 #include "sdl/game_controller.h"
 #include "sdl/modifier_keys.h"
+#include "sdl/pausable_clock.h"
 #include "sdl/present_pacer.h"
+#include "sdl/restored_size.h"
 #include "sdl/sdl_audio.h"
 #include "sdl/text_screen.h"
 #include "sdl/text_terminal.h"
+#include "sdl/window_presence.h"
 #include "sdl/window_settings_file.h"
 
 struct SDL_Window;
@@ -48,6 +51,7 @@ class SdlDevice : public PosixFileDevice {
   std::int64_t fineMicros() override;
   std::int64_t startOfDayMicros() const override { return startOfDayMicros_; }
   void sleepUntil(std::int64_t fineDeadline) override;
+  std::optional<std::int64_t> peekFineMicros() const override;
 
   ToneQueue& tones() override;
   void tonesQueued() override;
@@ -62,6 +66,9 @@ class SdlDevice : public PosixFileDevice {
   // Whether the window shows the text screen (after closeGraphics, or opened for a text screen).
   bool textInWindow() const { return window_ != nullptr && textInWindow_; }
   bool fullScreen() const { return fullScreen_.active(); }
+  // The player has minimised the window or given another one the keyboard: the clock stands
+  // still and the tune is held until they are back.
+  bool playerAway() const { return clock_.paused(); }
   // Opens the next window full screen or not, whatever the window file remembers.
   void startFullScreen(bool full) { fullScreenAtStart_ = full; }
   SDL_Window* window() const { return window_; }
@@ -72,12 +79,17 @@ class SdlDevice : public PosixFileDevice {
   void showTextScreen();
   void redraw();
   void rememberWindow();
+  void followWindowManager();
   bool pumpEvents();
   void throwIfClosed();
+  std::int64_t runningMicros() const;
+  void followPresence();
 
   std::uint64_t counterStart_ = 0;
   std::uint64_t counterHz_ = 1;
   std::int64_t startOfDayMicros_ = 0;
+  PausableClock clock_;
+  WindowPresence presence_;
 
   SDL_Window* window_ = nullptr;
   std::string graphicsError_;
@@ -87,6 +99,7 @@ class SdlDevice : public PosixFileDevice {
   std::optional<FrameScaler> scaler_;
   SDL_Surface* staging_ = nullptr;  // for a window whose pixels are not 32 bits
   FullScreen fullScreen_;
+  RestoredSize restoredSize_;
   std::optional<bool> fullScreenAtStart_;
   // The window's size and full screen, kept for the next start; what the file holds now.
   std::filesystem::path windowFile_;

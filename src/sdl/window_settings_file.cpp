@@ -45,12 +45,12 @@ WindowSettings startingWindow(const std::optional<WindowSettings>& remembered, i
   while (known && factor > 1 && (factor * 320 > desktopWidth || factor * 240 > desktopHeight)) {
     --factor;
   }
-  return WindowSettings{factor * 320, factor * 240, false};
+  return WindowSettings{factor * 320, factor * 240, false, false};
 }
 
 std::optional<WindowSettings> parseWindowSettings(std::string_view text) {
   std::optional<int> width, height;
-  std::optional<bool> fullScreen;
+  std::optional<bool> fullScreen, maximised;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view line = trimmed(text.substr(0, end));
@@ -69,12 +69,15 @@ std::optional<WindowSettings> parseWindowSettings(std::string_view text) {
     } else if (key == "fullscreen" && !fullScreen) {
       if (value != "yes" && value != "no") return std::nullopt;
       fullScreen = value == "yes";
+    } else if (key == "maximized" && !maximised) {
+      if (value != "yes" && value != "no") return std::nullopt;
+      maximised = value == "yes";
     } else {
       return std::nullopt;  // unknown or repeated
     }
   }
   if (!width || !height || !fullScreen) return std::nullopt;
-  return WindowSettings{*width, *height, *fullScreen};
+  return WindowSettings{*width, *height, *fullScreen, maximised.value_or(false)};
 }
 
 std::string formatWindowSettings(const WindowSettings& settings) {
@@ -82,7 +85,8 @@ std::string formatWindowSettings(const WindowSettings& settings) {
   out << "# The game's window, restored at its next start.\n"
       << "width = " << settings.width << "\n"
       << "height = " << settings.height << "\n"
-      << "fullscreen = " << (settings.fullScreen ? "yes" : "no") << "\n";
+      << "fullscreen = " << (settings.fullScreen ? "yes" : "no") << "\n"
+      << "maximized = " << (settings.maximised ? "yes" : "no") << "\n";
   return out.str();
 }
 

@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
-// How the window looked when the game last closed: its size as a window (also kept while it is
-// full screen, to go back to) and whether it was full screen. Kept per user beside the other
+// How the window looked when the game last closed: its size as a plain window (also kept while
+// it is maximised or full screen, to go back to), whether it was maximised and whether it was
+// full screen. Kept per user beside the other
 // desktop programs' settings, never with the game's own files.
 struct WindowSettings {
   int width = 0;  // 0: no size remembered, the game picks one for the desktop
   int height = 0;
   bool fullScreen = false;
+  bool maximised = false;
   bool operator==(const WindowSettings&) const = default;
 };
 
@@ -25,9 +27,10 @@ inline constexpr int kMaxWindowSide = 16384;
 WindowSettings startingWindow(const std::optional<WindowSettings>& remembered, int desktopWidth,
                               int desktopHeight);
 
-// The file's text: one `key = value` a line (width, height, fullscreen as yes or no); blank lines
-// and lines starting with # are skipped. Nothing when any line is broken, a key is unknown,
-// repeated or missing, or a value is out of range.
+// The file's text: one `key = value` a line (width, height, fullscreen and maximized as yes or
+// no; maximized may be missing, as in the files of earlier versions, for no); blank lines and
+// lines starting with # are skipped. Nothing when any line is broken, a key is unknown, repeated
+// or missing, or a value is out of range.
 std::optional<WindowSettings> parseWindowSettings(std::string_view text);
 std::string formatWindowSettings(const WindowSettings& settings);
 

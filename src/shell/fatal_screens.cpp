@@ -17,8 +17,7 @@ ScreenId endFatal(Game& game, const std::string& message) {
   try {
     game.screen.waitFor(3.0f);
   } catch (const WindowClosed&) {
-    // Asked to stop (SIGINT or SIGTERM): the message and its status still go out, at once.
-    game.windowClosed = true;
+    // Asked to stop (SIGINT, SIGTERM or SIGHUP): the message and its status still go out, at once.
   }
   game.screen.clearText();
   std::string line = "moldrake: " + message;
@@ -58,19 +57,31 @@ ScreenId showProgramError(Game& game) {
   return endFatal(game, kProgramError);
 }
 
-ScreenId exitGame(Game& game) {
+namespace {
+
+void showClosingText(Game& game) {
   game.screen.setTextMode();
   game.screen.clearText();
   game.screen.locateRow(14);
   game.screen.printLine("Thanks for playing MolDrake!");
   game.screen.printLine("");
-  // A player who closed the window wants the program gone: no pause then, and none left once a
-  // stop is asked for during it.
-  try {
-    for (int i = 0; i < 45 && !game.windowClosed; ++i) game.screen.waitFor(0.02f);
-  } catch (const WindowClosed&) {
-    game.windowClosed = true;
-  }
   game.exitStatus = 0;
+}
+
+}  // namespace
+
+ScreenId exitGame(Game& game) {
+  showClosingText(game);
+  return ScreenId::ClosingPause;
+}
+
+ScreenId closingPause(Game& game) {
+  for (int i = 0; i < 45; ++i) game.screen.waitFor(0.02f);
+  return ScreenId::End;
+}
+
+ScreenId leaveAtOnce(Game& game) {
+  // A player who closed the window wants the program gone: no pause.
+  showClosingText(game);
   return ScreenId::End;
 }

@@ -10,5 +10,9 @@ ScreenId showMissingFiles(Game& game);
 ScreenId showVgaRequired(Game& game);
 ScreenId showProgramError(Game& game);
 
-// The normal end: the closing text stays on the text screen; status 0.
+// The normal end: the closing text stays on the text screen, the program pauses a moment on it
+// (closingPause) and ends with status 0.
 ScreenId exitGame(Game& game);
+ScreenId closingPause(Game& game);
+// The end once the window is closed: the closing text, and status 0 at once.
+ScreenId leaveAtOnce(Game& game);

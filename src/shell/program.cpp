@@ -36,6 +36,8 @@ constexpr ScreenEntry kScreens[] = {
     {ScreenId::ShowGameOver, "showGameOver", showGameOver},
     {ScreenId::ShowScoreboard, "showScoreboard", showScoreboard},
     {ScreenId::ShowScoreTable, "showScoreTable", showScoreTable},
+    {ScreenId::EndClosedGame, "endClosedGame", endClosedGame},
+    {ScreenId::SaveClosedTable, "saveClosedTable", saveClosedTable},
     {ScreenId::DrawMainMenu, "drawMainMenu", drawMainMenu},
     {ScreenId::RunMainMenu, "runMainMenu", runMainMenu},
     {ScreenId::SetLevel, "setLevel", setLevel},
@@ -45,6 +47,8 @@ constexpr ScreenEntry kScreens[] = {
     {ScreenId::PlayGame, "playGame", playGame},
     {ScreenId::ShapeStart, "shapeStart", shapeStart},
     {ScreenId::ExitGame, "exitGame", exitGame},
+    {ScreenId::ClosingPause, "closingPause", closingPause},
+    {ScreenId::LeaveAtOnce, "leaveAtOnce", leaveAtOnce},
     {ScreenId::End, "end", nullptr},  // the loop stops here
 };
 
@@ -68,8 +72,34 @@ ScreenId runScreen(Game& game, ScreenId screen) {
 }
 
 bool isClosingScreen(ScreenId screen) {
-  return screen == ScreenId::ShowMissingFiles || screen == ScreenId::ShowVgaRequired ||
-         screen == ScreenId::ShowProgramError || screen == ScreenId::ExitGame;
+  switch (screen) {
+    case ScreenId::ShowMissingFiles:
+    case ScreenId::ShowVgaRequired:
+    case ScreenId::ShowProgramError:
+    case ScreenId::ExitGame:
+    case ScreenId::ClosingPause:
+    case ScreenId::LeaveAtOnce:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Where the program goes when the window is closed (or the terminal asks it to stop) while
+// `screen` runs. A game ends as Esc would end it, with no waits left: the score as it stands is
+// kept when it enters the table. Anything else leaves at once; a closing screen just ends.
+ScreenId afterClose(ScreenId screen) {
+  switch (screen) {
+    case ScreenId::PlayGame:
+    case ScreenId::ShapeStart:
+    case ScreenId::GameOverWipe:
+    case ScreenId::ShowGameOver:
+      return ScreenId::EndClosedGame;
+    case ScreenId::ShowScoreTable:
+      return ScreenId::SaveClosedTable;
+    default:
+      return isClosingScreen(screen) ? ScreenId::End : ScreenId::LeaveAtOnce;
+  }
 }
 
 // The screen of the guard in force; None means the platform's own report.
@@ -102,9 +132,7 @@ int runScreens(Game& game) {
     try {
       next = runScreen(game, next);
     } catch (const WindowClosed&) {
-      // Closing the window leaves by the normal exit; once that runs, there is no window left.
-      game.windowClosed = true;
-      next = isClosingScreen(next) ? ScreenId::End : ScreenId::ExitGame;
+      next = afterClose(next);
     } catch (const std::exception& error) {
       const ScreenId guarded = guardScreen(game.guard);
       if (isClosingScreen(next) || guarded == ScreenId::End) {

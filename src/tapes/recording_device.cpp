@@ -129,6 +129,11 @@ void RecordingDevice::sleepUntil(std::int64_t fineDeadline) {
     throw;
   }
   answered(Answer::Slept);
+  // Woken by input, the game may take the key without reading the clock (a wait for any key):
+  // when it came is noted for the replay's pace.
+  if (const auto woke = inner_.peekFineMicros(); woke && *woke < fineDeadline) {
+    writer_.put(tape::Token{Answer::Woke, tape::zigzag(*woke - clock_.last())});
+  }
   clock_.slept(fineDeadline);
 }
 

@@ -57,7 +57,13 @@ const tape::Token& ReplayDevice::next(bool wanted) {
 }
 
 void ReplayDevice::afterAnswer() {
-  while (pos_ < tape_.tokens.size() && tape_.tokens[pos_].kind == Answer::TonesPlayed) {
+  while (pos_ < tape_.tokens.size() && tape::isNote(tape_.tokens[pos_].kind)) {
+    if (tape_.tokens[pos_].kind == Answer::Woke) {
+      const std::int64_t woke = clock_.last() + tape::unzigzag(tape_.tokens[pos_].value);
+      ++pos_;
+      if (options_.paced) keepPace(woke);
+      continue;
+    }
     const std::uint64_t played = tape_.tokens[pos_].value;
     if (played > queue_.size()) throw TapeDiverged{answers_ + 1};
     ++pos_;

@@ -167,9 +167,13 @@ void readAnswers(Cursor& in, std::vector<Token>& tokens) {
 }  // namespace
 
 bool knownKind(std::uint8_t code) {
-  return code <= static_cast<std::uint8_t>(Answer::ClockAgain4) ||
+  return code <= static_cast<std::uint8_t>(Answer::Woke) ||
          (code >= static_cast<std::uint8_t>(Answer::FoundData) &&
           code <= static_cast<std::uint8_t>(Answer::ReplacedScores));
+}
+
+bool isNote(Answer kind) {
+  return kind == Answer::TonesPlayed || kind == Answer::Woke;
 }
 
 bool isFileCall(Answer kind) {
@@ -191,6 +195,7 @@ bool carriesValue(Answer kind) {
     case Answer::Shift:
     case Answer::NextPresent:
     case Answer::TonesPlayed:
+    case Answer::Woke:
       return true;
     default:
       return false;

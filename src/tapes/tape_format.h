@@ -70,6 +70,9 @@ enum class Answer : std::uint8_t {
   ClockAgain2 = 16,      // headless clock's steady steps become a pattern of kinds that packs to
   ClockAgain3 = 17,      // nearly nothing (a chunk uses these only where it comes out smaller:
   ClockAgain4 = 18,      // with a real clock's uneven steps they would break the kinds' patterns)
+  Woke = 19,             // not asked: a sleep just answered ended before its deadline (input
+                         // came); value = zigzag(the clock then - its last reading), so that a
+                         // replay shown at the recorded pace waits as long for a key
   // 32-63: the file operations; the value is a FileCall.
   FoundData = 32,      // findDataFile
   ReadData = 33,       // readDataFile: the bytes' size and digest, not the bytes
@@ -79,6 +82,8 @@ enum class Answer : std::uint8_t {
 
 // Whether this program knows the kind's code.
 bool knownKind(std::uint8_t code);
+// Whether the kind is a note the recorder adds (TonesPlayed, Woke) rather than an answer to a call.
+bool isNote(Answer kind);
 // Whether the kind is followed by a value in the answers' values (a number; a FileCall for the
 // file operations).
 bool carriesValue(Answer kind);

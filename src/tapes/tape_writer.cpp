@@ -45,7 +45,7 @@ void TapeWriter::write(const std::string& bytes) {
 void TapeWriter::put(const tape::Token& token) {
   if (finished_) return;
   pending_.push_back(token);
-  if (token.kind != Answer::TonesPlayed) ++answers_;
+  if (!tape::isNote(token.kind)) ++answers_;
   if (pending_.size() >= kChunkTokens) flush();
 }
 

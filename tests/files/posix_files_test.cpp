@@ -101,6 +101,22 @@ TEST(PosixFiles, DataAndScoresAreKeptInTheFoldersGiven) {
       << "a relative folder is taken from the working directory";
 }
 
+// A score file given by name is that file alone, whatever the game asks for and whatever the folder
+// holds beside it.
+TEST(PosixFiles, AScoreFileGivenByNameIsThatFile) {
+  TempDir dir;
+  ScopedEnvironment cwd(dir.path());
+  writeBytes("scores.dat", "not this one");
+  FilePlaces places;
+  places.scoresName = "table.bin";
+  const PosixFiles files(places);
+  EXPECT_TRUE(files.readScoreFile("scores.dat").missing);
+  ASSERT_TRUE(files.replaceScoreFile("scores.dat", "new table").ok());
+  EXPECT_EQ(readFileBytes("table.bin"), "new table");
+  EXPECT_EQ(files.readScoreFile("scores.dat").bytes, "new table");
+  EXPECT_EQ(readFileBytes("scores.dat"), "not this one");
+}
+
 // Away from the working directory the score folder is the user's own, made at the first write
 // (private, with any missing parents), and a failed answer says where the file was looked for.
 TEST(PosixFiles, AScoreFolderIsMadeAtTheFirstWriteAndFailuresSayWhere) {

@@ -1,10 +1,11 @@
 #!/bin/sh
-# The staged install run from anywhere: the installed runner, started in an empty folder with HOME
-# and the XDG folders in a temporary tree, takes the installed data files, plays a game to a new
-# best score, keeps scores.dat in the user's data folder and writes nothing anywhere else; the
-# next run reads the name back. Also: started in a folder that holds the data files it works
-# there as it always did, --data names another folder, and both binaries answer --help,
-# --version and a wrong option.
+# The staged install run from anywhere: the installed runner, started in an empty folder with HOME,
+# TMPDIR and the XDG folders in a temporary tree, takes the installed data files, plays a game to a
+# new best score and keeps scores.dat in a fresh temporary folder, which it names, so the player's
+# table is left alone; with --scores FILE it keeps it in FILE and writes nothing anywhere else, and
+# the next run reads the name back. Also: started in a folder that holds the data files it works
+# there as it always did, --data names another folder and keeps scores.dat in the user's data
+# folder, and both binaries answer --help, --version and a wrong option.
 # Usage: run_from_anywhere.sh STAGE PREFIX INSTALL_TEST_DIR
 set -eu
 stage=$1 prefix=$2 here=$3
@@ -21,12 +22,12 @@ fail() {
 # The game of the golden demo at seed 207: a new best score of 1060 entered as "tester".
 grep -v '^shot ' "$root/tests/demos/game.sim" >"$work/game.sim"
 printf 'wait 10\nscores\n' >"$work/table.sim"
-mkdir "$work/empty" "$work/home" "$work/run"
+mkdir "$work/empty" "$work/home" "$work/run" "$work/tmp"
 
 # Every entry of the watched trees with its type and mode, and the files' contents.
 listing() {
-  (cd "$work" && find home empty run -printf '%p %y %m\n' | LC_ALL=C sort &&
-    find home empty run -type f -exec md5sum {} + | sed 's/^\([0-9a-f]*\)  \(.*\)/\2 content \1/') |
+  (cd "$work" && find home empty run tmp -printf '%p %y %m\n' | LC_ALL=C sort &&
+    find home empty run tmp -type f -exec md5sum {} + | sed 's/^\([0-9a-f]*\)  \(.*\)/\2 content \1/') |
     LC_ALL=C sort
 }
 # Runs the installed runner in folder $1 with the rest as its arguments, in the temporary home.
@@ -35,7 +36,8 @@ run() {
   shift
   (cd "$work/$folder" && env -i PATH=/usr/bin:/bin HOME="$work/home" \
     XDG_DATA_HOME="${xdg_data-$work/home/data}" XDG_CONFIG_HOME="$work/home/config" \
-    XDG_CACHE_HOME="$work/home/cache" XDG_STATE_HOME="$work/home/state" "$sim" "$@") \
+    XDG_CACHE_HOME="$work/home/cache" XDG_STATE_HOME="$work/home/state" TMPDIR="$work/tmp" \
+    "$sim" "$@") \
     >"$work/out" 2>"$work/err" || { echo "status $?" >>"$work/err"; }
 }
 # What the watched trees gained or changed since `listing >$work/before`.
@@ -57,20 +59,32 @@ expect_top() {
 
 listing >"$work/before"
 run empty --seed 207 "$work/game.sim"
+table=$(sed -n 's/^moldrake-sim: the table is kept in \(.*\) (--scores FILE keeps it elsewhere)$/\1/p' "$work/err")
+[ "$(wc -l <"$work/err")" -eq 1 ] && [ -n "$table" ] || fail "from an empty folder: $(cat "$work/err")"
+: >"$work/err"
 expect_top "from an empty folder"
-expect_gained "home/data d 700
-home/data/moldrake d 700
-home/data/moldrake/scores.dat content
-home/data/moldrake/scores.dat f 644" "from an empty folder"
-[ "$(wc -c <"$work/home/data/moldrake/scores.dat")" -eq 200 ] || fail "scores.dat is not 200 bytes"
+folder=${table%/scores.dat}
+[ "${folder%/moldrake-sim-*}" = "$work/tmp" ] || fail "from an empty folder: the table in $table"
+folder=tmp/${folder#"$work/tmp/"}
+expect_gained "$folder d 700
+$folder/scores.dat content
+$folder/scores.dat f 644" "from an empty folder"
+echo "from an empty folder: scores.dat in a temporary folder it names, the home untouched"
 
 listing >"$work/before"
-run empty "$work/table.sim"
+run empty --seed 207 --scores "$work/home/table.dat" "$work/game.sim"
+expect_top "with --scores"
+expect_gained "home/table.dat content
+home/table.dat f 644" "with --scores"
+[ "$(wc -c <"$work/home/table.dat")" -eq 200 ] || fail "the table is not 200 bytes"
+
+listing >"$work/before"
+run empty --scores "$work/home/table.dat" "$work/table.sim"
 expect_top "the second run"
 [ "$(grep -c '|' "$work/out")" -eq 5 ] || fail "the second run did not print the table"
-# The start's merge writes the table again (its blanks now scrambled as well): scores.dat alone.
-expect_gained "home/data/moldrake/scores.dat content" "the second run"
-echo "from an empty folder: scores.dat in \$XDG_DATA_HOME/moldrake, nothing else written; read back"
+# The start's merge writes the table again (its blanks now scrambled as well): the file alone.
+expect_gained "home/table.dat content" "the second run"
+echo "with --scores FILE: the table in FILE, nothing else written; read back"
 
 # Without XDG_DATA_HOME the user's data folder is ~/.local/share; --data names the data folder.
 cp "$stage$prefix/share/games/moldrake/"* "$work/home/"
@@ -107,7 +121,7 @@ for bin in "$sim" "$game"; do
   status=0
   "$bin" --no-such-option >"$work/out" 2>"$work/err" || status=$?
   [ $status -eq 2 ] || fail "$name with a wrong option: status $status"
-  [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^usage: $name " "$work/err" ||
+  [ ! -s "$work/out" ] && [ "$(cat "$work/err")" = "$name: unknown option --no-such-option; see --help" ] ||
     fail "$name with a wrong option: $(cat "$work/out" "$work/err")"
 done
-echo "both binaries: --help and --version (status 0), a wrong option (one usage line, status 2)"
+echo "both binaries: --help and --version (status 0), a wrong option (one line naming it, status 2)"

@@ -104,6 +104,42 @@ TEST_F(GameControllerTest, EachButtonGivesItsKey) {
   }
 }
 
+// A joystick SDL has no mapping for, plugged in beside the controller, works with the default
+// one; the controller's own joystick events are not read twice.
+TEST_F(GameControllerTest, AJoystickWithoutAMappingWorksWithTheDefaultOne) {
+  const int plainIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 5, 1);
+  ASSERT_GE(plainIndex, 0) << SDL_GetError();
+  ASSERT_FALSE(SDL_IsGameController(plainIndex)) << "SDL has a mapping for it";
+  SDL_Joystick* plain = SDL_JoystickOpen(plainIndex);
+  ASSERT_NE(plain, nullptr) << SDL_GetError();
+  EXPECT_EQ(takeAll(), std::vector<std::string>{});
+  const auto expectKeys = [&](const std::vector<std::string>& keys, const char* what) {
+    EXPECT_EQ(takeAll(), keys) << what;
+  };
+  SDL_JoystickSetVirtualHat(plain, 0, SDL_HAT_LEFT);
+  expectKeys({kLeft}, "hat left");
+  SDL_JoystickSetVirtualHat(plain, 0, SDL_HAT_CENTERED);
+  SDL_JoystickSetVirtualAxis(plain, 1, 32767);
+  expectKeys({kDown}, "axis 1 down");
+  SDL_JoystickSetVirtualAxis(plain, 1, 0);
+  SDL_JoystickSetVirtualButton(plain, 2, 1);
+  expectKeys({"\r"}, "button 2");
+  SDL_JoystickSetVirtualButton(plain, 2, 0);
+  SDL_JoystickSetVirtualButton(plain, 1, 1);
+  takeAll();
+  EXPECT_NE(device.shiftState(), 0) << "button 1 is the fast drop";
+  SDL_JoystickSetVirtualButton(plain, 1, 0);
+  takeAll();
+  EXPECT_EQ(device.shiftState(), 0);
+  // The controller's south button comes once, through its mapping alone.
+  press(SDL_CONTROLLER_BUTTON_A);
+  expectKeys({kUp}, "the controller's south button");
+  release(SDL_CONTROLLER_BUTTON_A);
+  SDL_JoystickClose(plain);
+  SDL_JoystickDetachVirtual(plainIndex);
+  expectKeys({}, "unplugged");
+}
+
 TEST_F(GameControllerTest, TheLeftStickIsTheArrowsPastItsDeadZone) {
   struct Case {
     SDL_GameControllerAxis axis;

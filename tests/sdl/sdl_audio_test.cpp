@@ -102,4 +102,27 @@ TEST(SdlAudio, ClosesWithTonesStillQueued) {
   }  // the destructor must not wait for the five seconds
 }
 
+TEST(SdlAudio, AHeldTuneStandsStillAndGoesOnWhenReleased) {
+  // Through a device and through the silent player alike.
+  for (const char* name : {"dummy", "no-such-driver"}) {
+    SCOPED_TRACE(name);
+    ScopedEnvironment driver("SDL_AUDIODRIVER", name);
+    SdlAudio audio;
+    ASSERT_TRUE(audio.queue().tryPush({440.0, 200000}));
+    ASSERT_TRUE(audio.queue().tryPush({220.0, 200000}));
+    audio.queued();
+    ASSERT_GE(waitUntil([&] { return audio.queue().size() == 1; }), 0);
+    audio.hold(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(audio.queue().size(), 1u) << "the tune went on while held";
+    // A tone queued while held waits too.
+    ASSERT_TRUE(audio.queue().tryPush({330.0, 1000}));
+    audio.queued();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(audio.queue().size(), 2u);
+    audio.hold(false);
+    EXPECT_GE(waitUntil([&] { return audio.queue().empty(); }), 0) << "never went on";
+  }
+}
+
 }  // namespace

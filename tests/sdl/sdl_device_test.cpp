@@ -11,10 +11,12 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "files/scoped_environment.h"
 #include "machine/control_flow.h"
+#include "machine/tone_queue.h"
 #include "sdl_events.h"
 #include "text_readback.h"
 
@@ -403,6 +405,79 @@ TEST_F(SdlWindowTest, AKeyEndsASleepEarly) {
   typist.join();
   EXPECT_LT(device.fineMicros() - start, 2000000);
   EXPECT_EQ(device.takeKey(), "k");
+}
+
+SDL_Event windowEvent(Uint8 which) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = which;
+  return event;
+}
+
+TEST_F(SdlWindowTest, AwayTheClockStandsStillAndASleepWaitsForThePlayer) {
+  using Clock = std::chrono::steady_clock;
+  const std::pair<Uint8, Uint8> leaves[] = {
+      {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+      {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+      {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN},
+  };
+  for (const auto& [away, back] : leaves) {
+    SCOPED_TRACE(static_cast<int>(away));
+    push(windowEvent(away));
+    device.takeKey();
+    ASSERT_TRUE(device.playerAway());
+    const std::int64_t start = device.fineMicros();
+    const auto realStart = Clock::now();
+    std::thread player([back = back] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      SDL_Event event = windowEvent(back);
+      SDL_PushEvent(&event);
+    });
+    // Asleep for the whole time away, whatever the deadline, and 50 ms more once back.
+    device.sleepUntil(start + 50000);
+    player.join();
+    const std::int64_t slept = device.fineMicros() - start;
+    const auto realSlept =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - realStart).count();
+    EXPECT_FALSE(device.playerAway());
+    EXPECT_GE(slept, 50000);
+    EXPECT_GE(realSlept, 200000);
+    EXPECT_LE(slept, realSlept - 200000) << "the clock ran while the player was away";
+  }
+}
+
+TEST_F(SdlWindowTest, AwayTheTuneIsHeld) {
+  // Two tones of 300 ms: the second is taken 300 ms after the first, unless the tune is held.
+  ToneQueue& tones = device.tones();
+  ASSERT_TRUE(tones.tryPush({440.0, 300000}));
+  ASSERT_TRUE(tones.tryPush({220.0, 300000}));
+  device.tonesQueued();
+  const auto until = [](auto condition) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition() && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+  };
+  ASSERT_TRUE(until([&] { return tones.size() == 1; })) << "the first tone was never taken";
+  push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  device.takeKey();
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(tones.size(), 1u) << "the tune went on while the player was away";
+  push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+  device.takeKey();
+  EXPECT_TRUE(until([&] { return tones.empty(); })) << "the tune did not go on";
+}
+
+TEST_F(SdlWindowTest, AClosedWindowLeavesNoPause) {
+  push(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+  device.takeKey();
+  ASSERT_TRUE(device.playerAway());
+  device.closeGraphics();
+  EXPECT_FALSE(device.playerAway());
+  const std::int64_t start = device.fineMicros();
+  device.sleepUntil(start + 2000);
+  EXPECT_GE(device.fineMicros() - start, 2000);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The game on the display-less driver, stopped by SIGINT or SIGTERM from its terminal: it leaves as
-// when the window is closed, at once, with the closing text and status 0.
+// The game on the display-less driver, stopped by SIGINT, SIGTERM or SIGHUP from its terminal: it
+// leaves as when the window is closed, at once, with the closing text and status 0.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,8 +42,8 @@ int waitBounded(pid_t pid, std::chrono::seconds bound) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
-TEST(SignalExit, SigintAndSigtermLeaveAsClosingTheWindowDoes) {
-  for (int signal : {SIGINT, SIGTERM}) {
+TEST(SignalExit, SigintSigtermAndSighupLeaveAsClosingTheWindowDoes) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     std::random_device random;
     const fs::path dir =
@@ -60,6 +60,7 @@ TEST(SignalExit, SigintAndSigtermLeaveAsClosingTheWindowDoes) {
       // A shell's background job starts with SIGINT ignored; a terminal's foreground job does not.
       std::signal(SIGINT, SIG_DFL);
       std::signal(SIGTERM, SIG_DFL);
+      std::signal(SIGHUP, SIG_DFL);
       if (chdir(dir.c_str()) != 0) _exit(100);
       const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -13,7 +13,8 @@ namespace {
 TEST(WindowSettingsFile, ReadsWhatItWrites) {
   for (const WindowSettings& settings :
        {WindowSettings{960, 720, false}, WindowSettings{320, 240, true},
-        WindowSettings{16384, 16384, false}}) {
+        WindowSettings{16384, 16384, false}, WindowSettings{800, 600, false, true},
+        WindowSettings{800, 600, true, true}}) {
     EXPECT_EQ(parseWindowSettings(formatWindowSettings(settings)), settings);
   }
 }
@@ -23,6 +24,9 @@ TEST(WindowSettingsFile, TakesBlanksCommentsAndAnyOrder) {
       parseWindowSettings("\n# saved\n  fullscreen=yes\r\n\theight =  600 \nwidth= 800");
   ASSERT_TRUE(settings.has_value());
   EXPECT_EQ(*settings, (WindowSettings{800, 600, true}));
+  // Files of earlier versions (above) have no maximized: plain windows.
+  EXPECT_EQ(parseWindowSettings("width = 800\nheight = 600\nfullscreen = no\nmaximized = yes\n"),
+            (WindowSettings{800, 600, false, true}));
 }
 
 TEST(WindowSettingsFile, BrokenTextGivesNothing) {
@@ -34,13 +38,15 @@ TEST(WindowSettingsFile, BrokenTextGivesNothing) {
       "width = 800\nheight = 600\nfullscreen = no\njunk",         // a line with no '='
       "width = 800\nheight = 600\nfullscreen = maybe",            // not yes or no
       "width = 800\nheight = 600\nfullscreen = YES",              //
-      "width = 800px\nheight = 600\nfullscreen = no",             // not a number
-      "width = -800\nheight = 600\nfullscreen = no",              //
-      "width = 0x300\nheight = 600\nfullscreen = no",             //
-      "width = \nheight = 600\nfullscreen = no",                  //
-      "width = 319\nheight = 600\nfullscreen = no",               // too small
-      "width = 800\nheight = 239\nfullscreen = no",               //
-      "width = 16385\nheight = 600\nfullscreen = no",             // too large
+      "width = 800\nheight = 600\nfullscreen = no\nmaximized = 1",
+      "width = 800\nheight = 600\nfullscreen = no\nmaximized = no\nmaximized = no",
+      "width = 800px\nheight = 600\nfullscreen = no",  // not a number
+      "width = -800\nheight = 600\nfullscreen = no",   //
+      "width = 0x300\nheight = 600\nfullscreen = no",  //
+      "width = \nheight = 600\nfullscreen = no",       //
+      "width = 319\nheight = 600\nfullscreen = no",    // too small
+      "width = 800\nheight = 239\nfullscreen = no",    //
+      "width = 16385\nheight = 600\nfullscreen = no",  // too large
       "width = 99999999999999999999\nheight = 600\nfullscreen = no",
       "width 800\nheight = 600\nfullscreen = no",
       "= 800\nheight = 600\nfullscreen = no",

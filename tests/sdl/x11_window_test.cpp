@@ -59,6 +59,11 @@ class BareX11Test : public testing::Test {
     if (!number.empty()) display = ":" + number;
   }
   static void TearDownTestSuite() {
+    if (windowManager > 0) {
+      kill(windowManager, SIGTERM);
+      waitpid(windowManager, nullptr, 0);
+    }
+    windowManager = -1;
     if (server > 0) {
       kill(server, SIGTERM);
       waitpid(server, nullptr, 0);
@@ -106,6 +111,7 @@ class BareX11Test : public testing::Test {
   }
 
   inline static pid_t server = -1;
+  inline static pid_t windowManager = -1;
   inline static std::string display;
   std::filesystem::path config;
 };
@@ -501,6 +507,133 @@ TEST_F(BareX11Test, TheTextScreenIsOnTheServerAtOnce) {
   std::cout << "text screen presented (read back) after " << micros(drawn0 - t0) << " us ("
             << micros(t1 - t0) << ") with a window opened for it, " << micros(drawn2 - t2)
             << " us (" << micros(t3 - t2) << ") in the game's window\n";
+}
+
+TEST_F(BareX11Test, TheWindowsClassIsTheApplicationId) {
+  SdlDevice device;
+  ASSERT_TRUE(device.openGraphics());
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(device.window(), &info));
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(info.info.x11.display, info.info.x11.window, &hint), 0);
+  EXPECT_STREQ(hint.res_class, "io.github.moldrake.MolDrake");
+  EXPECT_STREQ(hint.res_name, "io.github.moldrake.MolDrake");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+}
+
+// The window under a window manager (openbox) that changes its state by itself, as a desktop's
+// keys and menus do; wmctrl asks it to, as those would.
+class ManagedX11Test : public BareX11Test {
+ protected:
+  static void SetUpTestSuite() {
+    BareX11Test::SetUpTestSuite();
+    if (display.empty() || access("/usr/bin/openbox", X_OK) != 0 ||
+        access("/usr/bin/wmctrl", X_OK) != 0) {
+      return;
+    }
+    windowManager = fork();
+    if (windowManager == 0) {
+      const int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, STDOUT_FILENO);
+      dup2(devNull, STDERR_FILENO);
+      setenv("DISPLAY", display.c_str(), 1);
+      execl("/usr/bin/openbox", "openbox", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Running once it names its check window on the root, and done starting once it has laid
+    // out the desktop's work area (a window mapped before that may never be reported mapped).
+    const std::string check = "DISPLAY=" + display +
+                              " wmctrl -m >/dev/null 2>&1 && DISPLAY=" + display +
+                              " xprop -root _NET_WORKAREA 2>/dev/null | grep -q =";
+    for (int i = 0; i < 200 && std::system(check.c_str()) != 0; ++i) usleep(50000);
+    if (std::system(check.c_str()) != 0) windowManager = -1;
+  }
+
+  void SetUp() override {
+    BareX11Test::SetUp();
+    if (windowManager <= 0) GTEST_SKIP() << "no openbox or wmctrl";
+    const std::filesystem::path file = config / "moldrake" / "window.conf";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "width = 800\nheight = 600\nfullscreen = no\n";
+  }
+
+  // Waits, the device following the window system's events meanwhile, until the condition holds.
+  template <typename Condition>
+  static bool await(SdlDevice& device, Condition condition) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      device.takeKey();
+      SDL_Delay(5);
+    }
+    return true;
+  }
+
+  // The window manager changes the window's state, as asked by wmctrl (`add,fullscreen`...).
+  static void windowManagerSets(SdlDevice& device, const std::string& change) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(device.window(), &info));
+    const std::string command =
+        "wmctrl -i -r " + std::to_string(info.info.x11.window) + " -b " + change;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  // On the server, and as the device has seen it.
+  bool hasSize(SdlDevice& device, int w, int h) {
+    const Geometry g = serverGeometry(device);
+    int seenW = 0, seenH = 0;
+    SDL_GetWindowSize(device.window(), &seenW, &seenH);
+    return g.w == w && g.h == h && seenW == w && seenH == h;
+  }
+};
+
+TEST_F(ManagedX11Test, AfterTheWindowManagersFullScreenF11LeavesIt) {
+  SdlDevice device;
+  ASSERT_TRUE(device.openGraphics());
+  ASSERT_TRUE(await(device, [&] { return hasSize(device, 800, 600); }));
+  windowManagerSets(device, "add,fullscreen");
+  // The device takes the change up as the window manager announces it.
+  EXPECT_TRUE(await(device, [&] { return device.fullScreen(); }));
+  ASSERT_TRUE(await(device, [&] { return hasSize(device, kScreenW, kScreenH); }));
+
+  pressF11(device);  // from full screen, as the window really is: out of it
+  EXPECT_TRUE(await(device, [&] { return hasSize(device, 800, 600) && !device.fullScreen(); }))
+      << serverGeometry(device).w << "x" << serverGeometry(device).h;
+
+  pressF11(device);
+  EXPECT_TRUE(
+      await(device, [&] { return hasSize(device, kScreenW, kScreenH) && device.fullScreen(); }));
+  // The window manager takes it out again by itself; F11 then goes in.
+  windowManagerSets(device, "remove,fullscreen");
+  ASSERT_TRUE(await(device, [&] { return hasSize(device, 800, 600) && !device.fullScreen(); }));
+  pressF11(device);
+  EXPECT_TRUE(await(device, [&] { return hasSize(device, kScreenW, kScreenH); }));
+}
+
+TEST_F(ManagedX11Test, MaximisedIsRememberedAsMaximisedWithThePlainSize) {
+  const std::filesystem::path file = config / "moldrake" / "window.conf";
+  {
+    SdlDevice device;
+    ASSERT_TRUE(device.openGraphics());
+    ASSERT_TRUE(await(device, [&] { return hasSize(device, 800, 600); }));
+    windowManagerSets(device, "add,maximized_vert,maximized_horz");
+    ASSERT_TRUE(await(device, [&] { return serverGeometry(device).w > 800; }));
+  }  // closed while maximised
+  EXPECT_EQ(readWindowSettings(file), (WindowSettings{800, 600, false, true}));
+  {
+    SdlDevice device;
+    ASSERT_TRUE(device.openGraphics());
+    // Maximised again, within the desktop; the window manager gives back the plain size.
+    ASSERT_TRUE(await(device, [&] { return serverGeometry(device).w > 800; }));
+    EXPECT_LE(serverGeometry(device).h, kScreenH);
+    windowManagerSets(device, "remove,maximized_vert,maximized_horz");
+    EXPECT_TRUE(await(device, [&] { return hasSize(device, 800, 600); }))
+        << serverGeometry(device).w << "x" << serverGeometry(device).h;
+  }
+  EXPECT_EQ(readWindowSettings(file), (WindowSettings{800, 600, false, false}));
 }
 
 }  // namespace

@@ -130,7 +130,8 @@ TEST(ProgramErrorScreen, AnErrorAfterTheModeSwitchShowsRowFourteen) {
 TEST(ExitGame, LeavesTheClosingTextOnRowFourteenAndExitsZero) {
   TestMachine m;
   const auto start = m.device.now();
-  EXPECT_EQ(exitGame(m.game), ScreenId::End);
+  EXPECT_EQ(exitGame(m.game), ScreenId::ClosingPause);
+  EXPECT_EQ(closingPause(m.game), ScreenId::End);
   EXPECT_EQ(m.game.exitStatus, 0);
   EXPECT_FALSE(m.device.graphicsOpen());
   EXPECT_EQ(m.device.textScreen()[13], "Thanks for playing MolDrake!");

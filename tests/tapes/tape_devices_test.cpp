@@ -169,6 +169,70 @@ TEST(TapeDevices, AClosedWindowIsOnTheTapeAndClosesTheReplayAtTheSameAnswer) {
   EXPECT_TRUE(replay.atEnd());
 }
 
+// A headless machine that notes its clock at every frame it is shown.
+class FrameClock : public HeadlessDevice {
+ public:
+  bool present(const Frame& frame, const Palette& palette) override {
+    shownAt.push_back(now());
+    return HeadlessDevice::present(frame, palette);
+  }
+  std::vector<std::int64_t> shownAt;
+};
+
+// Waits for a key as "press any key" does, without reading the clock: polls, sleeps with no
+// deadline in reach, takes the key; then shows the next frame.
+void showAfterEachKey(Device& device, int keys) {
+  Frame frame{};
+  const Palette palette{};
+  device.openGraphics();
+  device.fineMicros();
+  device.present(frame, palette);
+  for (int i = 1; i <= keys; ++i) {
+    while (device.takeKey().empty()) device.sleepUntil(std::int64_t{1} << 60);
+    frame[0] = static_cast<std::uint8_t>(i);
+    device.present(frame, palette);
+  }
+}
+
+TEST(TapeDevices, APacedReplayShowsEachFrameAsLongAfterTheFirstAsTheRecordingDid) {
+  FrameClock device;
+  device.setWakeup(1500000, [&device] {
+    device.pushKey(" ");
+    device.setWakeup(2700000, [&device] { device.pushKey("\r"); });
+  });
+  TempDir dir;
+  const auto file = dir.path() / "t.mdr";
+  {
+    TapeWriter writer(file, RecordingDevice::headerFor(device));
+    RecordingDevice recorder(device, writer);
+    showAfterEachKey(recorder, 2);
+    writer.finish({tape::TapeEnd::How::Exited, 0});
+  }
+  const tape::Tape tape = tape::readTapeFile(file);
+  ASSERT_EQ(device.shownAt.size(), 3u);
+
+  FrameClock shell;
+  shell.setWakeup(100000, [] {});  // the window's clock has run a while before the replay
+  shell.sleepUntil(100000);
+  ReplayDevice replay(tape, shell, {.paced = true});
+  showAfterEachKey(replay, 2);
+  EXPECT_TRUE(replay.atEnd());
+  ASSERT_EQ(shell.shownAt.size(), 3u);
+  for (std::size_t i = 1; i < 3; ++i) {
+    const std::int64_t recorded = device.shownAt[i] - device.shownAt[0];
+    const std::int64_t replayed = shell.shownAt[i] - shell.shownAt[0];
+    EXPECT_NEAR(static_cast<double>(replayed), static_cast<double>(recorded), 1000.0)
+        << "frame " << i;
+  }
+
+  // As fast as it can, the replay waits for nothing.
+  FrameClock fast;
+  ReplayDevice unpaced(tape, fast, {});
+  showAfterEachKey(unpaced, 2);
+  ASSERT_EQ(fast.shownAt.size(), 3u);
+  EXPECT_LT(fast.shownAt[2] - fast.shownAt[0], 1000);
+}
+
 TEST(TapeDevices, TheHeaderKeepsTheSeedAndTheStart) {
   HeadlessDevice::Options options;
   options.seed = 42;

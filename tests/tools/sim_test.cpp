@@ -70,7 +70,8 @@ TEST(Sim, MalformedScriptsAndOptionsAreRefused) {
   EXPECT_EQ(runSim(dir.path(), "wait 1\n", {"--seed", "x"}).status, 2);
 }
 
-// --help and --version answer and end before anything runs; a wrong option gives one usage line.
+// --help and --version answer and end before anything runs; a wrong option gives one line that
+// names it.
 TEST(Sim, HelpVersionAndAWrongOptionEndAtOnce) {
   TempDir dir;
   struct Case {
@@ -79,11 +80,12 @@ TEST(Sim, HelpVersionAndAWrongOptionEndAtOnce) {
     const char* out;  // the start of standard output
     const char* err;  // the start of standard error
   };
-  for (const Case& c : {Case{"--help", 0, "usage: moldrake-sim [--seed N]", ""},
-                        Case{"--version", 0, "moldrake-sim ", ""},
-                        Case{"--bogus", 2, "", "usage: moldrake-sim [--seed N]"},
-                        Case{"--data", 2, "", "usage: moldrake-sim [--seed N]"},
-                        Case{"--data=", 2, "", "moldrake-sim: --data takes a folder\n"}}) {
+  for (const Case& c :
+       {Case{"--help", 0, "usage: moldrake-sim [--seed N]", ""},
+        Case{"--version", 0, "moldrake-sim ", ""},
+        Case{"--bogus", 2, "", "moldrake-sim: unknown option --bogus; see --help\n"},
+        Case{"--data", 2, "", "usage: moldrake-sim [--seed N]"},  // takes script.txt
+        Case{"--data=", 2, "", "moldrake-sim: --data takes a folder\n"}}) {
     SCOPED_TRACE(c.option);
     const SimResult r = runSim(dir.path(), "wait 1\n", {c.option});
     EXPECT_EQ(r.status, c.status);

@@ -1,5 +1,6 @@
 // moldrake-sim: runs the real program on the headless device, driven by a script.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -13,11 +14,14 @@
 #include "headless/headless_device.h"
 #include "machine/control_flow.h"
 #include "program_version.h"
+#include "runner_scores.h"
 #include "script_runner.h"
 #include "shell/program.h"
 #include "tape_runs.h"
 #include "tapes/recording_device.h"
 #include "wav_writer.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -44,6 +48,7 @@ int main(int argc, char** argv) {
   std::string wavFile;
   std::string scriptName;
   std::optional<std::string> dataFolder;
+  std::optional<std::string> scoresFile;
   std::string recordFile, replayFile;
   bool everyFrame = false;
   int scriptOptions = 0;  // options of a scripted run, which a replay does not take
@@ -81,6 +86,14 @@ int main(int argc, char** argv) {
           return std::string();
         }},
        dataFolderOption(dataFolder),
+       {"--scores", "FILE",
+        "keep the table in FILE (else beside the data files, or in a temporary folder)",
+        [&](const std::string& v) -> std::string {
+          if (v.empty() || fs::path(v).filename().empty()) return "--scores takes a file";
+          scoresFile = v;
+          ++scriptOptions;
+          return "";
+        }},
        {"--record", "FILE", "write every answer the device gives the game to the tape FILE",
         value(recordFile)},
        {"--replay", "FILE", "replay the tape FILE as fast as it can, instead of a script",
@@ -98,15 +111,22 @@ int main(int argc, char** argv) {
       true};
   const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
+  const auto placesError = [](const FilePlaces& places) {
+    return std::cerr << "moldrake-sim: " << places.error << '\n', 1;
+  };
   options.files = findFilePlaces(dataFolder);
-  if (!options.files.error.empty())
-    return std::cerr << "moldrake-sim: " << options.files.error << '\n', 1;
   if (!replayFile.empty()) {
+    if (!options.files.error.empty()) return placesError(options.files);
     // The tape holds the seed, the start time, the display and the files' answers.
-    if (scriptOptions != 0 || !scriptName.empty()) return std::cerr << usageLine(line) << '\n', 2;
+    if (scriptOptions != 0 || !scriptName.empty()) {
+      return std::cerr << wrongUse(line, "--replay takes no SCRIPT and no options of a script")
+                       << '\n',
+             2;
+    }
     return replayTape(replayFile, everyFrame, options.files);
   }
-  if (scriptName.empty() || everyFrame) return std::cerr << usageLine(line) << '\n', 2;
+  if (everyFrame) return std::cerr << wrongUse(line, "--every-frame needs --replay") << '\n', 2;
+  if (scriptName.empty()) return std::cerr << usageLine(line) << '\n', 2;
 
   std::ifstream scriptFile;
   if (scriptName != "-") {
@@ -114,6 +134,10 @@ int main(int argc, char** argv) {
     if (!scriptFile) return std::cerr << "moldrake-sim: " << scriptName << ": cannot be read\n", 2;
   }
   std::istream& script = scriptName == "-" ? std::cin : scriptFile;
+  const std::string scoresLine =
+      placeRunnerScores(options.files, scoresFile, dataFolder.has_value());
+  if (!options.files.error.empty()) return placesError(options.files);
+  if (!scoresLine.empty()) std::cerr << scoresLine << '\n';
 
   auto device = std::make_unique<HeadlessDevice>(options);
   device->captureAudio(!wavFile.empty());

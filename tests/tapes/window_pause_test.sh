@@ -1,0 +1,111 @@
+#!/bin/sh
+# A game in the window under a virtual X server, left alone for three seconds during play, then
+# taken up again. While away the picture stands still and the game's clock with it (the tape's
+# last clock reading falls short of the time the program ran by those seconds), and the tape of
+# the session replays headless to its end.
+#   unfocused: a bare server; the keyboard goes to the root window and comes back.
+#   minimised: a window manager (openbox) minimises the window and gives it back.
+# Skips (77) where Xvfb, xdotool, xwd or (minimised) openbox is missing.
+# Usage: window_pause_test.sh MOLDRAKE MOLDRAKE_SIM SOURCE_DIR unfocused|minimised
+set -u
+game=$1 sim=$2 src=$3 mode=$4
+for tool in Xvfb xdotool xwd; do
+  command -v $tool >/dev/null 2>&1 || { echo "skipped: $tool missing"; exit 77; }
+done
+[ "$mode" = unfocused ] || command -v openbox >/dev/null 2>&1 || {
+  echo "skipped: openbox missing"; exit 77; }
+
+dir=$(mktemp -d)
+xvfb="" wm="" player=""
+cleanup() {
+  [ -n "$player" ] && kill "$player" 2>/dev/null
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*"; [ -f "$dir/game.err" ] && cat "$dir/game.err"; exit 1; }
+cp "$src"/data/BLOCKS.PIC "$src"/data/SCREEN.PIC "$src"/data/FONT.DAT "$src"/data/INSTRUCT.PIC "$dir"/
+export XDG_CONFIG_HOME="$dir/config"
+
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$dir/display" 2>"$dir/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+[ -s "$dir/display" ] || { echo "skipped: Xvfb did not start"; exit 77; }
+DISPLAY=:$(cat "$dir/display")
+export DISPLAY
+if [ "$mode" = minimised ]; then
+  openbox >"$dir/wm.log" 2>&1 &
+  wm=$!
+  # The window manager is there once it names its check window on the root.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+fi
+
+started=$(date +%s%N)
+(cd "$dir" && SDL_AUDIODRIVER=dummy exec "$game" --record pause.mdr >game.out 2>game.err) &
+player=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name MolDrake | head -n 1)
+[ -n "$window" ] || fail "no window"
+xdotool windowfocus --sync "$window"
+
+picture() { xwd -silent -id "$window" 2>/dev/null | md5sum; }
+# Polls every 0.2 s, up to 20 s, until the picture is the same twice running (STILL) or differs
+# from the one before (MOVING).
+await() {
+  last=$(picture)
+  for _ in $(seq 100); do
+    sleep 0.2
+    now=$(picture)
+    if [ "$1" = still ] && [ "$now" = "$last" ]; then return 0; fi
+    if [ "$1" = moving ] && [ "$now" != "$last" ]; then return 0; fi
+    last=$now
+  done
+  return 1
+}
+await still || fail "the menu never stood"
+xdotool key Return  # the menu's first entry: a new game
+await moving || fail "no shape fell"
+
+# Away: the picture must stand for three seconds. The game may take one last frame as the
+# keyboard leaves, so the first comparison is allowed to see that once.
+if [ "$mode" = unfocused ]; then
+  root=$(xdotool search --maxdepth 0 --name "")
+  xdotool windowfocus --sync "$root"
+  still=""
+  for _ in 1 2; do
+    before=$(picture)
+    sleep 3
+    [ "$(picture)" = "$before" ] && { still=yes; break; }
+  done
+  [ -n "$still" ] || fail "the shape moved while another window had the keyboard"
+  xdotool windowfocus --sync "$window"
+else
+  xdotool windowminimize --sync "$window"
+  sleep 3
+  xdotool windowactivate --sync "$window"
+fi
+await moving || fail "the game did not go on once back"
+
+kill -TERM "$player"  # closes the window
+for _ in $(seq 100); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$player" 2>/dev/null && fail "the game did not end"
+wait "$player"
+played=$?
+player=""
+ran=$((($(date +%s%N) - started) / 1000000))
+[ "$played" -eq 0 ] || fail "the game ended with $played"
+
+replayed=$(cd "$dir" && "$sim" --replay pause.mdr)
+status=$?
+[ "$status" -eq 0 ] || { echo "$replayed"; fail "the replay ended with $status"; }
+echo "$replayed" | grep -E '^(screen|time|frames):'
+clock=$(echo "$replayed" | sed -n 's/^time: *//p' | awk '{ printf "%d", $1 * 1000 }')
+away=$((ran - clock))
+echo "the program ran ${ran} ms, its clock ${clock} ms: ${away} ms away"
+# Three seconds away, less what the time measured around the program's start and end may miss.
+[ "$away" -ge 2800 ] || fail "the clock ran on while the player was away"
+echo "ok: $mode for 3 s, the clock stood still and the tape replays"

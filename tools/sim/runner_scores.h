@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "files/file_places.h"
+
+// Where the runner keeps scores.dat. Started from an installed copy away from any run folder, the
+// runner would write the player's own table (and a test's names would land there), so unless it
+// is asked to (--scores FILE, a run folder, or --data as the game takes it) it keeps its table in
+// a fresh temporary folder instead. Returns the line that says where, for standard error ("" when
+// the table is where it was asked to be); a folder that cannot be made sets places.error.
+std::string placeRunnerScores(FilePlaces& places, const std::optional<std::string>& scoresFile,
+                              bool dataGiven);
