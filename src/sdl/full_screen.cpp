@@ -12,33 +12,6 @@ namespace {
 constexpr Uint64 kWindowManagerGraceMs = 400;
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-struct X11Window {
-  Display* display = nullptr;
-  Window window = 0;
-};
-
-bool x11Window(SDL_Window* window, X11Window& x11) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  x11 = {info.info.x11.display, info.info.x11.window};
-  return true;
-}
-
-// A window manager that follows the desktop conventions names its own window on the root.
-bool windowManagerRuns(const X11Window& x11) {
-  const Atom check = XInternAtom(x11.display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(x11.display, DefaultRootWindow(x11.display), check, 0, 1,
-                                        False, XA_WINDOW, &type, &format, &count, &after, &data);
-  if (data) XFree(data);
-  return status == Success && type == XA_WINDOW && count == 1;
-}
-
 // The window's own size on the X server (SDL reports the size it asked for as soon as it asks).
 bool coversDisplay(const X11Window& x11, const SDL_Rect& bounds) {
   XSync(x11.display, False);
@@ -56,9 +29,8 @@ void FullScreen::enter(SDL_Window* window) {
   SDL_Rect bounds;
   if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0) return;
 #if defined(SDL_VIDEO_DRIVER_X11)
-  X11Window x11;
-  const bool onX11 = x11Window(window, x11);
-  if (onX11 && !systemIgnores_ && !windowManagerRuns(x11)) systemIgnores_ = true;
+  const std::optional<X11Window> x11 = x11Window(window);
+  if (x11 && !systemIgnores_ && !windowManagerRuns(*x11)) systemIgnores_ = true;
 #endif
   if (!systemIgnores_) {
     // SDL does not see an X11 window manager's own changes of full screen, and would take a
@@ -69,9 +41,9 @@ void FullScreen::enter(SDL_Window* window) {
     if (!askedX11_) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     bool covered = true;
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (onX11) {
+    if (x11) {
       const Uint64 deadline = SDL_GetTicks64() + kWindowManagerGraceMs;
-      while (!(covered = coversDisplay(x11, bounds)) && SDL_GetTicks64() < deadline) {
+      while (!(covered = coversDisplay(*x11, bounds)) && SDL_GetTicks64() < deadline) {
         SDL_Delay(10);
       }
     }

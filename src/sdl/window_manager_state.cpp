@@ -4,13 +4,6 @@
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-namespace {
-
-struct X11Window {
-  Display* display = nullptr;
-  Window window = 0;
-};
-
 std::optional<X11Window> x11Window(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -30,8 +23,6 @@ bool windowManagerRuns(const X11Window& x11) {
   if (data) XFree(data);
   return status == Success && type == XA_WINDOW && count == 1;
 }
-
-}  // namespace
 
 std::optional<WindowManagerState> x11WindowManagerState(SDL_Window* window) {
   const std::optional<X11Window> x11 = x11Window(window);

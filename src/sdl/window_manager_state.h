@@ -1,9 +1,9 @@
 #pragma once
 
-#include <optional>
+#include <SDL.h>
+#include <SDL_syswm.h>
 
-struct SDL_Window;
-struct SDL_SysWMmsg;
+#include <optional>
 
 // The window's state as the window manager has it, which may have changed it by a key or a menu
 // of its own, unasked. SDL follows the window manager's maximise, but not its full screen.
@@ -11,6 +11,19 @@ struct WindowManagerState {
   bool fullScreen = false;
   bool maximised = false;
 };
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The window on the X server, for the calls SDL does not make.
+struct X11Window {
+  Display* display = nullptr;
+  Window window = 0;
+};
+// Nothing where the window is not on X11.
+std::optional<X11Window> x11Window(SDL_Window* window);
+// Whether a window manager that follows the desktop conventions runs (it names its own window on
+// the root).
+bool windowManagerRuns(const X11Window& x11);
+#endif
 
 // What an X11 window manager says of the window (its _NET_WM_STATE); nothing where the window is
 // not on X11 or no window manager runs there.
