@@ -25,16 +25,11 @@
 #include "sdl/sdl_device.h"
 #include "shell/program.h"
 
+#include "child_processes.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The ten records of scores.dat as text: the scramble undone, the padding cut off.
 std::vector<std::string> storedTexts(const std::string& bytes) {
@@ -170,21 +165,6 @@ class Player : public Device {
   }
   std::fflush(stdout);
   _exit(status);
-}
-
-// Waits for the child to end; -1 when it is still running after the bound (then it is killed).
-int waitBounded(pid_t pid, std::chrono::seconds bound) {
-  const auto until = std::chrono::steady_clock::now() + bound;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST(SignalDuringGame, KeepsTheScoreAndLeavesAtOnce) {

@@ -16,31 +16,11 @@
 #include <string>
 #include <thread>
 
+#include "child_processes.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Waits for the child to end; -1 when it is still running after the bound (then it is killed).
-int waitBounded(pid_t pid, std::chrono::seconds bound) {
-  const auto until = std::chrono::steady_clock::now() + bound;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
 
 TEST(SignalExit, SigintSigtermAndSighupLeaveAsClosingTheWindowDoes) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_processes.h"
 #include "sdl/sdl_device.h"
 #include "sdl/window_settings_file.h"
 #include "sdl_events.h"
@@ -35,28 +36,8 @@ constexpr int kScreenW = 1280, kScreenH = 1024;
 class BareX11Test : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return;
-    server = fork();
-    if (server == 0) {
-      close(pipeFds[0]);
-      const int devNull = open("/dev/null", O_WRONLY);
-      dup2(devNull, STDOUT_FILENO);
-      dup2(devNull, STDERR_FILENO);
-      const std::string fd = std::to_string(pipeFds[1]);
-      const std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-            "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(pipeFds[1]);
-    // Xvfb writes its display number once it listens.
-    std::string number;
-    char c;
-    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(pipeFds[0]);
-    if (!number.empty()) display = ":" + number;
+    display =
+        startXServer(std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24", server);
   }
   static void TearDownTestSuite() {
     if (windowManager > 0) {
@@ -64,11 +45,7 @@ class BareX11Test : public testing::Test {
       waitpid(windowManager, nullptr, 0);
     }
     windowManager = -1;
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
-    server = -1;
+    endProcess(server);
   }
 
   void SetUp() override {
