@@ -30,6 +30,7 @@
 #include "scores/score_file.h"
 #include "scores/scoreboard.h"
 #include "shell/startup.h"
+#include "support/score_records.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
 
@@ -37,19 +38,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string storedRecord(const std::string& text) {
-  std::string record = scrambleText(text);
-  record.resize(20, ' ');
-  return record;
-}
-
 // A table the game did not make itself, so that whether it was read shows in the table.
 std::string storedSample() {
-  const char* const names[] = {"ANNA", "BO", "CY", "DEE", "ED"};
-  std::string bytes;
-  for (int r = 0; r < 5; ++r)
-    bytes += storedRecord(names[r]) + storedRecord(std::to_string(5000 - 1000 * r));
-  return bytes;
+  return storedTable(
+      {{"ANNA", "5000"}, {"BO", "4000"}, {"CY", "3000"}, {"DEE", "2000"}, {"ED", "1000"}});
 }
 
 void writeBytes(const fs::path& file, const std::string& bytes) {
@@ -406,7 +398,7 @@ TEST(ScoreFileFaults, AFileCutShortKeepsWhatItHoldsAndGrowsTo200Bytes) {
       } else {
         // The part past the end reads as zero bytes, which the reading rule leaves as they are.
         std::string expected =
-            unscrambleText(whole.substr(20 * k, std::min<std::size_t>(20, size - 20 * k)));
+            readStored(whole.substr(20 * k, std::min<std::size_t>(20, size - 20 * k)));
         expected.resize(20, '\0');
         EXPECT_EQ(got, expected) << "record " << k + 1;
       }
@@ -425,7 +417,7 @@ TEST(ScoreFileFaults, NoiseIsTakenAsTextAndTheBoardStillDrawsIt) {
     bytes[0] = '\x90';  // row 1's name is taken for sure
     writeBytes(f.file(), bytes);
     mergeScoreFile(f.m.game);
-    EXPECT_EQ(f.m.game.scores.rows[0].name, unscrambleText(bytes.substr(0, 20)));
+    EXPECT_EQ(f.m.game.scores.rows[0].name, readStored(bytes.substr(0, 20)));
     EXPECT_EQ(fs::file_size(f.file()), size);
     // The board draws the odd texts, waits for its key and saves them: no error on the way.
     f.m.device.setWakeup(f.m.device.now() + 2000000, [&] { f.m.device.pushKey(" "); });
@@ -504,17 +496,13 @@ struct EndToEndCase {
   std::function<void(const fs::path& folder, Locks& locks)> midway = nullptr;
 };
 
-// The table the file holds, read as the game reads it: the padding blanks come back as blanks
-// whether they were stored plain or scrambled.
-std::string asRead(const std::string& bytes) {
-  return unscrambleText(bytes);
-}
-
 void expectRegularFileOf(const fs::path& file, std::size_t size, const std::string& table) {
   ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
   const std::string bytes = readFileBytes(file);
   ASSERT_EQ(bytes.size(), size);
-  EXPECT_EQ(asRead(bytes.substr(0, 200)), asRead(table));
+  // Read as the game reads it: the padding blanks come back as blanks whether they were stored
+  // plain or scrambled.
+  EXPECT_EQ(readStored(bytes.substr(0, 200)), readStored(table));
 }
 
 TEST(ScoreFileFaultsEndToEnd, WhatThePlayerSeesAndWhatStaysOnDisk) {

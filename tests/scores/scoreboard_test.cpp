@@ -14,6 +14,7 @@
 #include "menu/menu_test_support.h"
 #include "scores/score_file.h"
 #include "shell/startup.h"
+#include "support/score_records.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -119,15 +120,8 @@ TEST(ShowGameOver, AScoreThatDoesNotBeatRowFiveGoesStraightToTheMenu) {
 TEST(ShowGameOver, TheScoreIsComparedWithTheTableFromTheFile) {
   BoardFixture f;
   // The file's row 5 holds 2000, so 1500 does not enter although it beats the defaults.
-  std::string bytes;
-  for (int r = 0; r < 5; ++r) {
-    for (const std::string& text : {std::string("P"), std::to_string(6000 - 1000 * r)}) {
-      std::string record = scrambleText(text);
-      record.resize(20, ' ');
-      bytes += record;
-    }
-  }
-  std::ofstream(f.file(), std::ios::binary) << bytes;
+  std::ofstream(f.file(), std::ios::binary)
+      << storedTable({{"P", "6000"}, {"P", "5000"}, {"P", "4000"}, {"P", "3000"}, {"P", "2000"}});
   f.m.game.state.score = 1500;
   EXPECT_EQ(showGameOver(f.m.game), ScreenId::DrawMainMenu);
   f.m.game.state.score = 2001;
@@ -140,15 +134,7 @@ TEST(ShowGameOver, TheScoreIsComparedWithTheTableFromTheFile) {
 // game or from the menu.
 TEST(ShowGameOver, AScoreOfZeroNeverEntersATableOfZeros) {
   BoardFixture f;
-  std::string bytes;
-  for (int r = 0; r < 5; ++r) {
-    for (const char* text : {"P", "0"}) {
-      std::string record = scrambleText(text);
-      record.resize(20, ' ');
-      bytes += record;
-    }
-  }
-  std::ofstream(f.file(), std::ios::binary) << bytes;
+  std::ofstream(f.file(), std::ios::binary) << storedTable(std::vector<StoredRow>(5, {"P", "0"}));
   f.m.game.state.score = 0;
   EXPECT_EQ(showGameOver(f.m.game), ScreenId::DrawMainMenu);
   EXPECT_EQ(f.m.game.scores.newRank, 0);

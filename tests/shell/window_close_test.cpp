@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/score_records.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
 
@@ -27,21 +28,6 @@ const char* const kToTheNameEntry =
 
 // After the close: had the program waited there, this would print the virtual time.
 const char* const kStillRunning = "wait 0.1\nstats\n";
-
-// The ten records of the file as text: the scramble undone, the padding cut off.
-std::vector<std::string> storedTexts(const std::string& bytes) {
-  std::vector<std::string> texts;
-  for (std::size_t at = 0; at + 20 <= bytes.size(); at += 20) {
-    std::string text;
-    for (char c : bytes.substr(at, 20)) {
-      const auto u = static_cast<unsigned char>(c);
-      text += static_cast<char>(u >= 128 ? u - 128 : u);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    texts.push_back(text);
-  }
-  return texts;
-}
 
 // The final score the runner's `state` printed.
 std::string finalScore(const std::string& out) {

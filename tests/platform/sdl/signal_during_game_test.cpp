@@ -24,6 +24,7 @@
 #include "platform/sdl/sdl_device.h"
 #include "present/screen_services.h"
 #include "shell/program.h"
+#include "support/score_records.h"
 
 namespace fs = std::filesystem;
 
@@ -34,21 +35,6 @@ std::string readAll(const fs::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// The ten records of scores.dat as text: the scramble undone, the padding cut off.
-std::vector<std::string> storedTexts(const std::string& bytes) {
-  std::vector<std::string> texts;
-  for (std::size_t at = 0; at + 20 <= bytes.size(); at += 20) {
-    std::string text;
-    for (char c : bytes.substr(at, 20)) {
-      const auto u = static_cast<unsigned char>(c);
-      text += static_cast<char>(u >= 128 ? u - 128 : u);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    texts.push_back(text);
-  }
-  return texts;
 }
 
 // Where the player stops and the test sends its signal.
