@@ -25,7 +25,8 @@ std::string storedTable(const std::vector<StoredRow>& rows) {
 
 std::string storedTable(const HighScoreTable& table) {
   std::string bytes;
-  for (const HighScoreRow& row : table.rows) bytes += storedRecord(row.name) + storedRecord(row.score);
+  for (const HighScoreRow& row : table.rows)
+    bytes += storedRecord(row.name) + storedRecord(row.score);
   return bytes;
 }
 
