@@ -178,10 +178,22 @@ TEST(SaveScoreFile, TwoCopiesSharingTheFileKeepEachOthersRows) {
     std::vector<std::string> namesAfter;  // rows 1 to 5 once both have saved, B first
   };
   const std::vector<Case> cases = {
-      {"A above B", 700, 600, {"A", "B", "corwin", "lindqvar", "mira holtzen"}},
-      {"B above A", 250, 350, {"corwin", "lindqvar", "B", "mira holtzen", "A"}},
-      {"equal: B saved first", 450, 450, {"corwin", "B", "A", "lindqvar", "mira holtzen"}},
-      {"A no longer enters", 150, 600, {"B", "corwin", "lindqvar", "mira holtzen", "ivo"}},
+      {.what = "A above B",
+       .scoreA = 700,
+       .scoreB = 600,
+       .namesAfter = {"A", "B", "corwin", "lindqvar", "mira holtzen"}},
+      {.what = "B above A",
+       .scoreA = 250,
+       .scoreB = 350,
+       .namesAfter = {"corwin", "lindqvar", "B", "mira holtzen", "A"}},
+      {.what = "equal: B saved first",
+       .scoreA = 450,
+       .scoreB = 450,
+       .namesAfter = {"corwin", "B", "A", "lindqvar", "mira holtzen"}},
+      {.what = "A no longer enters",
+       .scoreA = 150,
+       .scoreB = 600,
+       .namesAfter = {"B", "corwin", "lindqvar", "mira holtzen", "ivo"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

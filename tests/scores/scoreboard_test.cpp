@@ -43,10 +43,15 @@ TEST(InsertNewScore, RisesPastSmallerScoresAndStaysBelowEqualOnes) {
     std::vector<std::string> scores;
   };
   const std::vector<Case> cases = {
-      {101, 5, {"500", "400", "300", "200", "101"}},  // one point more than row 5 replaces it
-      {400, 3, {"500", "400", "400", "300", "200"}},  // equal to row 2: below the older entry
-      {401, 2, {"500", "401", "400", "300", "200"}}, {501, 1, {"501", "500", "400", "300", "200"}},
-      {250, 4, {"500", "400", "300", "250", "200"}},
+      {.score = 101,
+       .rank = 5,
+       .scores = {"500", "400", "300", "200", "101"}},  // one point more than row 5 replaces it
+      {.score = 400,
+       .rank = 3,
+       .scores = {"500", "400", "400", "300", "200"}},  // equal to row 2: below the older entry
+      {.score = 401, .rank = 2, .scores = {"500", "401", "400", "300", "200"}},
+      {.score = 501, .rank = 1, .scores = {"501", "500", "400", "300", "200"}},
+      {.score = 250, .rank = 4, .scores = {"500", "400", "300", "250", "200"}},
   };
   for (const Case& c : cases) {
     TestMachine m;
@@ -153,7 +158,9 @@ TEST(ShowScoreTable, TheNameEntryRunsAtTheNewRowInItsColour) {
   struct Case {
     int score, rank, y, colour;
   };
-  for (const Case& c : {Case{501, 1, 50, 30}, Case{400, 3, 98, 26}, Case{101, 5, 146, 22}}) {
+  for (const Case& c : {Case{.score = 501, .rank = 1, .y = 50, .colour = 30},
+                        Case{.score = 400, .rank = 3, .y = 98, .colour = 26},
+                        Case{.score = 101, .rank = 5, .y = 146, .colour = 22}}) {
     BoardFixture f;
     f.m.game.state.score = c.score;
     ASSERT_EQ(showScoreboard(f.m.game), ScreenId::ShowScoreTable);

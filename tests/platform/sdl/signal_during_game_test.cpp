@@ -180,10 +180,13 @@ TEST(SignalDuringGame, KeepsTheScoreAndLeavesAtOnce) {
     int signal;
     const char* storedName;
   } cases[] = {
-      {"SIGHUP in play", StopAt::Play, SIGHUP, "NO NAME"},
-      {"SIGTERM in play", StopAt::Play, SIGTERM, "NO NAME"},
-      {"SIGHUP at the entry", StopAt::Entry, SIGHUP, "AB"},
-      {"SIGTERM at the entry", StopAt::Entry, SIGTERM, "AB"},
+      {.what = "SIGHUP in play", .stop = StopAt::Play, .signal = SIGHUP, .storedName = "NO NAME"},
+      {.what = "SIGTERM in play", .stop = StopAt::Play, .signal = SIGTERM, .storedName = "NO NAME"},
+      {.what = "SIGHUP at the entry", .stop = StopAt::Entry, .signal = SIGHUP, .storedName = "AB"},
+      {.what = "SIGTERM at the entry",
+       .stop = StopAt::Entry,
+       .signal = SIGTERM,
+       .storedName = "AB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
