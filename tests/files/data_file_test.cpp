@@ -22,15 +22,23 @@ TEST(ResolveDataFile, EverySpellingOfANameReachesTheSameEntry) {
     std::string reached;
   };
   const std::vector<Case> cases = {
-      {{"FONT.DAT"}, {"FONT.DAT", "font.Dat", "font.dat"}, "FONT.DAT"},
-      {{"font.dat"}, {"FONT.DAT", "font.Dat"}, "font.dat"},
+      {.entries = {"FONT.DAT"},
+       .asked = {"FONT.DAT", "font.Dat", "font.dat"},
+       .reached = "FONT.DAT"},
+      {.entries = {"font.dat"}, .asked = {"FONT.DAT", "font.Dat"}, .reached = "font.dat"},
       // Two entries that differ only in case: the first in byte order, whichever spelling asks,
       // even the other entry's own.
-      {{"font.dat", "FONT.DAT"}, {"FONT.DAT", "font.Dat", "font.dat"}, "FONT.DAT"},
-      {{"font.dat", "Font.dat", "font.Dat"}, {"FONT.DAT", "font.Dat", "font.dat"}, "Font.dat"},
+      {.entries = {"font.dat", "FONT.DAT"},
+       .asked = {"FONT.DAT", "font.Dat", "font.dat"},
+       .reached = "FONT.DAT"},
+      {.entries = {"font.dat", "Font.dat", "font.Dat"},
+       .asked = {"FONT.DAT", "font.Dat", "font.dat"},
+       .reached = "Font.dat"},
       // Only ASCII letters fold; other bytes must be equal.
-      {{"FONT.DAT_", "FONT.DA"}, {"font.dat"}, "font.dat"},
-      {{}, {"scores.dat"}, "scores.dat"},  // none: the plain name, to fail or be created
+      {.entries = {"FONT.DAT_", "FONT.DA"}, .asked = {"font.dat"}, .reached = "font.dat"},
+      {.entries = {},
+       .asked = {"scores.dat"},
+       .reached = "scores.dat"},  // none: the plain name, to fail or be created
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -66,23 +66,33 @@ TEST(PosixFiles, EachOperationAnswersWithTheNameAsSpeltTheBytesOrTheReason) {
     FileAnswer expected;
   };
   const std::vector<Case> cases = {
-      {"a read", files.readDataFile("font.Dat"), {"FONT.DAT", "glyphs", "", false}},
-      {"a check reads nothing", files.findDataFile("FONT.dat"), {"FONT.DAT", "", "", false}},
-      {"a link to a file", files.readDataFile("link.dat"), {"LINK.DAT", "glyphs", "", false}},
-      {"a link to a device",
-       files.readDataFile("device.dat"),
-       {"DEVICE.DAT", "", "not a regular file", false}},
-      {"a directory",
-       files.readDataFile("screen.pic"),
-       {"SCREEN.PIC", "", "Is a directory", false}},
-      {"a FIFO", files.findDataFile("BLOCKS.PIC"), {"blocks.pic", "", "not a regular file", false}},
-      {"a link to nothing",
-       files.readDataFile("instruct.pic"),
-       {"INSTRUCT.PIC", "", "No such file or directory", true}},
-      {"no entry",
-       files.readDataFile("NONE.DAT"),
-       {"NONE.DAT", "", "No such file or directory", true}},
-      {"the score file", update(files, ""), {"Scores.dat", "", "", false}},
+      {.what = "a read",
+       .got = files.readDataFile("font.Dat"),
+       .expected = {"FONT.DAT", "glyphs", "", false}},
+      {.what = "a check reads nothing",
+       .got = files.findDataFile("FONT.dat"),
+       .expected = {"FONT.DAT", "", "", false}},
+      {.what = "a link to a file",
+       .got = files.readDataFile("link.dat"),
+       .expected = {"LINK.DAT", "glyphs", "", false}},
+      {.what = "a link to a device",
+       .got = files.readDataFile("device.dat"),
+       .expected = {"DEVICE.DAT", "", "not a regular file", false}},
+      {.what = "a directory",
+       .got = files.readDataFile("screen.pic"),
+       .expected = {"SCREEN.PIC", "", "Is a directory", false}},
+      {.what = "a FIFO",
+       .got = files.findDataFile("BLOCKS.PIC"),
+       .expected = {"blocks.pic", "", "not a regular file", false}},
+      {.what = "a link to nothing",
+       .got = files.readDataFile("instruct.pic"),
+       .expected = {"INSTRUCT.PIC", "", "No such file or directory", true}},
+      {.what = "no entry",
+       .got = files.readDataFile("NONE.DAT"),
+       .expected = {"NONE.DAT", "", "No such file or directory", true}},
+      {.what = "the score file",
+       .got = update(files, ""),
+       .expected = {"Scores.dat", "", "", false}},
   };
   alarm(0);
   for (const Case& c : cases) {
@@ -188,12 +198,14 @@ TEST(PosixFiles, TheScoreFileTakesTheHeadAndKeepsWhatLayPastIt) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"-", "ten", "ten"},
-      {"", "ten", "ten"},
-      {"abcdef", "XY", "XYcdef"},
-      {"abc", "WXYZ", "WXYZ"},
-      {"abcd", "WXYZ", "WXYZ"},
-      {std::string(70000, 'o') + "tail", std::string(70000, 'h'), std::string(70000, 'h') + "tail"},
+      {.old = "-", .head = "ten", .expected = "ten"},
+      {.old = "", .head = "ten", .expected = "ten"},
+      {.old = "abcdef", .head = "XY", .expected = "XYcdef"},
+      {.old = "abc", .head = "WXYZ", .expected = "WXYZ"},
+      {.old = "abcd", .head = "WXYZ", .expected = "WXYZ"},
+      {.old = std::string(70000, 'o') + "tail",
+       .head = std::string(70000, 'h'),
+       .expected = std::string(70000, 'h') + "tail"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old.substr(0, 8) + " / " + c.head.substr(0, 8));

@@ -105,8 +105,10 @@ TEST(SquareVoice, ANoteWithItsRestSoundsAsTheNoteAndASilentEntryAfterIt) {
     std::int64_t sound, rest;
   };
   const std::vector<Note> tune = {
-      {65.406, 13000, 1000}, {2093.005, 13000, 1000}, {440.0, 21000, 4000}, {0.0, 14000, 0},
-      {523.251, 573, 3427},  {7902.133, 13000, 1000}, {349.228, 20000, 0},  {392.0, 20000, 0}};
+      {.hz = 65.406, .sound = 13000, .rest = 1000}, {.hz = 2093.005, .sound = 13000, .rest = 1000},
+      {.hz = 440.0, .sound = 21000, .rest = 4000},  {.hz = 0.0, .sound = 14000, .rest = 0},
+      {.hz = 523.251, .sound = 573, .rest = 3427},  {.hz = 7902.133, .sound = 13000, .rest = 1000},
+      {.hz = 349.228, .sound = 20000, .rest = 0},   {.hz = 392.0, .sound = 20000, .rest = 0}};
   for (std::size_t chunk : {1u, 441u, 1024u}) {
     SCOPED_TRACE(chunk);
     ToneQueue joined, split;

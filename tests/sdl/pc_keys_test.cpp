@@ -35,41 +35,76 @@ TEST_P(KeyPress, TypesThePcKey) {
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyPress,
     testing::Values(
-        PressCase{"Enter", SDL_SCANCODE_RETURN, KMOD_NONE, {"\r"}},
-        PressCase{"KeypadEnter", SDL_SCANCODE_KP_ENTER, KMOD_NUM, {"\r"}},
-        PressCase{"CtrlEnter", SDL_SCANCODE_RETURN, KMOD_LCTRL, {"\r"}},
-        PressCase{"Esc", SDL_SCANCODE_ESCAPE, KMOD_NONE, {"\x1b"}},
-        PressCase{"Backspace", SDL_SCANCODE_BACKSPACE, KMOD_NONE, {"\b"}},
-        PressCase{"Tab", SDL_SCANCODE_TAB, KMOD_NONE, {"\t"}},
-        PressCase{"Up", SDL_SCANCODE_UP, KMOD_NONE, {ext(72)}},
-        PressCase{"Down", SDL_SCANCODE_DOWN, KMOD_NONE, {ext(80)}},
-        PressCase{"Left", SDL_SCANCODE_LEFT, KMOD_NONE, {ext(75)}},
-        PressCase{"Right", SDL_SCANCODE_RIGHT, KMOD_NONE, {ext(77)}},
+        PressCase{
+            .name = "Enter", .code = SDL_SCANCODE_RETURN, .mod = KMOD_NONE, .expected = {"\r"}},
+        PressCase{.name = "KeypadEnter",
+                  .code = SDL_SCANCODE_KP_ENTER,
+                  .mod = KMOD_NUM,
+                  .expected = {"\r"}},
+        PressCase{.name = "CtrlEnter",
+                  .code = SDL_SCANCODE_RETURN,
+                  .mod = KMOD_LCTRL,
+                  .expected = {"\r"}},
+        PressCase{
+            .name = "Esc", .code = SDL_SCANCODE_ESCAPE, .mod = KMOD_NONE, .expected = {"\x1b"}},
+        PressCase{.name = "Backspace",
+                  .code = SDL_SCANCODE_BACKSPACE,
+                  .mod = KMOD_NONE,
+                  .expected = {"\b"}},
+        PressCase{.name = "Tab", .code = SDL_SCANCODE_TAB, .mod = KMOD_NONE, .expected = {"\t"}},
+        PressCase{.name = "Up", .code = SDL_SCANCODE_UP, .mod = KMOD_NONE, .expected = {ext(72)}},
+        PressCase{
+            .name = "Down", .code = SDL_SCANCODE_DOWN, .mod = KMOD_NONE, .expected = {ext(80)}},
+        PressCase{
+            .name = "Left", .code = SDL_SCANCODE_LEFT, .mod = KMOD_NONE, .expected = {ext(75)}},
+        PressCase{
+            .name = "Right", .code = SDL_SCANCODE_RIGHT, .mod = KMOD_NONE, .expected = {ext(77)}},
         // Held for the fast drop, a modifier leaves the arrows the arrows.
-        PressCase{"ShiftLeft", SDL_SCANCODE_LEFT, KMOD_LSHIFT, {ext(75)}},
-        PressCase{"CtrlRight", SDL_SCANCODE_RIGHT, KMOD_RCTRL, {ext(77)}},
-        PressCase{"AltUp", SDL_SCANCODE_UP, KMOD_LALT, {ext(72)}},
-        PressCase{"Delete", SDL_SCANCODE_DELETE, KMOD_NONE, {ext(83)}},
-        PressCase{"Insert", SDL_SCANCODE_INSERT, KMOD_NONE, {ext(82)}},
-        PressCase{"Home", SDL_SCANCODE_HOME, KMOD_NONE, {ext(71)}},
-        PressCase{"End", SDL_SCANCODE_END, KMOD_NONE, {ext(79)}},
-        PressCase{"PageUp", SDL_SCANCODE_PAGEUP, KMOD_NONE, {ext(73)}},
-        PressCase{"PageDown", SDL_SCANCODE_PAGEDOWN, KMOD_NONE, {ext(81)}},
-        PressCase{"F1", SDL_SCANCODE_F1, KMOD_NONE, {ext(59)}},
-        PressCase{"F2", SDL_SCANCODE_F2, KMOD_NONE, {ext(60)}},
-        PressCase{"F3", SDL_SCANCODE_F3, KMOD_NONE, {ext(61)}},
-        PressCase{"F10", SDL_SCANCODE_F10, KMOD_NONE, {ext(68)}},
-        PressCase{"F12", SDL_SCANCODE_F12, KMOD_NONE, {ext(134)}},
+        PressCase{.name = "ShiftLeft",
+                  .code = SDL_SCANCODE_LEFT,
+                  .mod = KMOD_LSHIFT,
+                  .expected = {ext(75)}},
+        PressCase{.name = "CtrlRight",
+                  .code = SDL_SCANCODE_RIGHT,
+                  .mod = KMOD_RCTRL,
+                  .expected = {ext(77)}},
+        PressCase{
+            .name = "AltUp", .code = SDL_SCANCODE_UP, .mod = KMOD_LALT, .expected = {ext(72)}},
+        PressCase{
+            .name = "Delete", .code = SDL_SCANCODE_DELETE, .mod = KMOD_NONE, .expected = {ext(83)}},
+        PressCase{
+            .name = "Insert", .code = SDL_SCANCODE_INSERT, .mod = KMOD_NONE, .expected = {ext(82)}},
+        PressCase{
+            .name = "Home", .code = SDL_SCANCODE_HOME, .mod = KMOD_NONE, .expected = {ext(71)}},
+        PressCase{.name = "End", .code = SDL_SCANCODE_END, .mod = KMOD_NONE, .expected = {ext(79)}},
+        PressCase{
+            .name = "PageUp", .code = SDL_SCANCODE_PAGEUP, .mod = KMOD_NONE, .expected = {ext(73)}},
+        PressCase{.name = "PageDown",
+                  .code = SDL_SCANCODE_PAGEDOWN,
+                  .mod = KMOD_NONE,
+                  .expected = {ext(81)}},
+        PressCase{.name = "F1", .code = SDL_SCANCODE_F1, .mod = KMOD_NONE, .expected = {ext(59)}},
+        PressCase{.name = "F2", .code = SDL_SCANCODE_F2, .mod = KMOD_NONE, .expected = {ext(60)}},
+        PressCase{.name = "F3", .code = SDL_SCANCODE_F3, .mod = KMOD_NONE, .expected = {ext(61)}},
+        PressCase{.name = "F10", .code = SDL_SCANCODE_F10, .mod = KMOD_NONE, .expected = {ext(68)}},
+        PressCase{
+            .name = "F12", .code = SDL_SCANCODE_F12, .mod = KMOD_NONE, .expected = {ext(134)}},
         // Without Num Lock the keypad is the cursor block.
-        PressCase{"Keypad8", SDL_SCANCODE_KP_8, KMOD_NONE, {ext(72)}},
-        PressCase{"Keypad4", SDL_SCANCODE_KP_4, KMOD_NONE, {ext(75)}},
-        PressCase{"KeypadPeriod", SDL_SCANCODE_KP_PERIOD, KMOD_NONE, {ext(83)}},
+        PressCase{
+            .name = "Keypad8", .code = SDL_SCANCODE_KP_8, .mod = KMOD_NONE, .expected = {ext(72)}},
+        PressCase{
+            .name = "Keypad4", .code = SDL_SCANCODE_KP_4, .mod = KMOD_NONE, .expected = {ext(75)}},
+        PressCase{.name = "KeypadPeriod",
+                  .code = SDL_SCANCODE_KP_PERIOD,
+                  .mod = KMOD_NONE,
+                  .expected = {ext(83)}},
         // Printable keys, and the keypad with Num Lock, type through text input instead.
-        PressCase{"KeypadDigit", SDL_SCANCODE_KP_8, KMOD_NUM, {}},
-        PressCase{"Letter", SDL_SCANCODE_A, KMOD_NONE, {}},
-        PressCase{"Space", SDL_SCANCODE_SPACE, KMOD_NONE, {}},
-        PressCase{"Shift", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, {}},
-        PressCase{"Alt", SDL_SCANCODE_LALT, KMOD_LALT, {}}),
+        PressCase{
+            .name = "KeypadDigit", .code = SDL_SCANCODE_KP_8, .mod = KMOD_NUM, .expected = {}},
+        PressCase{.name = "Letter", .code = SDL_SCANCODE_A, .mod = KMOD_NONE, .expected = {}},
+        PressCase{.name = "Space", .code = SDL_SCANCODE_SPACE, .mod = KMOD_NONE, .expected = {}},
+        PressCase{.name = "Shift", .code = SDL_SCANCODE_LSHIFT, .mod = KMOD_LSHIFT, .expected = {}},
+        PressCase{.name = "Alt", .code = SDL_SCANCODE_LALT, .mod = KMOD_LALT, .expected = {}}),
     [](const testing::TestParamInfo<PressCase>& testCase) { return testCase.param.name; });
 
 TEST(KeyPress, RepeatTypesAgainAndReleaseTypesNothing) {

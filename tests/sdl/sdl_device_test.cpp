@@ -494,13 +494,16 @@ TEST_F(SdlDeviceTest, AReplayInTheWindowLeavesOnEscAndOnlyOnEsc) {
     bool leaves;
   };
   const Case cases[] = {
-      {"letters, Enter, Space and arrows",
-       {textInput("a"), keyDown(SDL_SCANCODE_RETURN), textInput(" "), keyDown(SDL_SCANCODE_UP),
-        keyDown(SDL_SCANCODE_F1), keyDown(SDL_SCANCODE_BACKSPACE)},
-       false},
-      {"Esc", {keyDown(SDL_SCANCODE_ESCAPE)}, true},
-      {"Esc after other keys", {textInput("q"), keyDown(SDL_SCANCODE_ESCAPE)}, true},
-      {"nothing", {}, false},
+      {.what = "letters, Enter, Space and arrows",
+       .typed = {textInput("a"), keyDown(SDL_SCANCODE_RETURN), textInput(" "),
+                 keyDown(SDL_SCANCODE_UP), keyDown(SDL_SCANCODE_F1),
+                 keyDown(SDL_SCANCODE_BACKSPACE)},
+       .leaves = false},
+      {.what = "Esc", .typed = {keyDown(SDL_SCANCODE_ESCAPE)}, .leaves = true},
+      {.what = "Esc after other keys",
+       .typed = {textInput("q"), keyDown(SDL_SCANCODE_ESCAPE)},
+       .leaves = true},
+      {.what = "nothing", .typed = {}, .leaves = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

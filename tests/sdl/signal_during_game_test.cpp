@@ -24,27 +24,13 @@
 #include "present/screen_services.h"
 #include "sdl/sdl_device.h"
 #include "shell/program.h"
+#include "support/score_records.h"
 
 #include "child_processes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The ten records of scores.dat as text: the scramble undone, the padding cut off.
-std::vector<std::string> storedTexts(const std::string& bytes) {
-  std::vector<std::string> texts;
-  for (std::size_t at = 0; at + 20 <= bytes.size(); at += 20) {
-    std::string text;
-    for (char c : bytes.substr(at, 20)) {
-      const auto u = static_cast<unsigned char>(c);
-      text += static_cast<char>(u >= 128 ? u - 128 : u);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    texts.push_back(text);
-  }
-  return texts;
-}
 
 // Where the player stops and the test sends its signal.
 enum class StopAt { Play, Entry };
@@ -174,10 +160,13 @@ TEST(SignalDuringGame, KeepsTheScoreAndLeavesAtOnce) {
     int signal;
     const char* storedName;
   } cases[] = {
-      {"SIGHUP in play", StopAt::Play, SIGHUP, "NO NAME"},
-      {"SIGTERM in play", StopAt::Play, SIGTERM, "NO NAME"},
-      {"SIGHUP at the entry", StopAt::Entry, SIGHUP, "AB"},
-      {"SIGTERM at the entry", StopAt::Entry, SIGTERM, "AB"},
+      {.what = "SIGHUP in play", .stop = StopAt::Play, .signal = SIGHUP, .storedName = "NO NAME"},
+      {.what = "SIGTERM in play", .stop = StopAt::Play, .signal = SIGTERM, .storedName = "NO NAME"},
+      {.what = "SIGHUP at the entry", .stop = StopAt::Entry, .signal = SIGHUP, .storedName = "AB"},
+      {.what = "SIGTERM at the entry",
+       .stop = StopAt::Entry,
+       .signal = SIGTERM,
+       .storedName = "AB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

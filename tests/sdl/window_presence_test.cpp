@@ -16,20 +16,30 @@ TEST(WindowPresence, AwayWhileMinimisedHiddenOrWithoutTheKeyboard) {
     bool away;
   };
   const Case cases[] = {
-      {"a new window", {}, false},
-      {"focus lost", {SDL_WINDOWEVENT_FOCUS_LOST}, true},
-      {"focus back", {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}, false},
-      {"minimised", {SDL_WINDOWEVENT_MINIMIZED}, true},
-      {"restored", {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED}, false},
-      {"hidden", {SDL_WINDOWEVENT_HIDDEN}, true},
-      {"shown", {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}, false},
-      {"maximised from minimised", {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_MAXIMIZED}, false},
+      {.name = "a new window", .events = {}, .away = false},
+      {.name = "focus lost", .events = {SDL_WINDOWEVENT_FOCUS_LOST}, .away = true},
+      {.name = "focus back",
+       .events = {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+       .away = false},
+      {.name = "minimised", .events = {SDL_WINDOWEVENT_MINIMIZED}, .away = true},
+      {.name = "restored",
+       .events = {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+       .away = false},
+      {.name = "hidden", .events = {SDL_WINDOWEVENT_HIDDEN}, .away = true},
+      {.name = "shown", .events = {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}, .away = false},
+      {.name = "maximised from minimised",
+       .events = {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_MAXIMIZED},
+       .away = false},
       // Restored without the keyboard: still away until it is given back.
-      {"restored unfocused",
-       {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
-       true},
-      {"focused while minimised", {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_FOCUS_GAINED}, true},
-      {"resized", {SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_EXPOSED}, false},
+      {.name = "restored unfocused",
+       .events = {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+       .away = true},
+      {.name = "focused while minimised",
+       .events = {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_FOCUS_GAINED},
+       .away = true},
+      {.name = "resized",
+       .events = {SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_EXPOSED},
+       .away = false},
   };
   for (const Case& c : cases) {
     WindowPresence presence;

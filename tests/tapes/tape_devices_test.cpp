@@ -324,31 +324,43 @@ TEST_F(TapedFiles, AnotherCallANameOrTableOrDataFileStopsTheReplay) {
     std::function<void()> before = [] {};
   };
   const Case cases[] = {
-      {"another call", [](Device& d) { d.readDataFile("SCREEN.PIC"); }, 2, ""},
-      {"another name", [](Device& d) { d.findDataFile("BLOCKS.PIC"); }, 2, ""},
-      {"another table written",
-       [](Device& d) {
-         d.findDataFile("SCREEN.PIC");
-         d.readDataFile("font.Dat");
-         d.updateScoreFile("scores.dat", [](std::string_view) { return std::string("old"); });
-       },
-       4, ""},
-      {"another font",
-       [](Device& d) {
-         d.findDataFile("SCREEN.PIC");
-         d.readDataFile("font.Dat");
-       },
-       3, "FONT.DAT is not the one the tape was recorded with",
-       [this] { write("FONT.DAT", "glyphz"); }},
-      {"no font",
-       [](Device& d) {
-         d.findDataFile("SCREEN.PIC");
-         d.readDataFile("font.Dat");
-       },
-       3,
-       "FONT.DAT: the tape was recorded with it, and the data folder's cannot be read (No such "
-       "file or directory)",
-       [this] { std::filesystem::remove(dir_.path() / "FONT.DAT"); }},
+      {.what = "another call",
+       .differently = [](Device& d) { d.readDataFile("SCREEN.PIC"); },
+       .answer = 2,
+       .says = ""},
+      {.what = "another name",
+       .differently = [](Device& d) { d.findDataFile("BLOCKS.PIC"); },
+       .answer = 2,
+       .says = ""},
+      {.what = "another table written",
+       .differently =
+           [](Device& d) {
+             d.findDataFile("SCREEN.PIC");
+             d.readDataFile("font.Dat");
+             d.updateScoreFile("scores.dat", [](std::string_view) { return std::string("old"); });
+           },
+       .answer = 4,
+       .says = ""},
+      {.what = "another font",
+       .differently =
+           [](Device& d) {
+             d.findDataFile("SCREEN.PIC");
+             d.readDataFile("font.Dat");
+           },
+       .answer = 3,
+       .says = "FONT.DAT is not the one the tape was recorded with",
+       .before = [this] { write("FONT.DAT", "glyphz"); }},
+      {.what = "no font",
+       .differently =
+           [](Device& d) {
+             d.findDataFile("SCREEN.PIC");
+             d.readDataFile("font.Dat");
+           },
+       .answer = 3,
+       .says =
+           "FONT.DAT: the tape was recorded with it, and the data folder's cannot be read (No such "
+           "file or directory)",
+       .before = [this] { std::filesystem::remove(dir_.path() / "FONT.DAT"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -171,12 +171,16 @@ TEST(TapeFormat, BadPackingsOfKindsAreRefused) {
     std::size_t count;
   };
   const Case cases[] = {
-      {"a repeat from before the start", std::string("\x02\x81\x03", 3), 4},
-      {"more kinds than the count", std::string("\x02\x02\x02", 3), 2},
-      {"fewer kinds than the count", std::string("\x02", 1), 2},
-      {"a repeat longer than the count", std::string("\x02\x80\x7f", 3), 10},
-      {"an unknown packing code", std::string("\x02\x41", 2), 2},
-      {"a cut varint", std::string("\x02\x80\xff", 3), 5},
+      {.what = "a repeat from before the start",
+       .packed = std::string("\x02\x81\x03", 3),
+       .count = 4},
+      {.what = "more kinds than the count", .packed = std::string("\x02\x02\x02", 3), .count = 2},
+      {.what = "fewer kinds than the count", .packed = std::string("\x02", 1), .count = 2},
+      {.what = "a repeat longer than the count",
+       .packed = std::string("\x02\x80\x7f", 3),
+       .count = 10},
+      {.what = "an unknown packing code", .packed = std::string("\x02\x41", 2), .count = 2},
+      {.what = "a cut varint", .packed = std::string("\x02\x80\xff", 3), .count = 5},
   };
   for (const Case& c : cases) {
     EXPECT_THROW(tape::unpackKinds(c.packed, c.count), tape::TapeError) << c.what;
