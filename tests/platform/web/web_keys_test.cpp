@@ -23,7 +23,7 @@ std::string ext(int scanCode) {
 }
 
 TEST(WebKeys, EachBrowserKeyTypesWhatTheWindowDeviceTypes) {
-  using namespace webkey;
+  using namespace webcontract;
   const KeyCase cases[] = {
       // Printable characters come from the layout's key, not the key's place.
       {"KeyA", "a", 0, {"a"}, true},
@@ -32,13 +32,13 @@ TEST(WebKeys, EachBrowserKeyTypesWhatTheWindowDeviceTypes) {
       {"Semicolon", ";", 0, {";"}, true},
       {"IntlBackslash", "<", 0, {"<"}, true},
       {"Space", " ", 0, {" "}, true},
-      {"Digit2", "@", kAlt | kCtrl, {"@"}, true},  // AltGr
-      {"KeyE", "\xE2\x82\xAC", 0, {}, false},      // not the PC's ASCII
+      {"Digit2", "@", kKeyAlt | kKeyCtrl, {"@"}, true},  // AltGr
+      {"KeyE", "\xE2\x82\xAC", 0, {}, false},            // not the PC's ASCII
       {"BracketLeft", "Dead", 0, {}, false},
       // A browser or system shortcut stays theirs.
-      {"KeyL", "l", kCtrl, {}, false},
-      {"KeyF", "f", kAlt, {}, false},
-      {"KeyC", "c", kMeta, {}, false},
+      {"KeyL", "l", kKeyCtrl, {}, false},
+      {"KeyF", "f", kKeyAlt, {}, false},
+      {"KeyC", "c", kKeyMeta, {}, false},
       // The control keys and the extended keys, by place.
       {"Enter", "Enter", 0, {"\r"}, true},
       {"NumpadEnter", "Enter", 0, {"\r"}, true},
@@ -46,9 +46,9 @@ TEST(WebKeys, EachBrowserKeyTypesWhatTheWindowDeviceTypes) {
       {"Backspace", "Backspace", 0, {"\b"}, true},
       {"Tab", "Tab", 0, {"\t"}, true},
       {"ArrowUp", "ArrowUp", 0, {ext(scan::kUp)}, true},
-      {"ArrowDown", "ArrowDown", kCtrl, {ext(scan::kDown)}, true},
-      {"ArrowLeft", "ArrowLeft", kAlt, {ext(scan::kLeft)}, true},
-      {"ArrowRight", "ArrowRight", kRepeat, {ext(scan::kRight)}, true},
+      {"ArrowDown", "ArrowDown", kKeyCtrl, {ext(scan::kDown)}, true},
+      {"ArrowLeft", "ArrowLeft", kKeyAlt, {ext(scan::kLeft)}, true},
+      {"ArrowRight", "ArrowRight", kKeyRepeat, {ext(scan::kRight)}, true},
       {"Delete", "Delete", 0, {ext(scan::kDelete)}, true},
       {"F1", "F1", 0, {ext(scan::kF1)}, true},
       {"F2", "F2", 0, {ext(scan::kF2)}, true},
@@ -63,12 +63,12 @@ TEST(WebKeys, EachBrowserKeyTypesWhatTheWindowDeviceTypes) {
       {"Numpad8", "8", 0, {"8"}, true},
       // The full-screen toggle types nothing; a held one switches once.
       {"F11", "F11", 0, {}, true, true},
-      {"F11", "F11", kRepeat, {}, true, false},
-      {"Enter", "Enter", kAlt, {}, true, true},
+      {"F11", "F11", kKeyRepeat, {}, true, false},
+      {"Enter", "Enter", kKeyAlt, {}, true, true},
       // Alt alone is the fast drop, not the browser's menu; Shift and Ctrl keep their ways.
-      {"AltLeft", "Alt", kAlt, {}, true},
+      {"AltLeft", "Alt", kKeyAlt, {}, true},
       {"ShiftLeft", "Shift", 0, {}, false},
-      {"ControlRight", "Control", kCtrl, {}, false},
+      {"ControlRight", "Control", kKeyCtrl, {}, false},
   };
   for (const KeyCase& c : cases) {
     const WebKeyTranslation t = translateWebKeyDown(c.code, c.key, c.flags);
