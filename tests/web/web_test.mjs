@@ -157,6 +157,19 @@ function wellCellsFilledInPage([from, to]) {
   return n;
 }
 
+// The well's top `rows` rows as the page drew them, a cell '#' when filled; runs in the page.
+function wellPatternInPage(rows) {
+  const data = window.moldrake.source.getContext('2d').getImageData(0, 0, 320, 200).data;
+  let pattern = '';
+  for (let row = 0; row < rows; ++row) {
+    for (let column = 0; column < 12; ++column) {
+      const i = ((10 * row) * 320 + 50 + 10 * column) * 4;
+      pattern += data[i] || data[i + 1] || data[i + 2] ? '#' : '.';
+    }
+  }
+  return pattern;
+}
+
 // The 320x200 frame as the page drew it, RGB.
 async function frameOf(page) {
   const rgba = await page.evaluate(() => {
@@ -357,11 +370,21 @@ const cases = {
     await waitForKeyWait(page);
     await page.keyboard.press('Enter'); // play game
     await page.waitForFunction(() => !window.moldrake.keyWait);
-    // Shift counts only once the shape it drops is falling: pressed when it shows in the well.
-    await waitForWell(page, [0, 15], 1, 'no shape fell into the well');
+    // Shift counts only once the shape it drops is falling (a modifier held when a shape starts
+    // counts as released): pressed once the shape shown in the well has moved.
+    await page.evaluate(`window.wellPattern = () => (${wellPatternInPage})(15)`);
+    await page.waitForFunction(() => {
+      const now = wellPattern();
+      if (!now.includes('#')) return false;
+      window.wellFirst ||= now;
+      return now !== window.wellFirst;
+    }, null, { polling: 50 }).catch(async () => {
+      throw new Error(`no shape fell into the well:\n${wellCells(await frameOf(page)).join('\n')}`);
+    });
     await page.keyboard.down('Shift');
     // Dropped fast, it lands within seconds; falling at the speed of level 1 it would not.
-    await waitForWell(page, [15, 19], 4, 'no shape landed at the bottom of the well', 5000);
+    // Landed: the shape is in the well's bottom row (where it can fall no further).
+    await waitForWell(page, [18, 19], 1, 'no shape landed at the bottom of the well', 5000);
     await page.keyboard.up('Shift');
 
     await page.evaluate(() => {
