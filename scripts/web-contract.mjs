@@ -1,5 +1,5 @@
 // Makes the page's side of the program's contract with it (contract.js) from the C++ header
-// (src/platform/web/web_contract.h): kSomeName becomes SOME_NAME, with the same value.
+// (src/web/web_contract.h): kSomeName becomes SOME_NAME, with the same value.
 //   node scripts/web-contract.mjs HEADER OUT.js          writes OUT.js
 //   node scripts/web-contract.mjs --check HEADER OUT.js  fails unless OUT.js is what HEADER makes
 // A declaration it cannot read is an error, not left out.

@@ -1,7 +1,7 @@
 #include <emscripten.h>
 
-#include "platform/web/web_device.h"
 #include "shell/program.h"
+#include "web/web_device.h"
 
 // clang-format off
 EM_JS(void, web_program_ended, (int status), { Module.page.ended(status); });

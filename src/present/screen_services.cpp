@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/default_palette.h"
+#include "present/default_palette.h"
 
 namespace {
 

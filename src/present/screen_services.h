@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/frame.h"
+#include "machine/device.h"
+#include "machine/frame.h"
 #include "present/draw_pen.h"
 #include "present/image.h"
 #include "present/sound/music_player.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/game.h"
-#include "platform/control_flow.h"
+#include "machine/control_flow.h"
 
 namespace {
 

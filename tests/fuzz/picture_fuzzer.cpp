@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "platform/headless/headless_device.h"
+#include "headless/headless_device.h"
 #include "present/screen_services.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

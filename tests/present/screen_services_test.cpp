@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/control_flow.h"
-#include "platform/default_palette.h"
-#include "platform/file_answer.h"
+#include "machine/control_flow.h"
+#include "machine/file_answer.h"
+#include "present/default_palette.h"
 #include "support/test_support.h"
 
 namespace {

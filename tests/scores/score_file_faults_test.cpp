@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/control_flow.h"
+#include "machine/control_flow.h"
 #include "scores/score_file.h"
 #include "scores/scoreboard.h"
 #include "shell/startup.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/default_palette.h"
+#include "present/default_palette.h"
 #include "present/text_items.h"
 #include "present/vector_font.h"
 #include "support/test_support.h"

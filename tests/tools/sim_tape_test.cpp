@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/tape/tape_format.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
+#include "tapes/tape_format.h"
 
 namespace fs = std::filesystem;
 

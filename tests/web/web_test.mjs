@@ -1,7 +1,7 @@
 // The browser build in a real, headless Chromium (Debian's, driven by playwright-core; no browser
 // is downloaded), against the page served on 127.0.0.1, as node:test cases. One case, or all:
 //   node web_test.mjs [CASE]
-// Environment: MOLDRAKE_WEB_ROOT (the build-web folder), MOLDRAKE_SIM (the headless runner),
+// Environment: MOLDRAKE_WEB_ROOT (the browser build's folder), MOLDRAKE_SIM (the headless runner),
 // MOLDRAKE_DATA (the data files), MOLDRAKE_WEB_MODULES (the node_modules holding playwright-core),
 // MOLDRAKE_WEB_OUT (a scratch folder; the page's screenshot lands there). Exits 77 (skipped) when
 // the build or Chromium is missing, as where emscripten or Chromium could not be installed.

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/tone_queue.h"
+#include "machine/tone_queue.h"
 #include "present/sound/tune_parser.h"
 
 class ScreenServices;

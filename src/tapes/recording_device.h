@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "machine/device.h"
+#include "machine/tone_queue.h"
+#include "tapes/clock_coder.h"
+#include "tapes/tape_writer.h"
+
+// Wraps any device and writes every answer it gives the game to a tape, in the order given.
+//
+// The tune queue is the one thing the game reads that the device changes behind its back (the
+// voice takes from it on the audio thread), so the game is given a queue of its own: what the
+// game appends is passed on to the real queue at the next call, and as the voice takes from the
+// real queue, as many entries leave the game's, at the end of a call, with a TonesPlayed answer.
+class RecordingDevice : public Device {
+ public:
+  RecordingDevice(Device& inner, TapeWriter& writer);
+
+  bool openGraphics() override;
+  void closeGraphics() override;
+  bool present(const Frame& frame, const Palette& palette) override;
+  std::int64_t nextPresentMicros() const override;
+
+  std::string takeKey() override;
+  int shiftState() override;
+  void clearShiftState() override;
+
+  std::int64_t fineMicros() override;
+  std::int64_t startOfDayMicros() const override { return inner_.startOfDayMicros(); }
+  void sleepUntil(std::int64_t fineDeadline) override;
+  std::optional<std::uint64_t> seedOverride() const override { return inner_.seedOverride(); }
+
+  ToneQueue& tones() override { return queue_; }
+  void tonesQueued() override;
+
+  void textClear() override;
+  void textPrint(int row, std::string_view text) override;
+  void errorLine(std::string_view line) override;
+
+  FileAnswer findDataFile(std::string_view name) override;
+  FileAnswer readDataFile(std::string_view name) override;
+  FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override;
+
+  // The header of a tape of this device's run.
+  static tape::TapeHeader headerFor(const Device& device);
+
+ private:
+  void passOnTones();
+  void answered(tape::Answer kind, std::uint64_t value = 0) const;
+  void answered(const tape::Token& token) const;
+  FileAnswer answeredFile(tape::Answer kind, std::string_view asked, FileAnswer answer,
+                          tape::FileCall call = {});
+
+  Device& inner_;
+  TapeWriter& writer_;
+  mutable ToneQueue queue_;
+  mutable std::size_t passedOn_ = 0;  // entries of queue_ also in the real queue, or taken from it
+  int lastShift_ = 0;
+  tape::ClockCoder clock_;
+};

@@ -1,0 +1,64 @@
+#include "sdl/window_presence.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sdl/pausable_clock.h"
+
+namespace {
+
+TEST(WindowPresence, AwayWhileMinimisedHiddenOrWithoutTheKeyboard) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> events;
+    bool away;
+  };
+  const Case cases[] = {
+      {"a new window", {}, false},
+      {"focus lost", {SDL_WINDOWEVENT_FOCUS_LOST}, true},
+      {"focus back", {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}, false},
+      {"minimised", {SDL_WINDOWEVENT_MINIMIZED}, true},
+      {"restored", {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED}, false},
+      {"hidden", {SDL_WINDOWEVENT_HIDDEN}, true},
+      {"shown", {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}, false},
+      {"maximised from minimised", {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_MAXIMIZED}, false},
+      // Restored without the keyboard: still away until it is given back.
+      {"restored unfocused",
+       {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+       true},
+      {"focused while minimised", {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_FOCUS_GAINED}, true},
+      {"resized", {SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_EXPOSED}, false},
+  };
+  for (const Case& c : cases) {
+    WindowPresence presence;
+    for (const std::uint8_t event : c.events) {
+      const bool before = presence.away();
+      const bool changed = presence.onWindowEvent(event);
+      EXPECT_EQ(changed, presence.away() != before) << c.name;
+    }
+    EXPECT_EQ(presence.away(), c.away) << c.name;
+    presence.reset();
+    EXPECT_FALSE(presence.away()) << c.name;
+  }
+}
+
+TEST(PausableClock, StandsStillWhilePausedAndGoesOnFromTheSameReading) {
+  PausableClock clock;
+  EXPECT_EQ(clock.read(1000), 1000);
+  clock.pause(1000);
+  clock.pause(1500);  // already paused: the first moment counts
+  EXPECT_TRUE(clock.paused());
+  EXPECT_EQ(clock.read(4000), 1000);
+  clock.resume(4000);
+  clock.resume(4500);  // already running
+  EXPECT_FALSE(clock.paused());
+  EXPECT_EQ(clock.read(4000), 1000);
+  EXPECT_EQ(clock.read(6000), 3000);
+  clock.pause(7000);
+  clock.resume(8000);
+  EXPECT_EQ(clock.read(9000), 5000);  // both pauses left out
+}
+
+}  // namespace
