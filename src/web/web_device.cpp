@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-// The page's side of the device lives in page.js, as the object `Module.page`; these are the
-// calls into it. A wait gives the page back to the browser until its promise settles. (EM_JS, not
-// EM_ASM: in this emscripten a comma inside an object literal in EM_ASM breaks the macro.)
+// The page's side of the device lives in page/ (main.js), as the object `Module.page`; these are
+// the calls into it. A wait gives the page back to the browser until its promise settles. (EM_JS,
+// not EM_ASM: in this emscripten a comma inside an object literal in EM_ASM breaks the macro.)
 
 // clang-format off
 EM_JS(double, web_now_micros, (), { return performance.now() * 1000; });
@@ -32,6 +32,9 @@ EM_JS(void, web_waiting_for_key, (int waiting), { Module.page.waitingForKey(wait
 
 namespace {
 
+static_assert(webcontract::kFrameWidth == kScreenWidth &&
+              webcontract::kFrameHeight == kScreenHeight);
+
 // A wait this long or longer is one for a key: the page says so to anyone watching it.
 constexpr std::int64_t kKeyWaitMicros = 3600LL * 1000000;
 // The longest the program runs without letting the browser draw and take events.
@@ -42,7 +45,8 @@ constexpr std::int64_t kYieldMicros = 8000;
 WebDevice* WebDevice::current_ = nullptr;
 
 WebDevice::WebDevice()
-    : PosixFileDevice(PosixFiles(kDataFolder, kScoresFolder)), pixels_(kScreenPixels) {
+    : PosixFileDevice(PosixFiles(webcontract::kDataFolder, webcontract::kScoresFolder)),
+      pixels_(kScreenPixels) {
   current_ = this;
   startOfDayMicros_ = static_cast<std::int64_t>(web_time_of_day_micros());
   const double seed = web_seed();
@@ -131,8 +135,8 @@ int WebDevice::onKey(bool down, std::string_view code, std::string_view key, int
   if (modifiers_.onKey(code, down)) input_ = true;
   if (!down) return answer;
   const WebKeyTranslation t = translateWebKeyDown(code, key, flags);
-  if (t.preventDefault) answer |= kPrevent;
-  if (t.toggleFullScreen) answer |= kToggleFullScreen;
+  if (t.preventDefault) answer |= webcontract::kAnswerPrevent;
+  if (t.toggleFullScreen) answer |= webcontract::kAnswerToggleFullScreen;
   for (const std::string& k : t.keys) input_ |= keys_.push(k);
   return answer;
 }
@@ -187,7 +191,7 @@ void WebDevice::tonesQueued() {
 }
 
 const float* WebDevice::renderAudio(int n) {
-  n = std::clamp(n, 0, kAudioChunk);
+  n = std::clamp(n, 0, webcontract::kAudioChunkMax);
   samples_.resize(static_cast<std::size_t>(n));
   floats_.resize(static_cast<std::size_t>(n));
   if (voice_) {
@@ -258,7 +262,7 @@ extern "C" {
 
 // The page writes a key event's code and key here, each NUL-terminated, then calls moldrake_key.
 // (ccall cannot be used: while the program waits, it takes every call for an asynchronous one.)
-char moldrakeKeyText[2][64];
+char moldrakeKeyText[2][webcontract::kKeyFieldBytes];
 
 EMSCRIPTEN_KEEPALIVE char* moldrake_key_text() {
   return &moldrakeKeyText[0][0];
@@ -266,7 +270,8 @@ EMSCRIPTEN_KEEPALIVE char* moldrake_key_text() {
 
 EMSCRIPTEN_KEEPALIVE int moldrake_key(int down, int flags) {
   WebDevice* device = WebDevice::current();
-  moldrakeKeyText[0][63] = moldrakeKeyText[1][63] = '\0';
+  constexpr int last = webcontract::kKeyFieldBytes - 1;
+  moldrakeKeyText[0][last] = moldrakeKeyText[1][last] = '\0';
   return device != nullptr ? device->onKey(down != 0, moldrakeKeyText[0], moldrakeKeyText[1], flags)
                            : 0;
 }

@@ -26,9 +26,6 @@
 // wait with its clock stopped, so its start-up tunes are heard once the browser allows sound.
 class WebDevice : public PosixFileDevice {
  public:
-  // Where the page puts the data files and mounts the browser's storage.
-  static constexpr const char* kDataFolder = "/data";
-  static constexpr const char* kScoresFolder = "/save";
   static constexpr std::int64_t kFrameMicros = 1000000 / 60;
 
   WebDevice();
@@ -59,14 +56,12 @@ class WebDevice : public PosixFileDevice {
 
   FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override;
 
-  // The page's side: a key event (flags of webkey), answered with kPrevent and kToggle bits; the
+  // The page's side: a key event (webcontract's kKey flags), answered with its kAnswer bits; the
   // page losing the keyboard; WebAudio asking for the next samples.
-  static constexpr int kPrevent = 1, kToggleFullScreen = 2;
   int onKey(bool down, std::string_view code, std::string_view key, int flags);
   void onBlur();
-  // Renders n samples (at most kAudioChunk) and returns them; quiet() says whether more than
-  // silence is to come.
-  static constexpr int kAudioChunk = 4096;
+  // Renders n samples (at most webcontract::kAudioChunkMax) and returns them; quiet() says
+  // whether more than silence is to come.
   const float* renderAudio(int n);
   bool audioQuiet() const;
 

@@ -59,9 +59,9 @@ constexpr Named kModifierByCode[] = {
 
 WebKeyTranslation translateWebKeyDown(std::string_view code, std::string_view key, int flags) {
   WebKeyTranslation result;
-  const bool alt = (flags & webkey::kAlt) != 0;
-  const bool ctrl = (flags & webkey::kCtrl) != 0;
-  const bool repeat = (flags & webkey::kRepeat) != 0;
+  const bool alt = (flags & webcontract::kKeyAlt) != 0;
+  const bool ctrl = (flags & webcontract::kKeyCtrl) != 0;
+  const bool repeat = (flags & webcontract::kKeyRepeat) != 0;
   if (code == "F11" || (alt && isEnter(code))) {
     // A held toggle key switches once.
     result.toggleFullScreen = !repeat;
@@ -82,7 +82,7 @@ WebKeyTranslation translateWebKeyDown(std::string_view code, std::string_view ke
   } else if (key.size() == 1) {
     // Only the PC's printable ASCII; a browser or system shortcut is left to them.
     const unsigned char typed = static_cast<unsigned char>(key[0]);
-    const bool shortcut = (ctrl != alt) || (flags & webkey::kMeta) != 0;
+    const bool shortcut = (ctrl != alt) || (flags & webcontract::kKeyMeta) != 0;
     if (typed >= 32 && typed <= 126 && !shortcut) {
       result.keys.emplace_back(1, static_cast<char>(typed));
     }

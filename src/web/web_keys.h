@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "machine/held_modifiers.h"
+#include "web/web_contract.h"
 
 // What one keyboard event of the page means to the game, as the window device gives it: the
 // keys it types (one character, or NUL and the PC's scan code), whether it is the full-screen
@@ -16,16 +17,12 @@ struct WebKeyTranslation {
   bool preventDefault = false;
 };
 
-// The modifier flags of a browser key event.
-namespace webkey {
-inline constexpr int kAlt = 1, kCtrl = 2, kMeta = 4, kRepeat = 8;
-}
-
-// A key press, from the event's `code` (the key's place on the keyboard) and `key` (what it types
-// on the player's layout). Printable characters come from `key`, so every layout types what it
-// shows; Enter, Esc, Backspace, Tab and the extended keys come from `code`. A held key's repeats
-// type it again. Ctrl or Alt alone with a character is the browser's (or the system's) shortcut and
-// types nothing; both together are AltGr, which types the character.
+// A key press (its modifier flags are webcontract's kKey bits), from the event's `code` (the key's
+// place on the keyboard) and `key` (what it types on the player's layout). Printable characters
+// come from `key`, so every layout types what it shows; Enter, Esc, Backspace, Tab and the extended
+// keys come from `code`. A held key's repeats type it again. Ctrl or Alt alone with a character is
+// the browser's (or the system's) shortcut and types nothing; both together are AltGr, which types
+// the character.
 WebKeyTranslation translateWebKeyDown(std::string_view code, std::string_view key, int flags);
 
 // Shift, Ctrl and Alt held, as the PC's shift-state byte (bit 0 right Shift, 1 left Shift, 2 Ctrl,

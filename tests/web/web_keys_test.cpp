@@ -23,7 +23,7 @@ std::string ext(int scanCode) {
 }
 
 TEST(WebKeys, EachBrowserKeyTypesWhatTheWindowDeviceTypes) {
-  using namespace webkey;
+  using namespace webcontract;
   const KeyCase cases[] = {
       // Printable characters come from the layout's key, not the key's place.
       {.code = "KeyA", .key = "a", .flags = 0, .typed = {"a"}, .prevented = true},
