@@ -396,8 +396,9 @@ TEST_F(GameOnX11Test, TheMissingFilesScreenShowsInAWindowOfItsOwn) {
   const auto ms = [](auto d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
   };
-  // Three seconds of the screen; the window goes with the program.
-  EXPECT_GE(ms(ended - started), 3000);
+  // Three seconds of the screen, counted in the PC timer's ticks of about 55 ms (so up to one
+  // tick short of the clock's three seconds); the window goes with the program.
+  EXPECT_GE(ms(ended - started), 3000 - 55);
   EXPECT_TRUE(windowGone());
   EXPECT_EQ(file("out.txt"),
             "the default directory MUST contain the following files:\nBLOCKS.PIC\nSCREEN.PIC\n"

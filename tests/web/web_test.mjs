@@ -359,23 +359,35 @@ const cases = {
   // entered into the table and kept in the browser's storage, and the table is still there after
   // a reload (drawn as the runner draws the same file).
   async game({ browser, url }) {
+    // Where the case was when a wait ran out, for the failure's message.
+    let step = 'the start';
+    try {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
     // Every wait is on a state of the page; on a busy machine the page may take long to reach one.
     context.setDefaultTimeout(90000);
     let page = await openPage(browser, url, { context });
     await page.evaluate((bytes) => window.moldrake.writeScoreFile(bytes), Array.from(lowScoreFile()));
+    step = 'the page loaded with the low table';
     await page.reload();
     await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
+    step = 'the menu';
     await startGame(page);
     await waitForKeyWait(page);
     await page.keyboard.press('Enter'); // play game
+    step = 'the game started';
     await page.waitForFunction(() => !window.moldrake.keyWait);
     // Shift counts only once the shape it drops is falling (a modifier held when a shape starts
     // counts as released): pressed once the shape shown in the well has moved.
     await page.evaluate(`window.wellPattern = () => (${wellPatternInPage})(15)`);
+    // Only a shape's cells count: the menu, drawn in the well too, may still be on a frame taken
+    // just after Enter, and a change from it to the new shape is no fall.
     await page.waitForFunction(() => {
       const now = wellPattern();
-      if (!now.includes('#')) return false;
+      const cells = (now.match(/#/g) || []).length;
+      if (cells === 0 || cells > 4) {
+        window.wellFirst = undefined;
+        return false;
+      }
       window.wellFirst ||= now;
       return now !== window.wellFirst;
     }, null, { polling: 50 }).catch(async () => {
@@ -398,6 +410,7 @@ const cases = {
     await page.waitForFunction(() => window.moldrake.flashes > 0, null, { timeout: 10000 })
       .catch(() => { throw new Error('F1 did not flash the background'); });
 
+    step = 'the table after Esc';
     await page.keyboard.press('Escape');
     // The wipe, the banner, then the table: its title shows once the name's entry has begun (the
     // page draws only when the program waits, and the entry is its first wait after the title).
@@ -410,9 +423,11 @@ const cases = {
       window.tableTitleShown = () => at(62, 28) === '31,63,31' && at(63, 29) === '16,0,4';
     });
     await page.waitForFunction(() => tableTitleShown(), null, { polling: 50 });
+    step = 'the name entered';
     await page.keyboard.type('webtest');
     await page.keyboard.press('Enter');
     await waitForKeyWait(page); // "press any key" under the table; then the table is saved
+    step = 'the menu after the table';
     await page.keyboard.press('Space');
     // The menu waits for a key once the table is gone (a wait on the key wait ending alone could
     // miss the moment between the two waits).
@@ -421,6 +436,7 @@ const cases = {
     const name = Buffer.from(stored.slice(0, 7).map((b) => b - 128)).toString('latin1');
     expect(name === 'WEBTEST', `the table's first row is "${name}", not the name entered`);
 
+    step = 'the table after the reload';
     // Closed and opened again: the table is the browser's.
     await page.close();
     page = await openPage(browser, url, { context });
@@ -435,6 +451,10 @@ const cases = {
     const expected = readPng(path.join(runSim(table, { scores: stored }), 'frame.png')).rgb;
     for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']) await page.keyboard.press(key);
     await expectFrame(page, expected, 'the scoreboard after the reload', 20000);
+    } catch (error) {
+      error.message = `at ${step}: ${error.message}`;
+      throw error;
+    }
   },
 
   // "exit game" shows the closing text, then offers to play again, which starts anew.
