@@ -27,4 +27,5 @@ struct Game {
   Guard guard = Guard::None;
   int exitStatus = 0;
   std::string lastError;  // the underlying reason of a program error, for the error stream
+  std::string fatalMessage;  // what the fatal screen showing says, for the error stream
 };

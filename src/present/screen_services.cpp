@@ -44,7 +44,8 @@ void checkColour(int colour) {
 
 }  // namespace
 
-ScreenServices::ScreenServices(Device& device) : device_(device) {
+ScreenServices::ScreenServices(Device& device, std::optional<std::uint64_t> seed)
+    : device_(device), seedOverride_(seed) {
   palette_ = defaultVgaPalette();
 }
 
@@ -417,7 +418,7 @@ void ScreenServices::seedRandom(float seed) {
   std::uint32_t bits = 0;
   static_assert(sizeof bits == sizeof seed);
   std::memcpy(&bits, &seed, sizeof bits);
-  randomState_ = device_.seedOverride().value_or(bits) ^ 0x9E3779B97F4A7C15ULL;
+  randomState_ = seedOverride_.value_or(bits) ^ 0x9E3779B97F4A7C15ULL;
 }
 
 float ScreenServices::randomUnit() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,7 +25,8 @@ class ScreenError : public std::runtime_error {
 // changed.
 class ScreenServices {
  public:
-  explicit ScreenServices(Device& device);
+  // A seed given replaces the one seedRandom is asked for (the runner's --seed, a tape's).
+  explicit ScreenServices(Device& device, std::optional<std::uint64_t> seed = std::nullopt);
 
   // Modes and the text screen.
   void setGraphicsMode();  // throws ScreenError when no screen can be shown
@@ -116,5 +118,6 @@ class ScreenServices {
   int textRow_ = 1;
   DrawPen pen_;
   MusicPlayer music_;
+  std::optional<std::uint64_t> seedOverride_;
   std::uint64_t randomState_ = 0x853c49e6748fea9bULL;
 };

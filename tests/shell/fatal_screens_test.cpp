@@ -124,7 +124,9 @@ TEST(ProgramErrorScreen, AnErrorAfterTheModeSwitchShowsRowFourteen) {
   m.game.guard = Guard::General;
   m.game.lastError = "FONT.DAT: read past the end of the file";
   m.device.setWakeup(m.device.now() + 1000000, [] {});
-  EXPECT_EQ(showProgramError(m.game), ScreenId::End);
+  ASSERT_EQ(showProgramError(m.game), ScreenId::FatalPause);
+  ASSERT_EQ(fatalPause(m.game), ScreenId::FatalReport);
+  EXPECT_EQ(fatalReport(m.game), ScreenId::End);
   EXPECT_EQ(m.game.exitStatus, 1);
   EXPECT_FALSE(m.device.graphicsOpen());
   ASSERT_EQ(m.device.errorLines().size(), 1u);
@@ -187,7 +189,7 @@ TEST(ProgramErrorScreen, ADataFileRemovedDuringAGameIsAnErrorOfTheProgram) {
       device.pushKey("\x1b");
     } else if (game.current == ScreenId::RunMainMenu) {
       for (const std::string& key : {down, down, std::string("\r")}) device.pushKey(key);
-    } else if (game.current == ScreenId::ShowProgramError) {
+    } else if (game.current == ScreenId::FatalPause) {
       shown = device.textScreen();
       return;
     }

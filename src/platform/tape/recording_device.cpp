@@ -10,11 +10,12 @@ using tape::Answer;
 RecordingDevice::RecordingDevice(Device& inner, TapeWriter& writer)
     : inner_(inner), writer_(writer) {}
 
-tape::TapeHeader RecordingDevice::headerFor(const Device& device) {
+tape::TapeHeader RecordingDevice::headerFor(const Device& device,
+                                           std::optional<std::uint64_t> seed) {
   tape::TapeHeader header;
   header.programVersion = kProgramVersion;
   header.startOfDayMicros = device.startOfDayMicros();
-  header.seed = device.seedOverride();
+  header.seed = seed;
   return header;
 }
 

@@ -32,7 +32,6 @@ class RecordingDevice : public Device {
   std::int64_t fineMicros() override;
   std::int64_t startOfDayMicros() const override { return inner_.startOfDayMicros(); }
   void sleepUntil(std::int64_t fineDeadline) override;
-  std::optional<std::uint64_t> seedOverride() const override { return inner_.seedOverride(); }
 
   ToneQueue& tones() override { return queue_; }
   void tonesQueued() override;
@@ -45,8 +44,8 @@ class RecordingDevice : public Device {
   FileAnswer readDataFile(std::string_view name) override;
   FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override;
 
-  // The header of a tape of this device's run.
-  static tape::TapeHeader headerFor(const Device& device);
+  // The header of a tape of this device's run, with the seed the run was given (if any).
+  static tape::TapeHeader headerFor(const Device& device, std::optional<std::uint64_t> seed);
 
  private:
   void passOnTones();

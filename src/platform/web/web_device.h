@@ -48,7 +48,6 @@ class WebDevice : public PosixFileDevice {
   std::int64_t fineMicros() override;
   std::int64_t startOfDayMicros() const override { return startOfDayMicros_; }
   void sleepUntil(std::int64_t fineDeadline) override;
-  std::optional<std::uint64_t> seedOverride() const override { return seed_; }
 
   ToneQueue& tones() override { return tones_; }
   void tonesQueued() override;
@@ -88,7 +87,6 @@ class WebDevice : public PosixFileDevice {
   std::int64_t stoppedMicros_ = 0;  // how long the clock stood still before the start
   std::int64_t startOfDayMicros_ = 0;
   std::int64_t lastYield_ = 0;
-  std::optional<std::uint64_t> seed_;
 
   bool graphics_ = false;
   std::int64_t nextPresent_ = 0;
