@@ -36,8 +36,8 @@ int replay(SdlDevice& device, const char* file) {
   if (!read) return tape::kReplayFailed;
   const tape::Tape& recorded = *read;
   ReplayDevice replayer(recorded, device, {.paced = true});
-  const tape::ReplayEnd end =
-      tape::replayProgram(recorded, replayer, [&] { return runProgram(replayer, recorded.header.seed); });
+  const tape::ReplayEnd end = tape::replayProgram(
+      recorded, replayer, [&] { return runProgram(replayer, recorded.header.seed); });
   if (!end.failure.empty()) std::cerr << end.failure << '\n';
   return end.status;
 }

@@ -11,7 +11,7 @@ RecordingDevice::RecordingDevice(Device& inner, TapeWriter& writer)
     : inner_(inner), writer_(writer) {}
 
 tape::TapeHeader RecordingDevice::headerFor(const Device& device,
-                                           std::optional<std::uint64_t> seed) {
+                                            std::optional<std::uint64_t> seed) {
   tape::TapeHeader header;
   header.programVersion = kProgramVersion;
   header.startOfDayMicros = device.startOfDayMicros();
