@@ -27,7 +27,7 @@ void RecordingDevice::answered(const tape::Token& token) const {
   writer_.put(token);
   // The tones the voice took while the call ran leave the game's queue now.
   if (passedOn_ == 0) return;
-  const std::size_t inReal = inner_.tones().size();
+  const std::size_t inReal = inner_.tonesWaiting();
   if (inReal < passedOn_) {
     const std::size_t played = passedOn_ - inReal;
     Tone gone;
@@ -42,10 +42,9 @@ void RecordingDevice::passOnTones() {
   // queue cannot be read in place, so it is taken round once.
   const std::size_t size = queue_.size();
   if (size == passedOn_) return;
-  ToneQueue& real = inner_.tones();
   Tone tone;
   for (std::size_t i = 0; i < size && queue_.tryPop(tone); ++i) {
-    if (i >= passedOn_) real.tryPush(tone);
+    if (i >= passedOn_) inner_.queueTone(tone);
     queue_.tryPush(tone);
   }
   passedOn_ = size;

@@ -12,10 +12,10 @@
 
 // Wraps any device and writes every answer it gives the game to a tape, in the order given.
 //
-// The tune queue is the one thing the game reads that the device changes behind its back (the
-// voice takes from it on the audio thread), so the game is given a queue of its own: what the
-// game appends is passed on to the real queue at the next call, and as the voice takes from the
-// real queue, as many entries leave the game's, at the end of a call, with a TonesPlayed answer.
+// The tones waiting are the one thing the game reads that the device changes behind its back (the
+// voice takes them on the audio thread), so the game's tones wait in a queue of the recorder's
+// own: what the game appends is passed on to the inner device at the next call, and as the voice
+// takes them there, as many leave the recorder's, at the end of a call, with a TonesPlayed answer.
 class RecordingDevice : public Device {
  public:
   RecordingDevice(Device& inner, TapeWriter& writer);
@@ -33,7 +33,8 @@ class RecordingDevice : public Device {
   std::int64_t startOfDayMicros() const override { return inner_.startOfDayMicros(); }
   void sleepUntil(std::int64_t fineDeadline) override;
 
-  ToneQueue& tones() override { return queue_; }
+  bool queueTone(const Tone& tone) override { return queue_.tryPush(tone); }
+  std::size_t tonesWaiting() override { return queue_.size(); }
   void tonesQueued() override;
 
   void textClear() override;

@@ -41,7 +41,8 @@ class ReplayDevice : public Device {
   std::int64_t startOfDayMicros() const override { return tape_.header.startOfDayMicros; }
   void sleepUntil(std::int64_t fineDeadline) override;
 
-  ToneQueue& tones() override { return queue_; }
+  bool queueTone(const Tone& tone) override { return queue_.tryPush(tone); }
+  std::size_t tonesWaiting() override { return queue_.size(); }
 
   void textClear() override { shell_.textClear(); }
   void textPrint(int row, std::string_view text) override { shell_.textPrint(row, text); }

@@ -49,7 +49,10 @@ class WebDevice : public PosixFileDevice {
   std::int64_t startOfDayMicros() const override { return startOfDayMicros_; }
   void sleepUntil(std::int64_t fineDeadline) override;
 
-  ToneQueue& tones() override { return tones_; }
+  bool queueTone(const Tone& tone) override { return tones_.tryPush(tone); }
+  std::size_t tonesWaiting() override { return tones_.size(); }
+  // The voice's queue itself, for tests.
+  ToneQueue& tones() { return tones_; }
   void tonesQueued() override;
 
   void textClear() override;

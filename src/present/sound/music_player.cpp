@@ -18,12 +18,11 @@ void MusicPlayer::play(std::string_view tune, const WaitUntil& waitUntil) {
   if (parsed.notes.empty()) return;
 
   const auto idleBriefly = [&] { waitUntil(clock_.fineMicros() + kIdleMicros); };
-  ToneQueue& queue = speaker_.tones();
   std::int64_t lastMicros = 0;
   for (const TuneNote& note : parsed.notes) {
     const Tone entry = queueEntry(note);
     // A full queue holds the game up until the voice has played enough of it; nothing is dropped.
-    while (!queue.tryPush(entry)) {
+    while (!speaker_.queueTone(entry)) {
       speaker_.tonesQueued();
       idleBriefly();
     }
@@ -34,7 +33,7 @@ void MusicPlayer::play(std::string_view tune, const WaitUntil& waitUntil) {
   if (!state_.background) {
     // Foreground: back only when the tune has played. Once the queue is empty the voice has taken
     // the last entry, which ends at most its own duration later.
-    while (!queue.empty()) idleBriefly();
+    while (speaker_.tonesWaiting() != 0) idleBriefly();
     waitUntil(clock_.fineMicros() + lastMicros);
   }
 }

@@ -46,10 +46,10 @@ std::vector<std::string> play(Device& device, int rounds) {
     note("clock", start);
     if (i % 10 == 0) {
       // A tune: the voice takes its tones while the game goes on.
-      for (int t = 0; t < 6; ++t) device.tones().tryPush(Tone{440.0 + t, 3000});
+      for (int t = 0; t < 6; ++t) device.queueTone(Tone{440.0 + t, 3000});
       device.tonesQueued();
     }
-    note("queue", static_cast<long long>(device.tones().size()));
+    note("queue", static_cast<long long>(device.tonesWaiting()));
     const std::string key = device.takeKey();
     seen.push_back("key [" + key + "]");
     note("shift", device.shiftState());
