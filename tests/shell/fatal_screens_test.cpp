@@ -91,6 +91,35 @@ TEST(VgaRequiredScreen, ShowsOnRowTenWhenNoScreenCanBeShown) {
   EXPECT_EQ(run.device.errorLines()[0].rfind("moldrake: MolDrake Requires a VGA", 0), 0u);
 }
 
+// Closed one second into its three, a fatal screen still gives its line and its status, at once.
+TEST(FatalScreens, ClosedDuringThePauseTheyReportAtOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    bool graphics;
+    const char* line;
+  };
+  for (const Case& c :
+       {Case{"missing files", {"BLOCKS.PIC"}, true, "moldrake: the default"},
+        Case{"no screen", kDataFiles, false, "moldrake: MolDrake Requires a VGA"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ScopedEnvironment cwd(dir.path());
+    touchFiles(c.files);
+    HeadlessDevice::Options options = TestMachine::options();
+    options.graphicsAvailable = c.graphics;
+    HeadlessDevice device(options);
+    ScreenServices screen(device);
+    Game game(screen);
+    const std::int64_t closeAt = device.now() + 1000000;
+    device.setWakeup(closeAt, [&device] { device.requestClose(); });
+    EXPECT_EQ(runScreens(game), 1);
+    EXPECT_LT(device.now(), closeAt + 100000) << "no pause left after the close";
+    ASSERT_EQ(device.errorLines().size(), 1u);
+    EXPECT_EQ(device.errorLines()[0].rfind(c.line, 0), 0u);
+  }
+}
+
 // A machine with no display that says why, as the window device gives SDL's reason.
 class NoDisplayDevice : public HeadlessDevice {
  public:
