@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/control_flow.h"
 #include "platform/version.h"
 
 using tape::Answer;
@@ -77,14 +76,7 @@ std::int64_t RecordingDevice::nextPresentMicros() const {
 
 std::string RecordingDevice::takeKey() {
   passOnTones();
-  std::string key;
-  try {
-    key = inner_.takeKey();
-  } catch (const WindowClosed&) {
-    answered(Answer::Closed);
-    writer_.flush();
-    throw;
-  }
+  const std::string key = notingClose([this] { return inner_.takeKey(); });
   if (key.empty()) {
     answered(Answer::NoKey);
   } else {
@@ -121,13 +113,7 @@ std::int64_t RecordingDevice::fineMicros() {
 void RecordingDevice::sleepUntil(std::int64_t fineDeadline) {
   passOnTones();
   writer_.flushIfDue(clock_.last(), fineDeadline);
-  try {
-    inner_.sleepUntil(fineDeadline);
-  } catch (const WindowClosed&) {
-    answered(Answer::Closed);
-    writer_.flush();
-    throw;
-  }
+  notingClose([this, fineDeadline] { inner_.sleepUntil(fineDeadline); });
   answered(Answer::Slept);
   // Woken by input, the game may take the key without reading the clock (a wait for any key):
   // when it came is noted for the replay's pace.

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/control_flow.h"
 #include "platform/device.h"
 #include "platform/tape/clock_coder.h"
 #include "platform/tape/tape_writer.h"
@@ -50,6 +51,18 @@ class RecordingDevice : public Device {
 
  private:
   void passOnTones();
+  // Runs the inner device's call; a closed window goes on the tape (the tape written out) before
+  // it unwinds on to the game.
+  template <typename Call>
+  auto notingClose(const Call& call) {
+    try {
+      return call();
+    } catch (const WindowClosed&) {
+      answered(tape::Answer::Closed);
+      writer_.flush();
+      throw;
+    }
+  }
   void answered(tape::Answer kind, std::uint64_t value = 0) const;
   void answered(const tape::Token& token) const;
   FileAnswer answeredFile(tape::Answer kind, std::string_view asked, FileAnswer answer,
