@@ -194,10 +194,6 @@ void ScreenServices::sleepUntilFine(std::int64_t deadline) {
   }
 }
 
-void ScreenServices::idleBriefly() {
-  sleepUntilFine(device_.fineMicros() + 1000);
-}
-
 // --- tunes ----------------------------------------------------------------------------------
 
 void ScreenServices::playTune(std::string_view tune) {

@@ -87,8 +87,6 @@ class ScreenServices {
   // The fine monotonic clock, for the pace of the play loop.
   std::int64_t fineMicros();
   void sleepUntilFine(std::int64_t deadline);
-  // Lets the machine run a little while the caller waits on something else (a full tune queue).
-  void idleBriefly();
 
   float randomUnit() { return random_.unit(); }
   void seedRandom(float seed) { random_.seed(seed); }
