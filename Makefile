@@ -1,10 +1,12 @@
 # The two commands: `make play` builds and starts the game, `make test` builds and runs every test
-# (a normal build, then one under AddressSanitizer and UndefinedBehaviorSanitizer, the SDL
-# device's tests under ThreadSanitizer, then the fuzz targets from their committed corpora and a
-# fixed seed; the browser tests run with the normal build). `make play` needs only the game's
-# packages; `make test` adds GoogleTest, Google Benchmark, clang, emscripten and Chromium.
-# `make test` builds with warnings as errors (MOLDRAKE_WERROR); `make play` does not, so a newer
-# compiler's new warning never stops a player's build.
+# in stages, the fast first: the format and the layers, the normal build (the release preset)
+# and the browser build of every layer (its tree under build/, which the browser tests then use),
+# its tests, then the build under AddressSanitizer and UndefinedBehaviorSanitizer (asan), the SDL
+# device's tests under ThreadSanitizer (tsan), and the fuzz targets from their committed corpora
+# and a fixed seed (fuzz). The builds are the presets of CMakePresets.json. `make play` needs
+# only the game's packages; `make test` adds GoogleTest, Google Benchmark, clang, emscripten and
+# Chromium. `make test` builds with warnings as errors (MOLDRAKE_WERROR); `make play` does not, so
+# a newer compiler's new warning never stops a player's build.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
@@ -14,8 +16,8 @@ PREFIX ?= /usr/local
 
 play:
 	@sh scripts/ensure-packages.sh game
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMOLDRAKE_TESTS=OFF
-	cmake --build $(BUILD) -j $(JOBS) --target moldrake
+	cmake --preset play
+	cmake --build --preset play -j $(JOBS)
 	cd $(BUILD)/run && ../bin/moldrake
 
 # The game and the runner, their data, desktop entry, icons and man pages under $(DESTDIR)$(PREFIX).
@@ -39,17 +41,23 @@ format-check:
 test:
 	@sh scripts/ensure-packages.sh test
 	@sh scripts/ensure-packages.sh webtest || echo "The browser tests will be skipped."
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMOLDRAKE_TESTS=ON -DMOLDRAKE_WERROR=ON
-	cmake --build $(BUILD) -j $(JOBS)
+	@echo "== the fast checks"
 	sh scripts/check-format.sh
 	sh scripts/check-layers.sh
-	JOBS=$(JOBS) sh scripts/check-browser-compile.sh
+	@echo "== release"
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	BUILD=$(BUILD) JOBS=$(JOBS) sh scripts/check-browser-compile.sh
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMOLDRAKE_SANITIZE=ON -DMOLDRAKE_TESTS=ON \
-	  -DMOLDRAKE_WERROR=ON
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@echo "== asan"
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DMOLDRAKE_TESTS=ON -DMOLDRAKE_WERROR=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread && cmake --build build-tsan -j $(JOBS) --target sdl_tests && cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L sdl --output-on-failure -j $(JOBS)
+	@echo "== tsan"
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L sdl --output-on-failure -j $(JOBS)
+	@echo "== fuzz"
 	JOBS=$(JOBS) MOLDRAKE_WERROR=ON sh scripts/fuzz.sh
 
 # The game for the browser: build-web/ holds the page, the script, the wasm and the data files

@@ -1,7 +1,10 @@
 #!/bin/sh
 # Builds the game for the browser into build-web/ (the page, the script, the wasm and the four
-# data files: copied to any static host, that folder is the game), with Debian's emscripten; the
-# objects are kept in build-emcc/. Installs emscripten first when it is missing (as root).
+# data files: copied to any static host, that folder is the game), with Debian's emscripten (the
+# web preset); the objects are kept in build-emcc/. Installs emscripten first when it is missing
+# (as root). EMCC_BUILD and WEB_OUT name other folders (the tests keep both in their build
+# folder), MOLDRAKE_WERROR=ON makes warnings errors, and WEB_TARGETS (default moldrake-web) may
+# be "all" to build every layer as well (scripts/check-browser-compile.sh).
 #
 # Debian's emscripten (3.1.6) needs NODE_PATH=/usr/share/nodejs for every emcc/em++ call, or its
 # optimiser fails with "Cannot find module 'acorn'". Its own ports (SDL2, zlib) cannot be fetched,
@@ -10,10 +13,12 @@
 # game linked into one file (-sSINGLE_FILE).
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/ensure-packages.sh web
+[ -n "${WEB_SKIP_PACKAGES:-}" ] || sh scripts/ensure-packages.sh web
 export NODE_PATH=/usr/share/nodejs
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-emcmake cmake -S . -B build-emcc -DCMAKE_BUILD_TYPE=Release -DMOLDRAKE_TESTS=OFF -DMOLDRAKE_SDL=OFF \
-  -DMOLDRAKE_WEB_OUT="$PWD/build-web" >/dev/null
-cmake --build build-emcc -j "$JOBS" --target moldrake_web
-echo "web: build-web/ ($(cd build-web && ls | tr '\n' ' '))"
+emcc_build=${EMCC_BUILD:-$PWD/build-emcc}
+web_out=${WEB_OUT:-$PWD/build-web}
+cmake --preset web -B "$emcc_build" -DMOLDRAKE_WEB_OUT="$web_out" \
+  -DMOLDRAKE_WERROR="${MOLDRAKE_WERROR:-OFF}" >/dev/null
+cmake --build "$emcc_build" -j "$JOBS" --target "${WEB_TARGETS:-moldrake-web}"
+echo "web: $web_out ($(cd "$web_out" && ls | tr '\n' ' '))"

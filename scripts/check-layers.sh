@@ -1,44 +1,72 @@
 #!/bin/sh
 # Fails when a source file of src/ includes a folder above its own, naming the file and the line.
-# The folders, bottom to top; each may include only itself and the ones before it:
-#   platform            the device seam (platform/sdl, platform/headless and platform/web: the
-#                       seam and itself)
-#   present             screen services, font, sprites, sound, text entry
-#   core                Game, the guard, the game state, the score table, the screen ids
-#   panel               the play screen and the boxes several screens draw
-#   play scores menu    the screens, beside each other: none includes another
-#   shell               start-up, fatal screens, exit, the top-level loop
-#   app                 the game binary's entry point
-# tools/ and tests/ may include anything. Above platform nothing reaches files itself (no
-# <fstream>, <filesystem>, <cstdio>, POSIX file headers, fopen or open): the game's files go
-# through the device. Usage: check-layers.sh [ROOT] (default: the checkout).
+# The layers, bottom to top, and what each stands on, are the moldrake_layer lines of
+# cmake/layers.cmake (the build's own list): a folder may include itself and the layers it stands
+# on, directly or below them. tools/ and tests/ may include anything. Only the layers marked
+# OPENS_FILES reach files themselves (<fstream>, <filesystem>, <cstdio>, POSIX file headers,
+# fopen or open); the game's files go through the device. Usage: check-layers.sh [ROOT]
+# (default: the checkout); the list is always the checkout's.
 set -eu
-root=${1:-"$(dirname "$0")/.."}
+here=$(cd "$(dirname "$0")/.." && pwd)
+root=${1:-"$here"}
+layers="$here/cmake/layers.cmake"
 cd "$root"
 [ -d src ] || { echo "check-layers: no src/ in $root" >&2; exit 2; }
 
-find src -name '*.h' -o -name '*.cpp' | LC_ALL=C sort | xargs awk '
+# One line a layer: NAME OPENS(0|1) LOWER..., the lower layers closed over what they stand on.
+table=$(awk '
+/^[ \t]*moldrake_layer\(/ {
+  line = $0
+  sub(/^[ \t]*moldrake_layer\(/, "", line)
+  sub(/\).*$/, "", line)
+  n = split(line, word, /[ \t]+/)
+  name = word[1]
+  order[++count] = name
+  opens[name] = 0
+  mode = ""
+  for (i = 2; i <= n; ++i) {
+    if (word[i] == "BELOW" || word[i] == "MAINS_ON" || word[i] == "NATIVE_SKIP" || word[i] == "ONLY_IF") mode = word[i]
+    else if (word[i] == "OPENS_FILES") opens[name] = 1
+    else if (mode == "BELOW" || mode == "MAINS_ON") {
+      if (!(word[i] in known)) { printf "check-layers: %s stands on %s, which is not below it\n", name, word[i] > "/dev/stderr"; exit 2 }
+      direct[name] = direct[name] " " word[i]
+    }
+  }
+  known[name] = 1
+}
+END {
+  for (k = 1; k <= count; ++k) {
+    name = order[k]
+    all = ""
+    n = split(direct[name], d, " ")
+    for (i = 1; i <= n; ++i) {
+      all = all " " d[i] " " closed[d[i]]
+    }
+    # Each lower layer once.
+    m = split(all, w, " ")
+    delete seen
+    out = ""
+    for (i = 1; i <= m; ++i) if (!(w[i] in seen)) { seen[w[i]] = 1; out = out " " w[i] }
+    closed[name] = out
+    printf "%s %d%s\n", name, opens[name], out
+  }
+}' "$layers")
+[ -n "$table" ] || { echo "check-layers: no layers in $layers" >&2; exit 2; }
+
+find src -name '*.h' -o -name '*.cpp' | LC_ALL=C sort | xargs awk -v table="$table" '
 function folder(path,   parts, n) {
   n = split(path, parts, "/")
   if (n < 2) return ""
-  if (parts[1] == "platform" && n >= 3 && (parts[2] == "sdl" || parts[2] == "headless" || parts[2] == "web"))
-    return "platform/" parts[2]
   return parts[1]
 }
 BEGIN {
-  # What each folder may include besides itself.
-  below["platform"] = ""
-  below["platform/headless"] = "platform"
-  below["platform/sdl"] = "platform"
-  below["platform/web"] = "platform"
-  below["present"] = "platform"
-  below["core"] = "platform present"
-  below["panel"] = "platform present core"
-  below["play"] = "platform present core panel"
-  below["scores"] = "platform present core panel"
-  below["menu"] = "platform present core panel"
-  below["shell"] = "platform present core panel play scores menu"
-  below["app"] = "platform platform/sdl platform/headless platform/web present core panel play scores menu shell"
+  n = split(table, rows, "\n")
+  for (r = 1; r <= n; ++r) {
+    m = split(rows[r], w, " ")
+    below[w[1]] = ""
+    opens[w[1]] = w[2]
+    for (i = 3; i <= m; ++i) below[w[1]] = below[w[1]] (i > 3 ? " " : "") w[i]
+  }
   bad = 0
 }
 FNR == 1 {
@@ -64,11 +92,11 @@ FNR == 1 {
     bad = 1
   }
 }
-# Files belong to the device: above platform, no header, stream or call that opens one, and not
-# the POSIX file code of the devices.
-own !~ /^platform/ && !/^[ \t]*\/\// &&
+# Files belong to the device: outside the layers that open files, no header, stream or call that
+# opens one, and not the POSIX file code of the devices.
+opens[own] != 1 && !/^[ \t]*\/\// &&
     (/^[ \t]*#[ \t]*include[ \t]*<(fstream|filesystem|cstdio|stdio\.h|fcntl\.h|unistd\.h|dirent\.h|sys\/[a-z]+\.h)>/ ||
-     /^[ \t]*#[ \t]*include[ \t]*"platform\/(data_file|posix_files)\.h"/ ||
+     /^[ \t]*#[ \t]*include[ \t]*"files\/(data_file|posix_files)\.h"/ ||
      /std::filesystem|(^|[^A-Za-z_])[io]?fstream([^A-Za-z_]|$)/ ||
      /(^|[^A-Za-z_])(fopen|freopen|open|openat|creat|opendir)[ \t]*\(/) {
   what = $0

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the five fuzz targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer, libFuzzer)
-# and runs each from its seed corpus in tests/fuzz/corpus/<target>/, after the regression tests
-# of earlier findings (tests/fuzz/regressions_test.cpp).
+# Builds the five fuzz targets (the fuzz preset: clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer, libFuzzer) and runs each from its seed corpus in
+# tests/fuzz/corpus/<target>/, after the regression tests of earlier findings
+# (tests/fuzz/regressions_test.cpp).
 #
 #   scripts/fuzz.sh            the run of make test: each target replays its committed corpus,
 #                              then tries new inputs from a fixed seed, 2000 runs in all, all
@@ -52,8 +53,14 @@ case $amount in
     ;;
 esac
 
-CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root/tests/fuzz" -B "$build" \
-  -DMOLDRAKE_WERROR="${MOLDRAKE_WERROR:-OFF}" >/dev/null
+# The fuzz preset, the project's own configuration of the fuzz targets; a folder configured from
+# another source folder (the fuzz targets' project of old) is configured afresh.
+if [ -f "$build/CMakeCache.txt" ] &&
+   ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+(cd "$root" && cmake --preset fuzz -B "$build" -DCMAKE_CXX_COMPILER="${CXX:-clang++}" \
+  -DMOLDRAKE_WERROR="${MOLDRAKE_WERROR:-OFF}" >/dev/null)
 cmake --build "$build" -j "$jobs" >/dev/null
 
 status=0

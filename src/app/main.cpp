@@ -3,14 +3,15 @@
 #include <optional>
 #include <string>
 
-#include "platform/command_line.h"
-#include "platform/file_places.h"
-#include "platform/sdl/sdl_device.h"
-#include "platform/tape/recording_device.h"
-#include "platform/tape/replay_device.h"
-#include "platform/tape/tape_reader.h"
-#include "platform/version.h"
+#include "app/command_line.h"
+#include "app/data_folder_option.h"
+#include "files/file_places.h"
+#include "program_version.h"
+#include "sdl/sdl_device.h"
 #include "shell/program.h"
+#include "tapes/recording_device.h"
+#include "tapes/replay_device.h"
+#include "tapes/tape_reader.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/web/web_device.h"
+#include "web/web_device.h"
 #include "shell/program.h"
+#include "web/web_device.h"
 
 // clang-format off
 EM_JS(double, web_seed, (), { return Module.page.seed(); });

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/game.h"
+#include "machine/key_buffer.h"
 #include "panel/play_screen.h"
-#include "platform/key_buffer.h"
 #include "present/colours.h"
 #include "present/places.h"
 #include "present/vector_font.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/game.h"
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 #include "play/piece_tables.h"
 #include "play/shape_drawing.h"
 #include "play/toggles.h"

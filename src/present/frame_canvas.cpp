@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/default_palette.h"
+#include "present/default_palette.h"
 #include "present/screen_error.h"
 
 namespace {

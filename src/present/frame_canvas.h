@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/frame.h"
+#include "machine/frame.h"
 #include "present/image.h"
 
 // The 320x200 frame buffer and its palette, drawn in software, pixel-exact on every device.

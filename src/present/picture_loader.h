@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/frame.h"
+#include "machine/frame.h"
 
 // A picture file's bytes (a 7-byte header, then the frame buffer) written over `frame`. A file
 // that is not a whole 320x200 screen throws ScreenError "NAME: reason" and leaves the frame.

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/device.h"
-#include "platform/frame.h"
+#include "machine/device.h"
+#include "machine/frame.h"
 #include "present/draw_macro.h"
 #include "present/frame_canvas.h"
 #include "present/image.h"

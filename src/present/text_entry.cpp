@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 #include "present/colours.h"
 #include "present/screen_services.h"
 #include "present/vector_font.h"

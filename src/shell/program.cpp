@@ -7,11 +7,11 @@
 #include <string>
 
 #include "core/game.h"
+#include "machine/control_flow.h"
+#include "machine/device.h"
 #include "menu/instructions.h"
 #include "menu/main_menu.h"
 #include "menu/settings.h"
-#include "platform/control_flow.h"
-#include "platform/device.h"
 #include "play/game_over.h"
 #include "play/play_loop.h"
 #include "scores/scoreboard.h"

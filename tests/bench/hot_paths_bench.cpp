@@ -9,17 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "platform/control_flow.h"
-#include "platform/default_palette.h"
+#include "machine/control_flow.h"
 #include "play/pass.h"
 #include "play/play_fixture.h"
 #include "play/resolve_landing.h"
+#include "present/default_palette.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
 
 #ifdef MOLDRAKE_BENCH_FRAME_SCALER
-#include "platform/sdl/frame_scaler.h"
-#include "platform/sdl/screen_layout.h"
+#include "sdl/frame_scaler.h"
+#include "sdl/screen_layout.h"
 #endif
 
 namespace {

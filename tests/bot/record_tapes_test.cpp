@@ -19,7 +19,8 @@ TEST(BotTapes, RecordWholeGames) {
     int rows;
     const char* name;
   };
-  for (const Recording& r : {Recording{1, 16, "bot-seed1"}, Recording{3, 16, "bot-seed3"}}) {
+  for (const Recording& r : {Recording{.seed = 1, .rows = 16, .name = "bot-seed1"},
+                             Recording{.seed = 3, .rows = 16, .name = "bot-seed3"}}) {
     SCOPED_TRACE(r.name);
     TempDir dir;
     copyDataFiles(dir.path());

@@ -9,7 +9,7 @@
 
 #include "core/game.h"
 #include "fuzz_support.h"
-#include "platform/headless/headless_device.h"
+#include "headless/headless_device.h"
 #include "present/screen_services.h"
 #include "present/text_items.h"
 #include "present/vector_font.h"

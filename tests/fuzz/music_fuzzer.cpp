@@ -11,9 +11,9 @@
 
 #include "../support/screen_probe.h"
 #include "fuzz_support.h"
-#include "platform/control_flow.h"
-#include "platform/headless/headless_device.h"
-#include "platform/tone_queue.h"
+#include "headless/headless_device.h"
+#include "machine/control_flow.h"
+#include "machine/tone_queue.h"
 #include "present/screen_services.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "../support/screen_probe.h"
 #include "fuzz_support.h"
-#include "platform/headless/headless_device.h"
+#include "headless/headless_device.h"
 #include "present/screen_services.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/headless/headless_device.h"
+#include "headless/headless_device.h"
 #include "present/screen_services.h"
 
 namespace {

@@ -11,11 +11,11 @@
 
 #include "core/game.h"
 #include "fuzz_support.h"
-#include "platform/headless/headless_device.h"
-#include "platform/tape/replay_device.h"
-#include "platform/tape/tape_format.h"
-#include "platform/tape/tape_reader.h"
+#include "headless/headless_device.h"
 #include "shell/program.h"
+#include "tapes/replay_device.h"
+#include "tapes/tape_format.h"
+#include "tapes/tape_reader.h"
 
 namespace {
 

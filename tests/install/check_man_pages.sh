@@ -9,7 +9,7 @@ for page in moldrake moldrake-sim; do
   file=$stage$prefix/share/man/man6/$page.6
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "FAIL: $page.6:"; echo "$warnings"; status=1; }
-  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS"; do
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS"; do
     grep -q "^\.SH \"*$section\"*\$" "$file" || { echo "FAIL: $page.6 has no $section section"; status=1; }
   done
 done

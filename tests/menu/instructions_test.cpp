@@ -8,7 +8,7 @@
 
 #include "menu/main_menu.h"
 #include "menu/menu_test_support.h"
-#include "platform/default_palette.h"
+#include "present/default_palette.h"
 #include "scores/scoreboard.h"
 #include "shell/startup.h"
 #include "support/test_support.h"

@@ -67,20 +67,28 @@ TEST(RunMainMenu, MovesTheCursorAndActsOnEnter) {
     ScreenId next;
   };
   const std::vector<Case> cases = {
-      {{kEnterKey}, 1, ScreenId::StartNewGame},
-      {{arrowDown(), kEnterKey}, 2, ScreenId::SetLevel},
-      {{"P", "P", kEnterKey}, 3, ScreenId::ShowInstructions},
-      {{arrowDown(), "P", arrowDown(), kEnterKey}, 4, ScreenId::ShowScoreboard},
-      {{arrowUp(), arrowUp(), kEnterKey}, 5, ScreenId::SetSpeed},
-      {{"H", kEnterKey}, 6, ScreenId::ExitGame},  // up from the first entry wraps to the last
-      {{arrowUp(), arrowDown(), kEnterKey}, 1, ScreenId::StartNewGame},  // and down wraps back
-      {{"P", "P", "P", "P", "P", "P", "P", kEnterKey}, 2, ScreenId::SetLevel},
-      {{"h", "p", arrowLeft(), arrowRight(), "x", " ", KeyBuffer::extended(28), kEnterKey},
-       1,
-       ScreenId::StartNewGame},
-      {{KeyBuffer::extended(keycode::kEsc), "P", kEscKey},
-       2,
-       ScreenId::ExitGame},  // extended 27 is not Esc
+      {.keys = {kEnterKey}, .cursor = 1, .next = ScreenId::StartNewGame},
+      {.keys = {arrowDown(), kEnterKey}, .cursor = 2, .next = ScreenId::SetLevel},
+      {.keys = {"P", "P", kEnterKey}, .cursor = 3, .next = ScreenId::ShowInstructions},
+      {.keys = {arrowDown(), "P", arrowDown(), kEnterKey},
+       .cursor = 4,
+       .next = ScreenId::ShowScoreboard},
+      {.keys = {arrowUp(), arrowUp(), kEnterKey}, .cursor = 5, .next = ScreenId::SetSpeed},
+      {.keys = {"H", kEnterKey},
+       .cursor = 6,
+       .next = ScreenId::ExitGame},  // up from the first entry wraps to the last
+      {.keys = {arrowUp(), arrowDown(), kEnterKey},
+       .cursor = 1,
+       .next = ScreenId::StartNewGame},  // and down wraps back
+      {.keys = {"P", "P", "P", "P", "P", "P", "P", kEnterKey},
+       .cursor = 2,
+       .next = ScreenId::SetLevel},
+      {.keys = {"h", "p", arrowLeft(), arrowRight(), "x", " ", KeyBuffer::extended(28), kEnterKey},
+       .cursor = 1,
+       .next = ScreenId::StartNewGame},
+      {.keys = {KeyBuffer::extended(keycode::kEsc), "P", kEscKey},
+       .cursor = 2,
+       .next = ScreenId::ExitGame},  // extended 27 is not Esc
   };
   for (const Case& c : cases) {
     TestMachine m;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/game.h"
-#include "platform/control_flow.h"
-#include "platform/headless/headless_device.h"
-#include "platform/key_buffer.h"
+#include "headless/headless_device.h"
+#include "machine/control_flow.h"
+#include "machine/key_buffer.h"
 #include "present/colours.h"
 #include "present/places.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/default_palette.h"
+#include "present/default_palette.h"
 #include "support/test_support.h"
 
 namespace {

@@ -212,67 +212,98 @@ TEST_F(EffectsTest, EachEffectQueuesItsTunesInOrderAndLastsItsTicks) {
     placeShape(7, 100, 150, 2);
   };
   const std::vector<EffectCase> cases = {
-      {"a landing on the floor",
-       false,
-       [&] { placeShape(2, 100, 170, 1); },
-       settle,
-       {kLanding},
-       0,
-       0},
-      {"a bomb landing on a cell: the column blast",
-       true,
-       [&] {
-         putCell(100, 180, game.sprites.shapeImage[4]);
-         putCell(110, 180, game.sprites.shapeImage[4]);
-         state.specialKind = 2;
-         state.specialCell = 4;  // the lowest cell of the long shape upright
-         placeShape(7, 100, 140, 2);
-       },
-       settle,
-       {kLanding, kBlast},
-       3,
-       10},
-      {"one row", false, [&] { rowsForTheLongShape(1); }, settle, {kLanding, kRow}, 2, 50},
-      {"one row holding a pair of gems",
-       true,
-       [&] {
-         rowsForTheLongShape(1);
-         putCell(60, 180, game.sprites.specialImage[0]);
-         putCell(70, 180, game.sprites.specialImage[0]);
-       },
-       settle,
-       {kLanding, kPair, kRow},
-       5,
-       100},
-      {"two rows, the lower holding a pair",
-       true,
-       [&] {
-         rowsForTheLongShape(2);
-         putCell(140, 180, game.sprites.specialImage[0]);
-         putCell(150, 180, game.sprites.specialImage[0]);
-       },
-       settle,
-       {kLanding, kRow, kPair, kRow},
-       7,
-       160},
-      {"four rows",
-       false,
-       [&] { rowsForTheLongShape(4); },
-       settle,
-       {kLanding, kRow, kRow, kRow, kRow, kFourRows},
-       8,
-       210},
-      {"one row that fills the meter: the level-up", false,
-       [&] {
-         rowsForTheLongShape(1);
-         state.meterY = 50;
-         state.rowsTotal = 13;
-       },
-       settle, std::vector<std::string>{kLanding, kRow} + levelUpScale(), 18, 50},
-      {"the game-over wipe", false, [] {}, [](Game& g) { gameOverWipe(g); },
-       std::vector<std::string>(6, kWipe), 18, 0},
-      {"the sound key", false, [] {}, [](Game& g) { toggleSound(g); }, {}, 1, 0},
-      {"the preview key", false, [] {}, [](Game& g) { togglePreview(g); }, {}, 1, 0},
+      {.name = "a landing on the floor",
+       .realArt = false,
+       .scene = [&] { placeShape(2, 100, 170, 1); },
+       .effect = settle,
+       .tunes = {kLanding},
+       .ticks = 0,
+       .score = 0},
+      {.name = "a bomb landing on a cell: the column blast",
+       .realArt = true,
+       .scene =
+           [&] {
+             putCell(100, 180, game.sprites.shapeImage[4]);
+             putCell(110, 180, game.sprites.shapeImage[4]);
+             state.specialKind = 2;
+             state.specialCell = 4;  // the lowest cell of the long shape upright
+             placeShape(7, 100, 140, 2);
+           },
+       .effect = settle,
+       .tunes = {kLanding, kBlast},
+       .ticks = 3,
+       .score = 10},
+      {.name = "one row",
+       .realArt = false,
+       .scene = [&] { rowsForTheLongShape(1); },
+       .effect = settle,
+       .tunes = {kLanding, kRow},
+       .ticks = 2,
+       .score = 50},
+      {.name = "one row holding a pair of gems",
+       .realArt = true,
+       .scene =
+           [&] {
+             rowsForTheLongShape(1);
+             putCell(60, 180, game.sprites.specialImage[0]);
+             putCell(70, 180, game.sprites.specialImage[0]);
+           },
+       .effect = settle,
+       .tunes = {kLanding, kPair, kRow},
+       .ticks = 5,
+       .score = 100},
+      {.name = "two rows, the lower holding a pair",
+       .realArt = true,
+       .scene =
+           [&] {
+             rowsForTheLongShape(2);
+             putCell(140, 180, game.sprites.specialImage[0]);
+             putCell(150, 180, game.sprites.specialImage[0]);
+           },
+       .effect = settle,
+       .tunes = {kLanding, kRow, kPair, kRow},
+       .ticks = 7,
+       .score = 160},
+      {.name = "four rows",
+       .realArt = false,
+       .scene = [&] { rowsForTheLongShape(4); },
+       .effect = settle,
+       .tunes = {kLanding, kRow, kRow, kRow, kRow, kFourRows},
+       .ticks = 8,
+       .score = 210},
+      {.name = "one row that fills the meter: the level-up",
+       .realArt = false,
+       .scene =
+           [&] {
+             rowsForTheLongShape(1);
+             state.meterY = 50;
+             state.rowsTotal = 13;
+           },
+       .effect = settle,
+       .tunes = std::vector<std::string>{kLanding, kRow} + levelUpScale(),
+       .ticks = 18,
+       .score = 50},
+      {.name = "the game-over wipe",
+       .realArt = false,
+       .scene = [] {},
+       .effect = [](Game& g) { gameOverWipe(g); },
+       .tunes = std::vector<std::string>(6, kWipe),
+       .ticks = 18,
+       .score = 0},
+      {.name = "the sound key",
+       .realArt = false,
+       .scene = [] {},
+       .effect = [](Game& g) { toggleSound(g); },
+       .tunes = {},
+       .ticks = 1,
+       .score = 0},
+      {.name = "the preview key",
+       .realArt = false,
+       .scene = [] {},
+       .effect = [](Game& g) { togglePreview(g); },
+       .tunes = {},
+       .ticks = 1,
+       .score = 0},
   };
   for (const EffectCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -60,7 +60,12 @@ TEST_F(LevelMeterTest, TheLevelRisesWhenTheRowsCallForIt) {
     int level, rowsBefore, levelAfter;
   };
   // A game started at level 3 empties its meter at 14 and 28 rows and rises only at 42.
-  const Case cases[] = {{1, 13, 2}, {2, 27, 3}, {3, 13, 3}, {3, 27, 3}, {3, 41, 4}, {11, 153, 12}};
+  const Case cases[] = {{.level = 1, .rowsBefore = 13, .levelAfter = 2},
+                        {.level = 2, .rowsBefore = 27, .levelAfter = 3},
+                        {.level = 3, .rowsBefore = 13, .levelAfter = 3},
+                        {.level = 3, .rowsBefore = 27, .levelAfter = 3},
+                        {.level = 3, .rowsBefore = 41, .levelAfter = 4},
+                        {.level = 11, .rowsBefore = 153, .levelAfter = 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + " at " + std::to_string(c.rowsBefore));
     const place::Rect& box = place::kLevelBox;

@@ -259,7 +259,9 @@ TEST(PieceTables, LookupsOutOfRangeThrow) {
     int shape, rotation, n;
   };
   for (const Case c :
-       {Case{0, 1, 1}, Case{8, 1, 1}, Case{1, 0, 1}, Case{1, 5, 1}, Case{1, 1, 0}, Case{1, 1, 5}}) {
+       {Case{.shape = 0, .rotation = 1, .n = 1}, Case{.shape = 8, .rotation = 1, .n = 1},
+        Case{.shape = 1, .rotation = 0, .n = 1}, Case{.shape = 1, .rotation = 5, .n = 1},
+        Case{.shape = 1, .rotation = 1, .n = 0}, Case{.shape = 1, .rotation = 1, .n = 5}}) {
     EXPECT_THROW(cellOffsets(c.shape, c.rotation, c.n), std::out_of_range);
     EXPECT_THROW(downProbe(c.shape, c.rotation, c.n), std::out_of_range);
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 #include "play/piece_tables.h"
 #include "present/block_sprites.h"
 #include "support/test_support.h"

@@ -10,8 +10,13 @@ TEST_F(PreviewTest, TheWaitingShapeIsCentredInTheBoxByItsWidth) {
   struct Case {
     int shape, left, right, bottom;
   };
-  const Case cases[] = {{1, 9, 38, 35}, {2, 14, 33, 35}, {3, 9, 38, 35}, {4, 9, 38, 35},
-                        {5, 9, 38, 35}, {6, 9, 38, 35},  {7, 4, 43, 25}};
+  const Case cases[] = {{.shape = 1, .left = 9, .right = 38, .bottom = 35},
+                        {.shape = 2, .left = 14, .right = 33, .bottom = 35},
+                        {.shape = 3, .left = 9, .right = 38, .bottom = 35},
+                        {.shape = 4, .left = 9, .right = 38, .bottom = 35},
+                        {.shape = 5, .left = 9, .right = 38, .bottom = 35},
+                        {.shape = 6, .left = 9, .right = 38, .bottom = 35},
+                        {.shape = 7, .left = 4, .right = 43, .bottom = 25}};
   for (const Case& c : cases) {
     SCOPED_TRACE("shape " + std::to_string(c.shape));
     machine.screen.fillBox(0, 10, 49, 40, 7);

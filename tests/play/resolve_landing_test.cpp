@@ -24,18 +24,18 @@ TEST(LandingPoints, FollowTheRuleForBonusRowsLevelAndPairs) {
     int level, rows, pairRows, points;
   };
   const Case cases[] = {
-      {0.0f, 1, 0, 0, 0},
-      {4.8f, 2, 0, 0, 8},
-      {0.0f, 1, 1, 0, 50},
-      {0.0f, 5, 4, 0, 250},
-      {2.6f, 3, 2, 1, 212},
-      {0.0f, 2, 3, 0, 130},
-      {0.0f, 1, 2, 2, 240},
-      {fastDropBonus(5), 1, 0, 0, 1},
-      {fastDropBonus(25), 1, 0, 0, 4},
-      {fastDropBonus(25), 3, 0, 0, 12},
-      {fastDropBonus(25), 2, 1, 0, 8 + 40 + 20},
-      {0.99f, 7, 0, 0, 0},
+      {.dropBonus = 0.0f, .level = 1, .rows = 0, .pairRows = 0, .points = 0},
+      {.dropBonus = 4.8f, .level = 2, .rows = 0, .pairRows = 0, .points = 8},
+      {.dropBonus = 0.0f, .level = 1, .rows = 1, .pairRows = 0, .points = 50},
+      {.dropBonus = 0.0f, .level = 5, .rows = 4, .pairRows = 0, .points = 250},
+      {.dropBonus = 2.6f, .level = 3, .rows = 2, .pairRows = 1, .points = 212},
+      {.dropBonus = 0.0f, .level = 2, .rows = 3, .pairRows = 0, .points = 130},
+      {.dropBonus = 0.0f, .level = 1, .rows = 2, .pairRows = 2, .points = 240},
+      {.dropBonus = fastDropBonus(5), .level = 1, .rows = 0, .pairRows = 0, .points = 1},
+      {.dropBonus = fastDropBonus(25), .level = 1, .rows = 0, .pairRows = 0, .points = 4},
+      {.dropBonus = fastDropBonus(25), .level = 3, .rows = 0, .pairRows = 0, .points = 12},
+      {.dropBonus = fastDropBonus(25), .level = 2, .rows = 1, .pairRows = 0, .points = 8 + 40 + 20},
+      {.dropBonus = 0.99f, .level = 7, .rows = 0, .pairRows = 0, .points = 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(landingPoints(c.dropBonus, c.level, c.rows, c.pairRows), c.points)
@@ -134,7 +134,9 @@ TEST_F(ResolveLandingTest, RowBonusByNumberOfRowsAtOnce) {
   struct Case {
     int rows, level, points;
   };
-  for (const Case c : {Case{1, 1, 50}, Case{2, 1, 80}, Case{3, 2, 130}, Case{4, 5, 250}}) {
+  for (const Case c :
+       {Case{.rows = 1, .level = 1, .points = 50}, Case{.rows = 2, .level = 1, .points = 80},
+        Case{.rows = 3, .level = 2, .points = 130}, Case{.rows = 4, .level = 5, .points = 250}}) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows at level " + std::to_string(c.level));
     fillPlace(machine.screen, place::kWell, 0);
     state.score = 0;
@@ -173,22 +175,46 @@ struct PairCase {
 
 TEST_F(ResolveLandingTest, PairsInFullRowsMultiplyThePoints) {
   const std::vector<PairCase> cases = {
-      {"one pair", {{80, 180}, {90, 180}}, {180}, false, 100},
-      {"three neighbours count once", {{80, 180}, {90, 180}, {100, 180}}, {180}, false, 100},
-      {"two pairs in one row count once",
-       {{50, 180}, {60, 180}, {140, 180}, {150, 180}},
-       {180},
-       false,
-       100},
-      {"apart is no pair", {{80, 180}, {100, 180}}, {180}, false, 50},
-      {"a pair in each of two rows",
-       {{50, 170}, {60, 170}, {150, 180}, {160, 180}},
-       {170, 180},
-       false,
-       240},
-      {"a pair in a row that is not full", {{80, 170}, {90, 170}}, {180}, false, 50},
-      {"the last column against a wall of another colour", {{160, 180}}, {180}, false, 50},
-      {"the last column against a wall of the pair colour", {{160, 180}}, {180}, true, 100},
+      {.name = "one pair",
+       .pairCells = {{80, 180}, {90, 180}},
+       .fullRows = {180},
+       .wallIsPairColour = false,
+       .points = 100},
+      {.name = "three neighbours count once",
+       .pairCells = {{80, 180}, {90, 180}, {100, 180}},
+       .fullRows = {180},
+       .wallIsPairColour = false,
+       .points = 100},
+      {.name = "two pairs in one row count once",
+       .pairCells = {{50, 180}, {60, 180}, {140, 180}, {150, 180}},
+       .fullRows = {180},
+       .wallIsPairColour = false,
+       .points = 100},
+      {.name = "apart is no pair",
+       .pairCells = {{80, 180}, {100, 180}},
+       .fullRows = {180},
+       .wallIsPairColour = false,
+       .points = 50},
+      {.name = "a pair in each of two rows",
+       .pairCells = {{50, 170}, {60, 170}, {150, 180}, {160, 180}},
+       .fullRows = {170, 180},
+       .wallIsPairColour = false,
+       .points = 240},
+      {.name = "a pair in a row that is not full",
+       .pairCells = {{80, 170}, {90, 170}},
+       .fullRows = {180},
+       .wallIsPairColour = false,
+       .points = 50},
+      {.name = "the last column against a wall of another colour",
+       .pairCells = {{160, 180}},
+       .fullRows = {180},
+       .wallIsPairColour = false,
+       .points = 50},
+      {.name = "the last column against a wall of the pair colour",
+       .pairCells = {{160, 180}},
+       .fullRows = {180},
+       .wallIsPairColour = true,
+       .points = 100},
   };
   for (const PairCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/default_palette.h"
+#include "present/default_palette.h"
 #include "support/screen_probe.h"
 #include "support/test_support.h"
 
@@ -133,12 +133,23 @@ TEST_P(PaintShapeCellTest, PaintsTheRightImage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PaintShapeCellTest,
-    ::testing::Values(ShapeCellCase{2, 3, 5, 1, 25}, ShapeCellCase{2, 3, 5, 2, 25},
-                      ShapeCellCase{2, 3, 5, 3, kSpecial2Fill}, ShapeCellCase{2, 3, 5, 4, 25},
-                      ShapeCellCase{0, 0, 1, 1, 21}, ShapeCellCase{0, 0, 7, 4, 27},
-                      ShapeCellCase{1, 1, 2, 1, kSpecial1Fill}, ShapeCellCase{1, 4, 2, 1, 22},
-                      ShapeCellCase{3, 2, 4, 2, 5},  // no image of kind 3: nothing
-                      ShapeCellCase{0, 2, 4, 2, 5}),
+    ::testing::Values(
+        ShapeCellCase{.specialKind = 2, .specialCell = 3, .shape = 5, .n = 1, .expected = 25},
+        ShapeCellCase{.specialKind = 2, .specialCell = 3, .shape = 5, .n = 2, .expected = 25},
+        ShapeCellCase{
+            .specialKind = 2, .specialCell = 3, .shape = 5, .n = 3, .expected = kSpecial2Fill},
+        ShapeCellCase{.specialKind = 2, .specialCell = 3, .shape = 5, .n = 4, .expected = 25},
+        ShapeCellCase{.specialKind = 0, .specialCell = 0, .shape = 1, .n = 1, .expected = 21},
+        ShapeCellCase{.specialKind = 0, .specialCell = 0, .shape = 7, .n = 4, .expected = 27},
+        ShapeCellCase{
+            .specialKind = 1, .specialCell = 1, .shape = 2, .n = 1, .expected = kSpecial1Fill},
+        ShapeCellCase{.specialKind = 1, .specialCell = 4, .shape = 2, .n = 1, .expected = 22},
+        ShapeCellCase{.specialKind = 3,
+                      .specialCell = 2,
+                      .shape = 4,
+                      .n = 2,
+                      .expected = 5},  // no image of kind 3: nothing
+        ShapeCellCase{.specialKind = 0, .specialCell = 2, .shape = 4, .n = 2, .expected = 5}),
     [](const ::testing::TestParamInfo<ShapeCellCase>& tested) {
       const ShapeCellCase& c = tested.param;
       return "Shape" + std::to_string(c.shape) + "Cell" + std::to_string(c.n) + "Special" +

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/control_flow.h"
-#include "platform/default_palette.h"
-#include "platform/file_answer.h"
+#include "machine/control_flow.h"
+#include "present/default_palette.h"
+#include "machine/file_answer.h"
 #include "support/screen_probe.h"
 #include "support/test_support.h"
 
@@ -40,7 +40,11 @@ TEST(ScreenServicesDrawing, LinesIncludeTheirEnds) {
     int x1, y1, x2, y2, pixels;
   };
   const std::vector<Case> cases = {
-      {0, 0, 9, 0, 10}, {3, 3, 3, 3, 1}, {0, 0, 4, 4, 5}, {10, 0, 0, 5, 11}, {-5, 0, 4, 0, 5},
+      {.x1 = 0, .y1 = 0, .x2 = 9, .y2 = 0, .pixels = 10},
+      {.x1 = 3, .y1 = 3, .x2 = 3, .y2 = 3, .pixels = 1},
+      {.x1 = 0, .y1 = 0, .x2 = 4, .y2 = 4, .pixels = 5},
+      {.x1 = 10, .y1 = 0, .x2 = 0, .y2 = 5, .pixels = 11},
+      {.x1 = -5, .y1 = 0, .x2 = 4, .y2 = 0, .pixels = 5},
   };
   for (const Case& c : cases) {
     TestMachine m;
@@ -384,15 +388,17 @@ TEST_P(ScreenServicesKeyWait, EndsAtTheDeadlineOrTheKey) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScreenServicesKeyWait,
-                         ::testing::Values(KeyWaitCase{"no key", -1, "", 131000},
-                                           KeyWaitCase{"a key", 50000, "x", 51000},
-                                           KeyWaitCase{"a key waiting", 0, "x", 1000}),
-                         [](const auto& testCase) {
-                           std::string name = testCase.param.what;
-                           for (char& ch : name) ch = ch == ' ' ? '_' : ch;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenServicesKeyWait,
+    ::testing::Values(
+        KeyWaitCase{.what = "no key", .keyAfter = -1, .result = "", .endsBy = 131000},
+        KeyWaitCase{.what = "a key", .keyAfter = 50000, .result = "x", .endsBy = 51000},
+        KeyWaitCase{.what = "a key waiting", .keyAfter = 0, .result = "x", .endsBy = 1000}),
+    [](const auto& testCase) {
+      std::string name = testCase.param.what;
+      for (char& ch : name) ch = ch == ' ' ? '_' : ch;
+      return name;
+    });
 
 TEST(ScreenServicesKeyboard, WaitingForAKeyThatNeverComesEndsTheRun) {
   TestMachine m;

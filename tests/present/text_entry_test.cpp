@@ -41,29 +41,62 @@ const std::string kBs = kBackspaceKey;
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextEntryKeys,
     ::testing::Values(
-        EntryCase{"small letters become capitals", 13, {"a", "b", "c", kEnter}, "ABC"},
-        EntryCase{"enter at once", 13, {kEnter}, ""},
-        EntryCase{"esc at once", 13, {kEsc}, "NO NAME"},
-        EntryCase{"esc after characters", 13, {"A", "7", kEsc}, "NO NAME"},
-        EntryCase{"digits and blanks", 13, {" ", "4", "2", " ", kEnter}, " 42 "},
-        EntryCase{"full field ignores more", 2, {"1", "2", "3", "x", " ", kEnter}, "12"},
-        EntryCase{"full field still erases", 2, {"A", "B", "C", kBs, "D", kEnter}, "AD"},
-        EntryCase{"backspace", 13, {"A", "B", kBs, "C", kEnter}, "AC"},
-        EntryCase{"delete", 13, {"A", "B", deleteKey(), kEnter}, "A"},
-        EntryCase{"left arrow", 13, {"A", "B", arrowLeft(), arrowLeft(), "Z", kEnter}, "Z"},
+        EntryCase{.what = "small letters become capitals",
+                  .maxLength = 13,
+                  .keys = {"a", "b", "c", kEnter},
+                  .result = "ABC"},
+        EntryCase{.what = "enter at once", .maxLength = 13, .keys = {kEnter}, .result = ""},
+        EntryCase{.what = "esc at once", .maxLength = 13, .keys = {kEsc}, .result = "NO NAME"},
+        EntryCase{.what = "esc after characters",
+                  .maxLength = 13,
+                  .keys = {"A", "7", kEsc},
+                  .result = "NO NAME"},
+        EntryCase{.what = "digits and blanks",
+                  .maxLength = 13,
+                  .keys = {" ", "4", "2", " ", kEnter},
+                  .result = " 42 "},
+        EntryCase{.what = "full field ignores more",
+                  .maxLength = 2,
+                  .keys = {"1", "2", "3", "x", " ", kEnter},
+                  .result = "12"},
+        EntryCase{.what = "full field still erases",
+                  .maxLength = 2,
+                  .keys = {"A", "B", "C", kBs, "D", kEnter},
+                  .result = "AD"},
+        EntryCase{.what = "backspace",
+                  .maxLength = 13,
+                  .keys = {"A", "B", kBs, "C", kEnter},
+                  .result = "AC"},
+        EntryCase{.what = "delete",
+                  .maxLength = 13,
+                  .keys = {"A", "B", deleteKey(), kEnter},
+                  .result = "A"},
+        EntryCase{.what = "left arrow",
+                  .maxLength = 13,
+                  .keys = {"A", "B", arrowLeft(), arrowLeft(), "Z", kEnter},
+                  .result = "Z"},
+        EntryCase{.what = "erase on empty does nothing",
+                  .maxLength = 13,
+                  .keys = {kBs, deleteKey(), arrowLeft(), "Q", kEnter},
+                  .result = "Q"},
+        EntryCase{.what = "other extended keys ignored",
+                  .maxLength = 13,
+                  .keys = {"A", arrowRight(), arrowUp(), arrowDown(),
+                           KeyBuffer::extended(scan::kF1), kEnter},
+                  .result = "A"},
+        EntryCase{.what = "S and K are letters, not erase keys",
+                  .maxLength = 13,
+                  .keys = {"A", "S", "K", kEnter},
+                  .result = "ASK"},
+        EntryCase{.what = "punctuation ignored",
+                  .maxLength = 13,
+                  .keys = {"-", ".", "A", "!", "\t", "\x7f", kEnter},
+                  .result = "A"},
         EntryCase{
-            "erase on empty does nothing", 13, {kBs, deleteKey(), arrowLeft(), "Q", kEnter}, "Q"},
-        EntryCase{
-            "other extended keys ignored",
-            13,
-            {"A", arrowRight(), arrowUp(), arrowDown(), KeyBuffer::extended(scan::kF1), kEnter},
-            "A"},
-        EntryCase{"S and K are letters, not erase keys", 13, {"A", "S", "K", kEnter}, "ASK"},
-        EntryCase{"punctuation ignored", 13, {"-", ".", "A", "!", "\t", "\x7f", kEnter}, "A"},
-        EntryCase{"thirteen characters",
-                  13,
-                  {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", kEnter},
-                  "ABCDEFGHIJKLM"}),
+            .what = "thirteen characters",
+            .maxLength = 13,
+            .keys = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", kEnter},
+            .result = "ABCDEFGHIJKLM"}),
     [](const ::testing::TestParamInfo<EntryCase>& testCase) {
       std::string name;
       for (const char* p = testCase.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
@@ -172,9 +205,17 @@ void nameEntryOfRowOne(Game& game) {
 }
 
 const FieldCaller kCallers[] = {
-    {"name entry", nameEntryOfRowOne, 56, 50, 30},
-    {"set speed", [](Game& game) { setSpeed(game); }, 140, 178, colour::kSettingsEntry},
-    {"set level", [](Game& game) { setLevel(game); }, 122, 170, colour::kSettingsEntry},
+    {.what = "name entry", .run = nameEntryOfRowOne, .x = 56, .y = 50, .colour = 30},
+    {.what = "set speed",
+     .run = [](Game& game) { setSpeed(game); },
+     .x = 140,
+     .y = 178,
+     .colour = colour::kSettingsEntry},
+    {.what = "set level",
+     .run = [](Game& game) { setLevel(game); },
+     .x = 122,
+     .y = 170,
+     .colour = colour::kSettingsEntry},
 };
 
 TEST(TextEntryFieldShown, TheCursorReachesTheWindowAndATypedCharacterAtOnce) {
@@ -197,10 +238,11 @@ TEST(TextEntryFieldShown, TheCursorReachesTheWindowAndATypedCharacterAtOnce) {
       device.onPresent([&](const Frame& frame, const Palette&) {
         auto at = [&](int x, int y) { return frame[static_cast<std::size_t>(y * 320 + x)]; };
         const int x = caller.x, y = caller.y;
-        shown.push_back(ShownFrame{
-            device.now(),
-            at(x + 2, y + 2) == colour::kCursorFill || at(x + 1, y + 1) == colour::kCursorFrame,
-            at(x, y) == caller.colour && at(x + 7, y) == caller.colour});
+        shown.push_back(
+            ShownFrame{.at = device.now(),
+                       .cursor = at(x + 2, y + 2) == colour::kCursorFill ||
+                                 at(x + 1, y + 1) == colour::kCursorFrame,
+                       .glyph = at(x, y) == caller.colour && at(x + 7, y) == caller.colour});
       });
       std::size_t framesWaiting = 0;
       std::int64_t keyAt = 0;

@@ -115,15 +115,22 @@ TEST_P(AdvanceTest, MovesEightPixelsPerCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AdvanceTest,
-    ::testing::Values(AdvanceCase{"  MAIN MENU", 58, {74, 82, 90, 98, 114, 122, 130, 138}, 146},
-                      AdvanceCase{"level ", 0, {0, 8, 16, 24, 32}, 48},
+    ::testing::Values(AdvanceCase{.text = "  MAIN MENU",
+                                  .x = 58,
+                                  .glyphsAt = {74, 82, 90, 98, 114, 122, 130, 138},
+                                  .xAfter = 146},
                       AdvanceCase{
-                          " 3", place::kNumberX, {place::kLevelBox.x1}, place::kLevelBox.x1 + 8},
-                      AdvanceCase{"12",
-                                  place::kDelayBox.x1,
-                                  {place::kDelayBox.x1, place::kDelayBox.x1 + 8},
-                                  place::kDelayBox.x1 + 16},
-                      AdvanceCase{"", 40, {}, 40}, AdvanceCase{"A.B", 10, {10, 26}, 34}),
+                          .text = "level ", .x = 0, .glyphsAt = {0, 8, 16, 24, 32}, .xAfter = 48},
+                      AdvanceCase{.text = " 3",
+                                  .x = place::kNumberX,
+                                  .glyphsAt = {place::kLevelBox.x1},
+                                  .xAfter = place::kLevelBox.x1 + 8},
+                      AdvanceCase{.text = "12",
+                                  .x = place::kDelayBox.x1,
+                                  .glyphsAt = {place::kDelayBox.x1, place::kDelayBox.x1 + 8},
+                                  .xAfter = place::kDelayBox.x1 + 16},
+                      AdvanceCase{.text = "", .x = 40, .glyphsAt = {}, .xAfter = 40},
+                      AdvanceCase{.text = "A.B", .x = 10, .glyphsAt = {10, 26}, .xAfter = 34}),
     [](const ::testing::TestParamInfo<AdvanceCase>& tested) {
       std::string name = "From" + std::to_string(tested.param.x) + "_";
       for (const char c : std::string_view(tested.param.text))

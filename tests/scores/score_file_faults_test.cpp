@@ -26,10 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/control_flow.h"
+#include "machine/control_flow.h"
 #include "scores/score_file.h"
 #include "scores/scoreboard.h"
 #include "shell/startup.h"
+#include "support/score_records.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
 
@@ -37,19 +38,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string storedRecord(const std::string& text) {
-  std::string record = scrambleText(text);
-  record.resize(20, ' ');
-  return record;
-}
-
 // A table the game did not make itself, so that whether it was read shows in the table.
 std::string storedSample() {
-  const char* const names[] = {"ANNA", "BO", "CY", "DEE", "ED"};
-  std::string bytes;
-  for (int r = 0; r < 5; ++r)
-    bytes += storedRecord(names[r]) + storedRecord(std::to_string(5000 - 1000 * r));
-  return bytes;
+  return storedTable(
+      {{"ANNA", "5000"}, {"BO", "4000"}, {"CY", "3000"}, {"DEE", "2000"}, {"ED", "1000"}});
 }
 
 void writeBytes(const fs::path& file, const std::string& bytes) {
@@ -315,27 +307,35 @@ TEST(ScoreFileFaults, ALinkStaysALinkAndItsTargetTakesTheNewTable) {
     std::function<fs::path(const fs::path& dir)> link;  // makes the links; returns the target
   };
   const std::vector<LinkCase> cases = {
-      {"relative, into another folder", true,
-       [](const fs::path& d) {
-         fs::create_symlink("shared/table", d / "scores.dat");
-         return d / "shared" / "table";
-       }},
-      {"absolute", true,
-       [](const fs::path& d) {
-         fs::create_symlink(d / "shared" / "table", d / "scores.dat");
-         return d / "shared" / "table";
-       }},
-      {"a link to a link", true,
-       [](const fs::path& d) {
-         fs::create_symlink("table", d / "shared" / "hop");
-         fs::create_symlink("shared/hop", d / "scores.dat");
-         return d / "shared" / "table";
-       }},
-      {"a link to nothing yet", false,
-       [](const fs::path& d) {
-         fs::create_symlink("shared/table", d / "scores.dat");
-         return d / "shared" / "table";
-       }},
+      {.name = "relative, into another folder",
+       .targetExists = true,
+       .link =
+           [](const fs::path& d) {
+             fs::create_symlink("shared/table", d / "scores.dat");
+             return d / "shared" / "table";
+           }},
+      {.name = "absolute",
+       .targetExists = true,
+       .link =
+           [](const fs::path& d) {
+             fs::create_symlink(d / "shared" / "table", d / "scores.dat");
+             return d / "shared" / "table";
+           }},
+      {.name = "a link to a link",
+       .targetExists = true,
+       .link =
+           [](const fs::path& d) {
+             fs::create_symlink("table", d / "shared" / "hop");
+             fs::create_symlink("shared/hop", d / "scores.dat");
+             return d / "shared" / "table";
+           }},
+      {.name = "a link to nothing yet",
+       .targetExists = false,
+       .link =
+           [](const fs::path& d) {
+             fs::create_symlink("shared/table", d / "scores.dat");
+             return d / "shared" / "table";
+           }},
   };
   for (const LinkCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -406,7 +406,7 @@ TEST(ScoreFileFaults, AFileCutShortKeepsWhatItHoldsAndGrowsTo200Bytes) {
       } else {
         // The part past the end reads as zero bytes, which the reading rule leaves as they are.
         std::string expected =
-            unscrambleText(whole.substr(20 * k, std::min<std::size_t>(20, size - 20 * k)));
+            readStored(whole.substr(20 * k, std::min<std::size_t>(20, size - 20 * k)));
         expected.resize(20, '\0');
         EXPECT_EQ(got, expected) << "record " << k + 1;
       }
@@ -425,7 +425,7 @@ TEST(ScoreFileFaults, NoiseIsTakenAsTextAndTheBoardStillDrawsIt) {
     bytes[0] = '\x90';  // row 1's name is taken for sure
     writeBytes(f.file(), bytes);
     mergeScoreFile(f.m.game);
-    EXPECT_EQ(f.m.game.scores.rows[0].name, unscrambleText(bytes.substr(0, 20)));
+    EXPECT_EQ(f.m.game.scores.rows[0].name, readStored(bytes.substr(0, 20)));
     EXPECT_EQ(fs::file_size(f.file()), size);
     // The board draws the odd texts, waits for its key and saves them: no error on the way.
     f.m.device.setWakeup(f.m.device.now() + 2000000, [&] { f.m.device.pushKey(" "); });
@@ -504,17 +504,13 @@ struct EndToEndCase {
   std::function<void(const fs::path& folder, Locks& locks)> midway = nullptr;
 };
 
-// The table the file holds, read as the game reads it: the padding blanks come back as blanks
-// whether they were stored plain or scrambled.
-std::string asRead(const std::string& bytes) {
-  return unscrambleText(bytes);
-}
-
 void expectRegularFileOf(const fs::path& file, std::size_t size, const std::string& table) {
   ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
   const std::string bytes = readFileBytes(file);
   ASSERT_EQ(bytes.size(), size);
-  EXPECT_EQ(asRead(bytes.substr(0, 200)), asRead(table));
+  // Read as the game reads it: the padding blanks come back as blanks whether they were stored
+  // plain or scrambled.
+  EXPECT_EQ(readStored(bytes.substr(0, 200)), readStored(table));
 }
 
 TEST(ScoreFileFaultsEndToEnd, WhatThePlayerSeesAndWhatStaysOnDisk) {
@@ -524,121 +520,186 @@ TEST(ScoreFileFaultsEndToEnd, WhatThePlayerSeesAndWhatStaysOnDisk) {
     expectRegularFileOf(d / "scores.dat", 200, sample);
   };
   const std::vector<EndToEndCase> cases = {
-      {"read-only file",
-       [sample](const fs::path& d, Locks& locks) {
-         writeBytes(d / "scores.dat", sample);
-         locks.push_back(std::make_unique<Lock>(d / "scores.dat", fs::perms::owner_read));
-         return locks.back()->locked();
-       },
-       1, true, "scores.dat: ", false,
-       [sample](const fs::path& d) { EXPECT_EQ(readFileBytes(d / "scores.dat"), sample); }},
-      {"a writable file in a read-only folder",
-       [sample](const fs::path& d, Locks& locks) {
-         writeBytes(d / "scores.dat", sample);
-         locks.push_back(std::make_unique<Lock>(d, fs::perms::owner_read | fs::perms::owner_exec));
-         return locks.back()->locked();
-       },
-       0, false, "", true, keptSample},
-      {"a read-only folder without the file",
-       [](const fs::path& d, Locks& locks) {
-         locks.push_back(std::make_unique<Lock>(d, fs::perms::owner_read | fs::perms::owner_exec));
-         return locks.back()->locked();
-       },
-       1, true, "scores.dat: ", false,
-       [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "scores.dat")); }},
-      {"a hard link",
-       [sample](const fs::path& d, Locks&) {
-         writeBytes(d / "scores.dat", sample);
-         fs::create_hard_link(d / "scores.dat", d / "other.dat");
-         return true;
-       },
-       0, false, "", true,
-       [sample](const fs::path& d) {
-         EXPECT_TRUE(fs::equivalent(d / "scores.dat", d / "other.dat"));
-         expectRegularFileOf(d / "other.dat", 200, sample);
-       }},
-      {"an existing scores.dat.new",
-       [sample](const fs::path& d, Locks&) {
-         writeBytes(d / "scores.dat", sample);
-         writeBytes(d / "scores.dat.new", "the player's");
-         return true;
-       },
-       0, false, "", true,
-       [sample](const fs::path& d) {
-         EXPECT_EQ(readFileBytes(d / "scores.dat.new"), "the player's");
-         expectRegularFileOf(d / "scores.dat", 200, sample);
-       }},
-      {"directory named scores.dat",
-       [](const fs::path& d, Locks&) { return fs::create_directory(d / "scores.dat"); }, 1, true,
-       "scores.dat: Is a directory", false,
-       [](const fs::path& d) { EXPECT_TRUE(fs::is_directory(d / "scores.dat")); }},
-      {"file cut to 30 bytes",
-       [sample](const fs::path& d, Locks&) {
-         writeBytes(d / "scores.dat", sample.substr(0, 30));
-         return true;
-       },
-       0, false, "", true,
-       [](const fs::path& d) {
-         ASSERT_TRUE(fs::is_regular_file(d / "scores.dat"));
-         EXPECT_EQ(fs::file_size(d / "scores.dat"), 200u);
-       }},
-      {"500 random bytes",
-       [](const fs::path& d, Locks&) {
-         writeBytes(d / "scores.dat", noise(500, 3));
-         return true;
-       },
-       0, false, "", true,
-       [](const fs::path& d) {
-         EXPECT_EQ(readFileBytes(d / "scores.dat").substr(200), noise(500, 3).substr(200));
-       }},
-      {"a 228-byte file",
-       [sample, tail](const fs::path& d, Locks&) {
-         writeBytes(d / "scores.dat", sample + tail);
-         return true;
-       },
-       0, false, "", true,
-       [sample, tail](const fs::path& d) {
-         expectRegularFileOf(d / "scores.dat", 228, sample);
-         EXPECT_EQ(readFileBytes(d / "scores.dat").substr(200), tail);
-       }},
-      {"a link to a table in another folder",
-       [sample](const fs::path& d, Locks&) {
-         fs::create_directory(d / "shared");
-         writeBytes(d / "shared" / "table", sample);
-         fs::create_symlink("shared/table", d / "scores.dat");
-         return true;
-       },
-       0, false, "", true,
-       [sample](const fs::path& d) {
-         ASSERT_TRUE(fs::is_symlink(d / "scores.dat"));
-         EXPECT_EQ(fs::read_symlink(d / "scores.dat"), "shared/table");
-         expectRegularFileOf(d / "shared" / "table", 200, sample);
-       }},
-      {"a link to a device",
-       [](const fs::path& d, Locks&) {
-         fs::create_symlink("/dev/zero", d / "scores.dat");
-         return true;
-       },
-       1, true, "scores.dat: not a regular file", false,
-       [](const fs::path& d) {
-         ASSERT_TRUE(fs::is_symlink(d / "scores.dat"));
-         EXPECT_EQ(fs::read_symlink(d / "scores.dat"), "/dev/zero");
-       }},
-      {"a FIFO",
-       [](const fs::path& d, Locks&) { return mkfifo((d / "scores.dat").c_str(), 0644) == 0; }, 1,
-       true, "scores.dat: not a regular file", false,
-       [](const fs::path& d) {
-         EXPECT_EQ(fs::symlink_status(d / "scores.dat").type(), fs::file_type::fifo);
-       }},
-      {"the save after the table fails",
-       [sample](const fs::path& d, Locks&) {
-         writeBytes(d / "scores.dat", sample);
-         return true;
-       },
-       0, false, "", true, keptSample,
-       [](const fs::path& d, Locks& locks) {
-         locks.push_back(std::make_unique<Lock>(d / "scores.dat", fs::perms::owner_read));
-       }},
+      {.name = "read-only file",
+       .setup =
+           [sample](const fs::path& d, Locks& locks) {
+             writeBytes(d / "scores.dat", sample);
+             locks.push_back(std::make_unique<Lock>(d / "scores.dat", fs::perms::owner_read));
+             return locks.back()->locked();
+           },
+       .status = 1,
+       .errorScreen = true,
+       .errorLine = "scores.dat: ",
+       .reachesMenu = false,
+       .onDisk =
+           [sample](const fs::path& d) { EXPECT_EQ(readFileBytes(d / "scores.dat"), sample); }},
+      {.name = "a writable file in a read-only folder",
+       .setup =
+           [sample](const fs::path& d, Locks& locks) {
+             writeBytes(d / "scores.dat", sample);
+             locks.push_back(
+                 std::make_unique<Lock>(d, fs::perms::owner_read | fs::perms::owner_exec));
+             return locks.back()->locked();
+           },
+       .status = 0,
+       .errorScreen = false,
+       .errorLine = "",
+       .reachesMenu = true,
+       .onDisk = keptSample},
+      {.name = "a read-only folder without the file",
+       .setup =
+           [](const fs::path& d, Locks& locks) {
+             locks.push_back(
+                 std::make_unique<Lock>(d, fs::perms::owner_read | fs::perms::owner_exec));
+             return locks.back()->locked();
+           },
+       .status = 1,
+       .errorScreen = true,
+       .errorLine = "scores.dat: ",
+       .reachesMenu = false,
+       .onDisk = [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "scores.dat")); }},
+      {.name = "a hard link",
+       .setup =
+           [sample](const fs::path& d, Locks&) {
+             writeBytes(d / "scores.dat", sample);
+             fs::create_hard_link(d / "scores.dat", d / "other.dat");
+             return true;
+           },
+       .status = 0,
+       .errorScreen = false,
+       .errorLine = "",
+       .reachesMenu = true,
+       .onDisk =
+           [sample](const fs::path& d) {
+             EXPECT_TRUE(fs::equivalent(d / "scores.dat", d / "other.dat"));
+             expectRegularFileOf(d / "other.dat", 200, sample);
+           }},
+      {.name = "an existing scores.dat.new",
+       .setup =
+           [sample](const fs::path& d, Locks&) {
+             writeBytes(d / "scores.dat", sample);
+             writeBytes(d / "scores.dat.new", "the player's");
+             return true;
+           },
+       .status = 0,
+       .errorScreen = false,
+       .errorLine = "",
+       .reachesMenu = true,
+       .onDisk =
+           [sample](const fs::path& d) {
+             EXPECT_EQ(readFileBytes(d / "scores.dat.new"), "the player's");
+             expectRegularFileOf(d / "scores.dat", 200, sample);
+           }},
+      {.name = "directory named scores.dat",
+       .setup = [](const fs::path& d, Locks&) { return fs::create_directory(d / "scores.dat"); },
+       .status = 1,
+       .errorScreen = true,
+       .errorLine = "scores.dat: Is a directory",
+       .reachesMenu = false,
+       .onDisk = [](const fs::path& d) { EXPECT_TRUE(fs::is_directory(d / "scores.dat")); }},
+      {.name = "file cut to 30 bytes",
+       .setup =
+           [sample](const fs::path& d, Locks&) {
+             writeBytes(d / "scores.dat", sample.substr(0, 30));
+             return true;
+           },
+       .status = 0,
+       .errorScreen = false,
+       .errorLine = "",
+       .reachesMenu = true,
+       .onDisk =
+           [](const fs::path& d) {
+             ASSERT_TRUE(fs::is_regular_file(d / "scores.dat"));
+             EXPECT_EQ(fs::file_size(d / "scores.dat"), 200u);
+           }},
+      {.name = "500 random bytes",
+       .setup =
+           [](const fs::path& d, Locks&) {
+             writeBytes(d / "scores.dat", noise(500, 3));
+             return true;
+           },
+       .status = 0,
+       .errorScreen = false,
+       .errorLine = "",
+       .reachesMenu = true,
+       .onDisk =
+           [](const fs::path& d) {
+             EXPECT_EQ(readFileBytes(d / "scores.dat").substr(200), noise(500, 3).substr(200));
+           }},
+      {.name = "a 228-byte file",
+       .setup =
+           [sample, tail](const fs::path& d, Locks&) {
+             writeBytes(d / "scores.dat", sample + tail);
+             return true;
+           },
+       .status = 0,
+       .errorScreen = false,
+       .errorLine = "",
+       .reachesMenu = true,
+       .onDisk =
+           [sample, tail](const fs::path& d) {
+             expectRegularFileOf(d / "scores.dat", 228, sample);
+             EXPECT_EQ(readFileBytes(d / "scores.dat").substr(200), tail);
+           }},
+      {.name = "a link to a table in another folder",
+       .setup =
+           [sample](const fs::path& d, Locks&) {
+             fs::create_directory(d / "shared");
+             writeBytes(d / "shared" / "table", sample);
+             fs::create_symlink("shared/table", d / "scores.dat");
+             return true;
+           },
+       .status = 0,
+       .errorScreen = false,
+       .errorLine = "",
+       .reachesMenu = true,
+       .onDisk =
+           [sample](const fs::path& d) {
+             ASSERT_TRUE(fs::is_symlink(d / "scores.dat"));
+             EXPECT_EQ(fs::read_symlink(d / "scores.dat"), "shared/table");
+             expectRegularFileOf(d / "shared" / "table", 200, sample);
+           }},
+      {.name = "a link to a device",
+       .setup =
+           [](const fs::path& d, Locks&) {
+             fs::create_symlink("/dev/zero", d / "scores.dat");
+             return true;
+           },
+       .status = 1,
+       .errorScreen = true,
+       .errorLine = "scores.dat: not a regular file",
+       .reachesMenu = false,
+       .onDisk =
+           [](const fs::path& d) {
+             ASSERT_TRUE(fs::is_symlink(d / "scores.dat"));
+             EXPECT_EQ(fs::read_symlink(d / "scores.dat"), "/dev/zero");
+           }},
+      {.name = "a FIFO",
+       .setup = [](const fs::path& d,
+                   Locks&) { return mkfifo((d / "scores.dat").c_str(), 0644) == 0; },
+       .status = 1,
+       .errorScreen = true,
+       .errorLine = "scores.dat: not a regular file",
+       .reachesMenu = false,
+       .onDisk =
+           [](const fs::path& d) {
+             EXPECT_EQ(fs::symlink_status(d / "scores.dat").type(), fs::file_type::fifo);
+           }},
+      {.name = "the save after the table fails",
+       .setup =
+           [sample](const fs::path& d, Locks&) {
+             writeBytes(d / "scores.dat", sample);
+             return true;
+           },
+       .status = 0,
+       .errorScreen = false,
+       .errorLine = "",
+       .reachesMenu = true,
+       .onDisk = keptSample,
+       .midway =
+           [](const fs::path& d, Locks& locks) {
+             locks.push_back(std::make_unique<Lock>(d / "scores.dat", fs::perms::owner_read));
+           }},
   };
   for (const EndToEndCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "scores/score_file.h"
+#include "support/score_records.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
 
@@ -104,31 +104,21 @@ class DrivenRunner {
   int status_ = kRunning;
 };
 
-std::string storedRecord(const std::string& text) {
-  std::string record = scrambleText(text);
-  record.resize(20, ' ');
-  return record;
-}
-
 // A folder with the data files and a table of five rows of 0, so that any score enters it.
 struct SharedFolder {
   TempDir dir;
   SharedFolder() {
     copyDataFiles(dir.path());
-    std::string table;
-    for (int r = 0; r < 5; ++r) table += storedRecord("-") + storedRecord("0");
-    std::ofstream(dir.path() / "scores.dat", std::ios::binary) << table;
+    std::ofstream(dir.path() / "scores.dat", std::ios::binary)
+        << storedTable(std::vector<StoredRow>(5, {"-", "0"}));
     std::signal(SIGPIPE, SIG_IGN);  // a runner may end before it has read its whole script
   }
   ~SharedFolder() { std::signal(SIGPIPE, SIG_DFL); }
   // The names the table on disk holds, as the game reads them.
   std::vector<std::string> names() const {
-    const std::string bytes = readFileBytes(dir.path() / "scores.dat");
+    const std::vector<std::string> texts = storedTexts(readFileBytes(dir.path() / "scores.dat"));
     std::vector<std::string> out;
-    for (std::size_t r = 0; r < 5 && 40 * r + 20 <= bytes.size(); ++r) {
-      std::string name = unscrambleText(bytes.substr(40 * r, 20));
-      out.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
-    }
+    for (std::size_t r = 0; r < 5 && 2 * r < texts.size(); ++r) out.push_back(texts[2 * r]);
     return out;
   }
 };

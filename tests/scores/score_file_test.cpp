@@ -11,26 +11,12 @@
 #include "core/game.h"
 #include "scores/scoreboard.h"
 #include "shell/startup.h"
+#include "support/score_records.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// What the game stores for a text: each character shifted by the offset, plain blanks after it.
-std::string storedRecord(const std::string& text) {
-  std::string record;
-  for (char c : text) record += static_cast<char>(static_cast<unsigned char>(c) + 128);
-  record.resize(20, ' ');
-  return record;
-}
-
-std::string storedTable(const HighScoreTable& table) {
-  std::string bytes;
-  for (const HighScoreRow& row : table.rows)
-    bytes += storedRecord(row.name) + storedRecord(row.score);
-  return bytes;
-}
 
 void writeBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
@@ -175,7 +161,7 @@ TEST(SaveScoreFile, WritesTheNewRowAmongTheRecordsAndKeepsWhatFollows) {
   // A name longer than a record is cut; read back, a text comes back with its trailing blanks.
   enterNewRow(f.m.game, 9000, "A NAME LONGER THAN TWENTY");
   ASSERT_TRUE(saveScoreFile(f.m.game));
-  EXPECT_EQ(readFileBytes(f.file()).substr(0, 20), scrambleText("A NAME LONGER THAN T"));
+  EXPECT_EQ(readFileBytes(f.file()).substr(0, 20), storedRecord("A NAME LONGER THAN T"));
   loadDefaultScoreTable(f.m.game);
   mergeScoreFile(f.m.game);
   EXPECT_EQ(rows[0].name, "A NAME LONGER THAN T");
@@ -192,10 +178,22 @@ TEST(SaveScoreFile, TwoCopiesSharingTheFileKeepEachOthersRows) {
     std::vector<std::string> namesAfter;  // rows 1 to 5 once both have saved, B first
   };
   const std::vector<Case> cases = {
-      {"A above B", 700, 600, {"A", "B", "corwin", "lindqvar", "mira holtzen"}},
-      {"B above A", 250, 350, {"corwin", "lindqvar", "B", "mira holtzen", "A"}},
-      {"equal: B saved first", 450, 450, {"corwin", "B", "A", "lindqvar", "mira holtzen"}},
-      {"A no longer enters", 150, 600, {"B", "corwin", "lindqvar", "mira holtzen", "ivo"}},
+      {.what = "A above B",
+       .scoreA = 700,
+       .scoreB = 600,
+       .namesAfter = {"A", "B", "corwin", "lindqvar", "mira holtzen"}},
+      {.what = "B above A",
+       .scoreA = 250,
+       .scoreB = 350,
+       .namesAfter = {"corwin", "lindqvar", "B", "mira holtzen", "A"}},
+      {.what = "equal: B saved first",
+       .scoreA = 450,
+       .scoreB = 450,
+       .namesAfter = {"corwin", "B", "A", "lindqvar", "mira holtzen"}},
+      {.what = "A no longer enters",
+       .scoreA = 150,
+       .scoreB = 600,
+       .namesAfter = {"B", "corwin", "lindqvar", "mira holtzen", "ivo"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

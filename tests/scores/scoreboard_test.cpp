@@ -14,6 +14,7 @@
 #include "menu/menu_test_support.h"
 #include "scores/score_file.h"
 #include "shell/startup.h"
+#include "support/score_records.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -42,10 +43,15 @@ TEST(InsertNewScore, RisesPastSmallerScoresAndStaysBelowEqualOnes) {
     std::vector<std::string> scores;
   };
   const std::vector<Case> cases = {
-      {101, 5, {"500", "400", "300", "200", "101"}},  // one point more than row 5 replaces it
-      {400, 3, {"500", "400", "400", "300", "200"}},  // equal to row 2: below the older entry
-      {401, 2, {"500", "401", "400", "300", "200"}}, {501, 1, {"501", "500", "400", "300", "200"}},
-      {250, 4, {"500", "400", "300", "250", "200"}},
+      {.score = 101,
+       .rank = 5,
+       .scores = {"500", "400", "300", "200", "101"}},  // one point more than row 5 replaces it
+      {.score = 400,
+       .rank = 3,
+       .scores = {"500", "400", "400", "300", "200"}},  // equal to row 2: below the older entry
+      {.score = 401, .rank = 2, .scores = {"500", "401", "400", "300", "200"}},
+      {.score = 501, .rank = 1, .scores = {"501", "500", "400", "300", "200"}},
+      {.score = 250, .rank = 4, .scores = {"500", "400", "300", "250", "200"}},
   };
   for (const Case& c : cases) {
     TestMachine m;
@@ -119,15 +125,8 @@ TEST(ShowGameOver, AScoreThatDoesNotBeatRowFiveGoesStraightToTheMenu) {
 TEST(ShowGameOver, TheScoreIsComparedWithTheTableFromTheFile) {
   BoardFixture f;
   // The file's row 5 holds 2000, so 1500 does not enter although it beats the defaults.
-  std::string bytes;
-  for (int r = 0; r < 5; ++r) {
-    for (const std::string& text : {std::string("P"), std::to_string(6000 - 1000 * r)}) {
-      std::string record = scrambleText(text);
-      record.resize(20, ' ');
-      bytes += record;
-    }
-  }
-  std::ofstream(f.file(), std::ios::binary) << bytes;
+  std::ofstream(f.file(), std::ios::binary)
+      << storedTable({{"P", "6000"}, {"P", "5000"}, {"P", "4000"}, {"P", "3000"}, {"P", "2000"}});
   f.m.game.state.score = 1500;
   EXPECT_EQ(showGameOver(f.m.game), ScreenId::DrawMainMenu);
   f.m.game.state.score = 2001;
@@ -140,15 +139,7 @@ TEST(ShowGameOver, TheScoreIsComparedWithTheTableFromTheFile) {
 // game or from the menu.
 TEST(ShowGameOver, AScoreOfZeroNeverEntersATableOfZeros) {
   BoardFixture f;
-  std::string bytes;
-  for (int r = 0; r < 5; ++r) {
-    for (const char* text : {"P", "0"}) {
-      std::string record = scrambleText(text);
-      record.resize(20, ' ');
-      bytes += record;
-    }
-  }
-  std::ofstream(f.file(), std::ios::binary) << bytes;
+  std::ofstream(f.file(), std::ios::binary) << storedTable(std::vector<StoredRow>(5, {"P", "0"}));
   f.m.game.state.score = 0;
   EXPECT_EQ(showGameOver(f.m.game), ScreenId::DrawMainMenu);
   EXPECT_EQ(f.m.game.scores.newRank, 0);
@@ -167,7 +158,9 @@ TEST(ShowScoreTable, TheNameEntryRunsAtTheNewRowInItsColour) {
   struct Case {
     int score, rank, y, colour;
   };
-  for (const Case& c : {Case{501, 1, 50, 30}, Case{400, 3, 98, 26}, Case{101, 5, 146, 22}}) {
+  for (const Case& c : {Case{.score = 501, .rank = 1, .y = 50, .colour = 30},
+                        Case{.score = 400, .rank = 3, .y = 98, .colour = 26},
+                        Case{.score = 101, .rank = 5, .y = 146, .colour = 22}}) {
     BoardFixture f;
     f.m.game.state.score = c.score;
     ASSERT_EQ(showScoreboard(f.m.game), ScreenId::ShowScoreTable);

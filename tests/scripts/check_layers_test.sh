@@ -40,25 +40,31 @@ while read -r file include; do
   fi
 done <<'CASES'
 src/present/image.h core/game.h
-src/platform/device.h shell/program.h
-src/platform/device.h platform/sdl/sdl_device.h
-src/platform/headless/headless_device.cpp platform/sdl/sdl_device.h
+src/machine/device.h shell/program.h
+src/machine/device.h sdl/sdl_device.h
+src/machine/tone_queue.cpp files/posix_files.h
+src/files/posix_files.cpp tapes/tape_reader.h
+src/tapes/tape_reader.cpp headless/headless_device.h
+src/headless/headless_device.cpp sdl/sdl_device.h
+src/web/web_keys.cpp sdl/pc_keys.h
+src/present/screen_services.cpp files/file_places.h
+src/shell/program.cpp app/command_line.h
 src/core/game.h panel/play_screen.h
 src/panel/play_screen.cpp play/pass.h
 src/menu/main_menu.cpp play/pass.h
 src/play/pass.cpp scores/scoreboard.h
 src/scores/scoreboard.cpp shell/program.h
-src/shell/program.cpp platform/sdl/sdl_device.h
-src/platform/sdl/sdl_device.h app/anything.h
+src/shell/program.cpp sdl/sdl_device.h
+src/sdl/sdl_device.h app/anything.h
 CASES
 
-# FILE LINE: above platform, a line that reaches files without the device fails, named; in
-# platform it passes.
+# FILE LINE: outside the layers that open files, a line that reaches files without the device
+# fails, named; in those layers it passes.
 while read -r file line; do
   fresh_copy
   sed -i "1a $line" "$work/tree/$file"
   case $file in
-    src/platform/*) expect=pass ;;
+    src/files/* | src/tapes/* | src/headless/* | src/sdl/* | src/web/*) expect=pass ;;
     *) expect=fail ;;
   esac
   if sh "$root/scripts/check-layers.sh" "$work/tree" > "$work/out" 2>&1; then
@@ -77,14 +83,16 @@ src/scores/score_file.cpp #include <fstream>
 src/shell/startup.cpp #include <filesystem>
 src/present/vector_font.cpp #include <cstdio>
 src/menu/instructions.cpp #include <sys/stat.h>
-src/present/screen_services.cpp #include "platform/data_file.h"
-src/core/numeric_value.cpp #include "platform/posix_files.h"
+src/present/screen_services.cpp #include "files/data_file.h"
+src/core/numeric_value.cpp #include "files/posix_files.h"
 src/scores/score_file.cpp int fd = ::open("scores.dat", 0);
 src/shell/startup.cpp FILE* f = fopen("FONT.DAT", "rb");
 src/play/pass.cpp std::ifstream in("BLOCKS.PIC");
 src/panel/play_screen.cpp namespace fs = std::filesystem;
-src/platform/posix_files.cpp #include <fstream>
-src/platform/headless/headless_device.cpp #include <cstdio>
+src/app/main.cpp #include <fstream>
+src/machine/tone_queue.cpp #include <cstdio>
+src/files/posix_files.cpp #include <fstream>
+src/headless/headless_device.cpp #include <cstdio>
 CASES
 
 # A folder that is in no layer fails too.

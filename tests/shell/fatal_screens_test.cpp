@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/control_flow.h"
-#include "platform/file_places.h"
-#include "platform/key_buffer.h"
+#include "files/file_places.h"
+#include "machine/control_flow.h"
+#include "machine/key_buffer.h"
 #include "shell/program.h"
 #include "support/test_support.h"
 

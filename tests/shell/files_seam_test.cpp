@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/game.h"
-#include "platform/key_buffer.h"
+#include "machine/key_buffer.h"
 #include "shell/program.h"
 #include "support/test_support.h"
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/score_records.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
 
@@ -28,21 +29,6 @@ const char* const kToTheNameEntry =
 // After the close: had the program waited there, this would print the virtual time.
 const char* const kStillRunning = "wait 0.1\nstats\n";
 
-// The ten records of the file as text: the scramble undone, the padding cut off.
-std::vector<std::string> storedTexts(const std::string& bytes) {
-  std::vector<std::string> texts;
-  for (std::size_t at = 0; at + 20 <= bytes.size(); at += 20) {
-    std::string text;
-    for (char c : bytes.substr(at, 20)) {
-      const auto u = static_cast<unsigned char>(c);
-      text += static_cast<char>(u >= 128 ? u - 128 : u);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    texts.push_back(text);
-  }
-  return texts;
-}
-
 // The final score the runner's `state` printed.
 std::string finalScore(const std::string& out) {
   const std::size_t at = out.find("\nscore: ");
@@ -58,11 +44,17 @@ struct CloseCase {
 
 TEST(WindowClose, DuringTheTableKeepsTheScoreAndLeavesAtOnce) {
   const CloseCase cases[] = {
-      {"a name typed", "type ada\nclose\n", "ADA"},
-      {"nothing typed", "close\n", "NO NAME"},
-      {"a name typed, then Backspace", "type adam\nkey Backspace\nclose\n", "ADA"},
-      {"at \"press any key\"", "type ada\nkey Enter\nwait 0.5\nclose\n", "ADA"},
-      {"Esc, then at \"press any key\"", "type ada\nkey Esc\nwait 0.5\nclose\n", "NO NAME"},
+      {.what = "a name typed", .script = "type ada\nclose\n", .storedName = "ADA"},
+      {.what = "nothing typed", .script = "close\n", .storedName = "NO NAME"},
+      {.what = "a name typed, then Backspace",
+       .script = "type adam\nkey Backspace\nclose\n",
+       .storedName = "ADA"},
+      {.what = "at \"press any key\"",
+       .script = "type ada\nkey Enter\nwait 0.5\nclose\n",
+       .storedName = "ADA"},
+      {.what = "Esc, then at \"press any key\"",
+       .script = "type ada\nkey Esc\nwait 0.5\nclose\n",
+       .storedName = "NO NAME"},
   };
   for (const CloseCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,22 +136,43 @@ TEST(WindowClose, DuringAGameKeepsTheScore) {
     const char* shown = "";  // a `pixel` the close finds on the screen
     const char* after = kStillRunning;
   } cases[] = {
-      {"a shape falling", fallingShape + "state\nclose\n", "shapeStart", "NO NAME"},
-      {"a full row flashing, its tune playing",
-       demoGameToTheFirstFullRow() + "wait 0.51\npixel 55 175\nstate\nclose\n", "shapeStart",
-       "NO NAME", "pixel 55 175 = 66"},
-      {"the wipe", fallingShape + "key Esc\nwait 0.1\nstate\nclose\n", "gameOverWipe", "NO NAME"},
+      {.what = "a shape falling",
+       .script = fallingShape + "state\nclose\n",
+       .screen = "shapeStart",
+       .storedName = "NO NAME"},
+      {.what = "a full row flashing, its tune playing",
+       .script = demoGameToTheFirstFullRow() + "wait 0.51\npixel 55 175\nstate\nclose\n",
+       .screen = "shapeStart",
+       .storedName = "NO NAME",
+       .shown = "pixel 55 175 = 66"},
+      {.what = "the wipe",
+       .script = fallingShape + "key Esc\nwait 0.1\nstate\nclose\n",
+       .screen = "gameOverWipe",
+       .storedName = "NO NAME"},
       // A key typed first is taken first: the close comes once the wipe is over (which takes no
       // keys), as the banner and the table go up.
-      {"the banner", fallingShape + "key Esc\nwait 0.1\nstate\ntype x\nclose\n", "gameOverWipe",
-       "NO NAME", "", "wait 1.5\nstats\n"},
-      {"the entry, nothing typed", atTheEntry + "state\nclose\n", "showScoreTable", "NO NAME"},
-      {"the entry, two letters typed", atTheEntry + "state\ntype bo\nclose\n", "showScoreTable",
-       "BO"},
-      {"\"press any key\"", atTheEntry + "type bo\nkey Enter\nwait 0.5\nstate\nclose\n",
-       "showScoreTable", "BO"},
-      {"\"press any key\", Enter with nothing typed",
-       atTheEntry + "key Enter\nwait 0.5\nstate\nclose\n", "showScoreTable", ""},
+      {.what = "the banner",
+       .script = fallingShape + "key Esc\nwait 0.1\nstate\ntype x\nclose\n",
+       .screen = "gameOverWipe",
+       .storedName = "NO NAME",
+       .shown = "",
+       .after = "wait 1.5\nstats\n"},
+      {.what = "the entry, nothing typed",
+       .script = atTheEntry + "state\nclose\n",
+       .screen = "showScoreTable",
+       .storedName = "NO NAME"},
+      {.what = "the entry, two letters typed",
+       .script = atTheEntry + "state\ntype bo\nclose\n",
+       .screen = "showScoreTable",
+       .storedName = "BO"},
+      {.what = "\"press any key\"",
+       .script = atTheEntry + "type bo\nkey Enter\nwait 0.5\nstate\nclose\n",
+       .screen = "showScoreTable",
+       .storedName = "BO"},
+      {.what = "\"press any key\", Enter with nothing typed",
+       .script = atTheEntry + "key Enter\nwait 0.5\nstate\nclose\n",
+       .screen = "showScoreTable",
+       .storedName = ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

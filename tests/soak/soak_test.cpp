@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "bot_player.h"
+#include "support/score_records.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
 
 namespace {
 
 constexpr int kGamesPerRun = 20;
-constexpr int kScrambleOffset = 128;
 
 std::map<std::string, double> stats(SimProcess& sim) {
   sim.send("stats");
@@ -48,11 +48,10 @@ void key(SimProcess& sim, const std::string& name, double after = 0.1) {
 
 // Each record unscrambles to letters, digits and blanks (the game writes nothing else).
 void expectValidScoreFile(const std::filesystem::path& file, int game) {
-  const std::string bytes = readFileBytes(file);
+  const std::string bytes = readStored(readFileBytes(file));
   ASSERT_EQ(bytes.size(), 200u) << "after game " << game;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    int c = static_cast<unsigned char>(bytes[i]);
-    if (c - kScrambleOffset >= 1) c -= kScrambleOffset;
+    const int c = static_cast<unsigned char>(bytes[i]);
     const bool ok =
         c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     ASSERT_TRUE(ok) << "byte " << i << " = " << c << " after game " << game;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/game.h"
-#include "platform/headless/headless_device.h"
-#include "platform/scoped_environment.h"  // for the tests that change the working directory
+#include "files/scoped_environment.h"  // for the tests that change the working directory
+#include "headless/headless_device.h"
 #include "present/colours.h"
 #include "present/places.h"
 #include "present/screen_services.h"

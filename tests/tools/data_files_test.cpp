@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/default_palette.h"
+#include "present/default_palette.h"
 #include "present/text_items.h"
 #include "present/vector_font.h"
 #include "support/screen_probe.h"
@@ -51,15 +51,16 @@ struct CellImage {
   int signature;
 };
 
-const CellImage kCells[] = {{"shape 1", 0, colour::kShapeSignature[0]},
-                            {"shape 2", 10, colour::kShapeSignature[1]},
-                            {"shape 3", 20, colour::kShapeSignature[2]},
-                            {"shape 4", 30, colour::kShapeSignature[3]},
-                            {"shape 5", 40, colour::kShapeSignature[4]},
-                            {"shape 6", 50, colour::kShapeSignature[5]},
-                            {"shape 7", 60, colour::kShapeSignature[6]},
-                            {"gem", place::kSpecialImageX[0], colour::kGemSignature},
-                            {"bomb", place::kSpecialImageX[1], colour::kBombSignature}};
+const CellImage kCells[] = {
+    {.name = "shape 1", .x = 0, .signature = colour::kShapeSignature[0]},
+    {.name = "shape 2", .x = 10, .signature = colour::kShapeSignature[1]},
+    {.name = "shape 3", .x = 20, .signature = colour::kShapeSignature[2]},
+    {.name = "shape 4", .x = 30, .signature = colour::kShapeSignature[3]},
+    {.name = "shape 5", .x = 40, .signature = colour::kShapeSignature[4]},
+    {.name = "shape 6", .x = 50, .signature = colour::kShapeSignature[5]},
+    {.name = "shape 7", .x = 60, .signature = colour::kShapeSignature[6]},
+    {.name = "gem", .x = place::kSpecialImageX[0], .signature = colour::kGemSignature},
+    {.name = "bomb", .x = place::kSpecialImageX[1], .signature = colour::kBombSignature}};
 
 class BlocksPicture : public ::testing::Test {
  protected:

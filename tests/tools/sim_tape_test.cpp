@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/tape/tape_format.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
+#include "tapes/tape_format.h"
 
 namespace fs = std::filesystem;
 
@@ -119,13 +119,21 @@ TEST(SimTape, BadTapesStopWithAClearErrorAndStatusThree) {
     const char* says;
   };
   const Case cases[] = {
-      {"cut short", good.substr(0, good.size() / 2), "moldrake: bad.mdr is cut short at byte"},
-      {"a chunk lost", lost, "moldrake: bad.mdr: the tape is damaged at byte"},
-      {"wrong magic", "MDRTAPF" + good.substr(7), "not a tape"},
-      {"newer version", newer, newerSays.c_str()},
-      {"random bytes", noise, "not a tape"},
-      {"an answer missing", rewrite(shorter, stopped), "moldrake: the tape ends at answer "},
-      {"an answer too many", tooMany, "moldrake: the program ended at answer "},
+      {.name = "cut short",
+       .bytes = good.substr(0, good.size() / 2),
+       .says = "moldrake: bad.mdr is cut short at byte"},
+      {.name = "a chunk lost",
+       .bytes = lost,
+       .says = "moldrake: bad.mdr: the tape is damaged at byte"},
+      {.name = "wrong magic", .bytes = "MDRTAPF" + good.substr(7), .says = "not a tape"},
+      {.name = "newer version", .bytes = newer, .says = newerSays.c_str()},
+      {.name = "random bytes", .bytes = noise, .says = "not a tape"},
+      {.name = "an answer missing",
+       .bytes = rewrite(shorter, stopped),
+       .says = "moldrake: the tape ends at answer "},
+      {.name = "an answer too many",
+       .bytes = tooMany,
+       .says = "moldrake: the program ended at answer "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -81,11 +81,20 @@ TEST(Sim, HelpVersionAndAWrongOptionEndAtOnce) {
     const char* err;  // the start of standard error
   };
   for (const Case& c :
-       {Case{"--help", 0, "usage: moldrake-sim [--seed N]", ""},
-        Case{"--version", 0, "moldrake-sim ", ""},
-        Case{"--bogus", 2, "", "moldrake-sim: unknown option --bogus; see --help\n"},
-        Case{"--data", 2, "", "usage: moldrake-sim [--seed N]"},  // takes script.txt
-        Case{"--data=", 2, "", "moldrake-sim: --data takes a folder\n"}}) {
+       {Case{.option = "--help", .status = 0, .out = "usage: moldrake-sim [--seed N]", .err = ""},
+        Case{.option = "--version", .status = 0, .out = "moldrake-sim ", .err = ""},
+        Case{.option = "--bogus",
+        .status = 2,
+        .out = "",
+        .err = "moldrake-sim: unknown option --bogus; see --help\n"},
+        Case{.option = "--data",
+        .status = 2,
+        .out = "",
+        .err = "usage: moldrake-sim [--seed N]"},  // takes script.txt
+        Case{.option = "--data=",
+        .status = 2,
+        .out = "",
+        .err = "moldrake-sim: --data takes a folder\n"}}) {
     SCOPED_TRACE(c.option);
     const SimResult r = runSim(dir.path(), "wait 1\n", {c.option});
     EXPECT_EQ(r.status, c.status);

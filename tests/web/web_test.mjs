@@ -1,19 +1,23 @@
 // The browser build in a real, headless Chromium (Debian's, driven by playwright-core; no browser
-// is downloaded), against the page served on 127.0.0.1. One case a run:
-//   node web_test.mjs CASE
-// Environment: MOLDRAKE_WEB_ROOT (the build-web folder), MOLDRAKE_SIM (the headless runner),
+// is downloaded), against the page served on 127.0.0.1, as node:test cases. One case, or all:
+//   node web_test.mjs [CASE]
+// Environment: MOLDRAKE_WEB_ROOT (the browser build's folder), MOLDRAKE_SIM (the headless runner),
 // MOLDRAKE_DATA (the data files), MOLDRAKE_WEB_MODULES (the node_modules holding playwright-core),
 // MOLDRAKE_WEB_OUT (a scratch folder; the page's screenshot lands there). Exits 77 (skipped) when
 // the build or Chromium is missing, as where emscripten or Chromium could not be installed.
 //
-// What the page does for them: window.moldrake is the page object (page.js); `source` is the
-// 320x200 canvas the frames are drawn into before scaling, `keyWait` is true while the program
-// waits for a key, `firstFrameAt` is when the first frame was drawn, and startCapture/stopCapture
-// record what the sound graph plays.
+// What the page does for them, opened with `?test` (page/test-hooks.js): window.moldrake is the
+// page object; `source` is the 320x200 canvas the frames are drawn into before scaling, `keyWait`
+// is true while the program waits for a key, `firstFrameAt` is when the first frame was drawn,
+// and startCapture/stopCapture record what the sound graph plays. Every wait is on a state of the
+// page; only the idle case measures over a fixed stretch of time.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import test, { after } from 'node:test';
+import { setTimeout as measureFor } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 import { readPng } from './png.mjs';
@@ -107,11 +111,14 @@ async function openBrowser() {
   return chromium.launch({ executablePath: findChromium(), args: ['--mute-audio'] });
 }
 
+// The page's address with its test switch on.
+const testing = (url) => url + (url.includes('?') ? '&' : '?') + 'test';
+
 async function openPage(browser, url, { viewport = { width: 1280, height: 800 }, context } = {}) {
   const ctx = context || (await browser.newContext({ viewport }));
   const page = await ctx.newPage();
   page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
-  await page.goto(url);
+  await page.goto(testing(url));
   await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
   return page;
 }
@@ -124,6 +131,44 @@ async function startGame(page, { frame = true } = {}) {
 
 const waitForKeyWait = (page, timeout = 20000) =>
   page.waitForFunction(() => window.moldrake.keyWait, null, { timeout });
+
+// How many pixels of the page's 320x200 frame differ from `expected` (RGB); runs in the page.
+function pixelsDifferingInPage(expected) {
+  const c = window.moldrake.source;
+  const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let n = 0;
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+    if (rgba[i] !== expected[j] || rgba[i + 1] !== expected[j + 1] || rgba[i + 2] !== expected[j + 2]) ++n;
+  }
+  return n;
+}
+
+// How many cells of the well's rows [from, to) are filled, as the runner's `well` reads them: a
+// cell's top-left pixel; runs in the page.
+function wellCellsFilledInPage([from, to]) {
+  const data = window.moldrake.source.getContext('2d').getImageData(0, 0, 320, 200).data;
+  let n = 0;
+  for (let row = from; row < to; ++row) {
+    for (let column = 0; column < 12; ++column) {
+      const i = ((10 * row) * 320 + 50 + 10 * column) * 4;
+      if (data[i] || data[i + 1] || data[i + 2]) ++n;
+    }
+  }
+  return n;
+}
+
+// The well's top `rows` rows as the page drew them, a cell '#' when filled; runs in the page.
+function wellPatternInPage(rows) {
+  const data = window.moldrake.source.getContext('2d').getImageData(0, 0, 320, 200).data;
+  let pattern = '';
+  for (let row = 0; row < rows; ++row) {
+    for (let column = 0; column < 12; ++column) {
+      const i = ((10 * row) * 320 + 50 + 10 * column) * 4;
+      pattern += data[i] || data[i + 1] || data[i + 2] ? '#' : '.';
+    }
+  }
+  return pattern;
+}
 
 // The 320x200 frame as the page drew it, RGB.
 async function frameOf(page) {
@@ -146,29 +191,28 @@ function differingPixels(a, b) {
 
 // Waits until the page's frame equals the runner's (or the time is up) and says how far off it is.
 async function expectFrame(page, expected, what, timeout = 5000) {
-  const until = Date.now() + timeout;
-  let differ;
-  for (;;) {
-    differ = differingPixels(await frameOf(page), expected);
-    if (differ === 0 || Date.now() > until) break;
-    await page.waitForTimeout(100);
+  const want = Array.from(expected);
+  const same = `(${pixelsDifferingInPage})(${JSON.stringify(want)}) === 0`;
+  try {
+    await page.waitForFunction(same, null, { timeout, polling: 50 });
+  } catch (error) {
+    const differ = differingPixels(await frameOf(page), expected);
+    throw new Error(`${what}: ${differ} pixels differ from the runner's frame`);
   }
-  if (differ !== 0) throw new Error(`${what}: ${differ} pixels differ from the runner's frame`);
 }
 
-// Waits until the well as the page drew it passes `test` (or the time is up).
-async function waitForWell(page, test, what, timeout = 30000) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    const well = wellCells(await frameOf(page));
-    if (test(well)) return well;
-    if (Date.now() > until) throw new Error(`${what}:\n${well.join('\n')}`);
-    await page.waitForTimeout(50);
+// Waits until the well's rows [from, to) as the page drew them hold at least `cells` filled cells.
+async function waitForWell(page, [from, to], cells, what, timeout = 30000) {
+  try {
+    await page.waitForFunction(`(${wellCellsFilledInPage})([${from}, ${to}]) >= ${cells}`, null,
+      { timeout, polling: 50 });
+  } catch (error) {
+    throw new Error(`${what}:\n${wellCells(await frameOf(page)).join('\n')}`);
   }
 }
 
 function expect(condition, message) {
-  if (!condition) throw new Error(message);
+  assert.ok(condition, message);
 }
 
 // A table of five rows whose scores are all 0, so any game enters it.
@@ -217,7 +261,9 @@ async function startupTune(browser, url, kind) {
   await page.evaluate(() => window.moldrake.audio.ready);
   await page.evaluate(() => window.moldrake.startCapture());
   await page.keyboard.press('Enter');
-  await page.waitForTimeout(3000);
+  // Three seconds of the sound graph's clock, which stands at 0 until the key starts it.
+  await page.waitForFunction(() => window.moldrake.audio.context.currentTime >= 3, null,
+    { timeout: 60000, polling: 50 });
   const played = await page.evaluate(() => window.moldrake.stopCapture());
   const heard = pitches(played);
   const info = await page.evaluate(() => ({
@@ -324,13 +370,21 @@ const cases = {
     await waitForKeyWait(page);
     await page.keyboard.press('Enter'); // play game
     await page.waitForFunction(() => !window.moldrake.keyWait);
-    // Shift counts only once the shape it drops is falling: pressed when it shows in the well.
-    await waitForWell(page, (well) => well.slice(0, 15).join('').includes('#'),
-      'no shape fell into the well');
+    // Shift counts only once the shape it drops is falling (a modifier held when a shape starts
+    // counts as released): pressed once the shape shown in the well has moved.
+    await page.evaluate(`window.wellPattern = () => (${wellPatternInPage})(15)`);
+    await page.waitForFunction(() => {
+      const now = wellPattern();
+      if (!now.includes('#')) return false;
+      window.wellFirst ||= now;
+      return now !== window.wellFirst;
+    }, null, { polling: 50 }).catch(async () => {
+      throw new Error(`no shape fell into the well:\n${wellCells(await frameOf(page)).join('\n')}`);
+    });
     await page.keyboard.down('Shift');
     // Dropped fast, it lands within seconds; falling at the speed of level 1 it would not.
-    await waitForWell(page, (well) => well.slice(15).join('').split('#').length - 1 >= 4,
-      'no shape landed at the bottom of the well', 5000);
+    // Landed: the shape is in the well's bottom row (where it can fall no further).
+    await waitForWell(page, [18, 19], 1, 'no shape landed at the bottom of the well', 5000);
     await page.keyboard.up('Shift');
 
     await page.evaluate(() => {
@@ -444,15 +498,15 @@ const cases = {
   async idle({ browser, url }) {
     const page = await openPage(browser, url);
     await startGame(page);
-    await waitForKeyWait(page);
-    await page.waitForTimeout(500);
+    // The menu waiting, and the start-up tune over (the voice quiet: no more samples asked for).
+    await page.waitForFunction(() => window.moldrake.keyWait && window.moldrake.audio.quiet);
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Performance.enable');
     const busy = async () =>
       (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
     const before = await busy();
     const start = Date.now();
-    await new Promise((resolve) => setTimeout(resolve, 10000));
+    await measureFor(10000);
     const share = (await busy() - before) / ((Date.now() - start) / 1000);
     console.log(`idle: the main thread was busy ${(share * 100).toFixed(2)}% of 10 s in the menu`);
     expect(share <= 0.02, `the menu kept the main thread ${(share * 100).toFixed(2)}% busy`);
@@ -469,6 +523,15 @@ const cases = {
     const after = times.frame - times.load;
     console.log(`first frame: ${times.frame.toFixed(0)} ms after navigation, ${after.toFixed(0)} ms after the load event`);
     expect(after <= 500, `the first frame came ${after.toFixed(0)} ms after the load`);
+  },
+
+  // A page opened without its test switch shows nothing of itself to the page's other scripts.
+  async 'no-test-hooks'({ browser, url }) {
+    const page = await (await browser.newContext()).newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => !document.getElementById('screen').hidden);
+    const exposed = await page.evaluate(() => Object.keys(window).filter((k) => /moldrake/i.test(k)));
+    expect(exposed.length === 0, `the page exposes ${exposed.join(', ')}`);
   },
 
   // The keys the game takes keep their browser action from it (F1 must not open help, the arrows
@@ -503,9 +566,9 @@ const cases = {
 
 // --- the run ------------------------------------------------------------------------------------
 
-const name = process.argv[2];
-if (!cases[name]) {
-  console.error(`usage: node web_test.mjs ${Object.keys(cases).join('|')}`);
+const only = process.argv[2];
+if (only !== undefined && !cases[only]) {
+  console.error(`usage: node web_test.mjs [${Object.keys(cases).join('|')}]`);
   process.exit(2);
 }
 if (!root || !fs.existsSync(path.join(root, 'moldrake.wasm'))) {
@@ -519,17 +582,20 @@ if (!findChromium() || !modules || !fs.existsSync(path.join(modules, 'playwright
 fs.mkdirSync(out, { recursive: true });
 
 const { serve: serveFolder } = await import(path.join(here, '..', '..', 'scripts', 'serve-web.mjs'));
-const { server, url } = name === 'size' ? {} : await serveFolder(root);
-const browser = name === 'size' ? null : await openBrowser();
-let status = 0;
-try {
-  await cases[name]({ browser, url, serve: (hidden) => serveFolder(root, { hidden }) });
-  console.log(`${name}: passed`);
-} catch (error) {
-  console.error(`${name}: FAILED: ${error.message}`);
-  status = 1;
-} finally {
-  if (browser) await browser.close();
-  if (server) server.close();
+// The server and the browser, started by the first case that needs them.
+let served = null;
+let browser = null;
+async function needs() {
+  served ||= await serveFolder(root);
+  browser ||= await openBrowser();
+  return { browser, url: served.url, serve: (hidden) => serveFolder(root, { hidden }) };
 }
-process.exit(status);
+after(async () => {
+  if (browser) await browser.close();
+  if (served) served.server.close();
+});
+
+for (const [name, run] of Object.entries(cases)) {
+  if (only !== undefined && name !== only) continue;
+  test(name, async () => run(name === 'size' ? {} : await needs()));
+}

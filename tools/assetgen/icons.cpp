@@ -6,7 +6,7 @@
 
 #include "art_kit.h"
 #include "common/png_writer.h"
-#include "platform/default_palette.h"
+#include "present/default_palette.h"
 
 namespace {
 

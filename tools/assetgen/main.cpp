@@ -10,13 +10,13 @@
 
 #include "art_kit.h"
 #include "common/png_writer.h"
+#include "files/scoped_environment.h"
+#include "headless/headless_device.h"
 #include "icons.h"
 #include "panel/play_screen.h"
 #include "picture_file.h"
-#include "platform/default_palette.h"
-#include "platform/headless/headless_device.h"
-#include "platform/scoped_environment.h"
 #include "present/block_sprites.h"
+#include "present/default_palette.h"
 #include "present/text_items.h"
 #include "present/vector_font.h"
 

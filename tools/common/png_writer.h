@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/frame.h"
+#include "machine/frame.h"
 
 // The one PNG writer of the tools (the runner's shots, the asset generator's previews and icons).
 // Each throws std::runtime_error when the file cannot be written.

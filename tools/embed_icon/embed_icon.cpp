@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   }
   std::ofstream out(argv[2]);
   out << "// Made from the desktop icon at build time.\n"
-      << "#include \"platform/sdl/window_icon.h\"\n\n"
+      << "#include \"sdl/window_icon.h\"\n\n"
       << "const int kWindowIconWidth = " << image.width << ";\n"
       << "const int kWindowIconHeight = " << image.height << ";\n"
       << "const unsigned char kWindowIconRgba[] = {";

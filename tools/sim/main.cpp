@@ -8,17 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/control_flow.h"
-#include "platform/file_places.h"
-#include "platform/headless/headless_device.h"
-#include "platform/tape/recording_device.h"
-#include "platform/version.h"
-#include "platform/wav_writer.h"
+#include "app/command_line.h"
+#include "app/data_folder_option.h"
+#include "files/file_places.h"
+#include "headless/headless_device.h"
+#include "machine/control_flow.h"
+#include "program_version.h"
 #include "runner_scores.h"
 #include "script_runner.h"
 #include "shell/program.h"
 #include "tape_runs.h"
+#include "tapes/recording_device.h"
+#include "wav_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_places.h"
+#include "files/file_places.h"
 
 // Where the runner keeps scores.dat. Started from an installed copy away from any run folder, the
 // runner would write the player's own table (and a test's names would land there), so unless it

@@ -17,8 +17,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <sstream>
 
 #include "common/png_writer.h"
-#include "platform/control_flow.h"
-#include "platform/key_buffer.h"
+#include "machine/control_flow.h"
+#include "machine/key_buffer.h"
 #include "shell/program.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/game.h"
-#include "platform/headless/headless_device.h"
+#include "headless/headless_device.h"
 
 // Plays a runner script against a running program: everything up to a `wait` happens at one
 // moment of virtual time; the wait lets the program run on until the device reaches its end.

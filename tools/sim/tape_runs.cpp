@@ -6,11 +6,11 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/headless/headless_device.h"
-#include "platform/tape/replay_device.h"
-#include "platform/tape/tape_reader.h"
+#include "headless/headless_device.h"
 #include "script_runner.h"
 #include "shell/program.h"
+#include "tapes/replay_device.h"
+#include "tapes/tape_reader.h"
 
 namespace {
 

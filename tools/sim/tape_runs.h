@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/file_places.h"
+#include "files/file_places.h"
 
 // moldrake-sim --replay FILE: plays the tape as fast as it can, then prints what a script's
 // `state`, `scores` and `text` lines would print at the end, and the frames shown (with

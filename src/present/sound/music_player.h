@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/device_clock.h"
-#include "platform/device_speaker.h"
-#include "platform/tone_queue.h"
+#include "machine/device_clock.h"
+#include "machine/device_speaker.h"
+#include "machine/tone_queue.h"
 #include "present/sound/tune_parser.h"
 
 // The queue entry of one note: the pitch for its sounding part, then its silent part. A pause is

@@ -1,0 +1,10 @@
+#include "app/data_folder_option.h"
+
+CommandOption dataFolderOption(std::optional<std::string>& folder) {
+  return {"--data", "DIR", "take the data files from DIR (scores.dat: $XDG_DATA_HOME/moldrake)",
+          [&folder](const std::string& value) -> std::string {
+            if (value.empty()) return "--data takes a folder";
+            folder = value;
+            return "";
+          }};
+}

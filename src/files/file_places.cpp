@@ -1,0 +1,111 @@
+#include "files/file_places.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "files/home_folder.h"
+#include "files/posix_files.h"
+
+#ifndef MOLDRAKE_DATA_FROM_BINARY
+#define MOLDRAKE_DATA_FROM_BINARY "../share/games/moldrake"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kDataFiles[] = {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"};
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+bool absolute(const std::optional<std::string>& path) {
+  return path && !path->empty() && (*path)[0] == '/';
+}
+
+// The user's own data folder for the game; empty when the environment names none.
+fs::path userDataFolder(const FilePlaceFacts& facts) {
+  // A relative XDG_DATA_HOME is not one, by the XDG rules.
+  if (absolute(facts.xdgDataHome)) return fs::path(*facts.xdgDataHome) / "moldrake";
+  if (absolute(facts.home)) return fs::path(facts.home) / ".local" / "share" / "moldrake";
+  return {};
+}
+
+// Takes `data` for the data files and keeps the score file in the user's data folder.
+FilePlaces awayFromHere(const FilePlaceFacts& facts, fs::path data, std::string note) {
+  FilePlaces places;
+  places.dataFolder = std::move(data);
+  places.dataNote = std::move(note);
+  places.scoresFolder = userDataFolder(facts);
+  if (places.scoresFolder.empty()) {
+    places.error =
+        "no home folder to keep it in: neither XDG_DATA_HOME nor HOME is an absolute path, and "
+        "the password database names none";
+  } else {
+    places.scoresNote = "in " + places.scoresFolder.string();
+  }
+  return places;
+}
+
+}  // namespace
+
+fs::path installedDataFromBinary() {
+  return MOLDRAKE_DATA_FROM_BINARY;
+}
+
+FilePlaces chooseFilePlaces(const FilePlaceFacts& facts) {
+  if (facts.dataOption) {
+    return awayFromHere(facts, *facts.dataOption,
+                        "looked in " + facts.dataOption->string() + " (--data)");
+  }
+  std::optional<fs::path> installed;
+  if (!facts.binary.empty()) {
+    installed = (facts.binary.parent_path() / facts.installedFromBinary).lexically_normal();
+  }
+  // Started in the installed folder itself, by whatever path, the game is the installed one:
+  // the score file is not written among the installed files.
+  const bool hereIsInstalled = installed && facts.sameFolder(facts.workingDir, *installed);
+  const int here = hereIsInstalled ? 0 : facts.dataFilesIn(".");
+  if (!installed || here > 0) {
+    FilePlaces places;
+    if (here == 0) places.dataNote = "looked in the working directory";
+    return places;
+  }
+  return awayFromHere(facts, *installed,
+                      "looked in the working directory, then " + installed->string());
+}
+
+bool sameFolderOnDisk(const fs::path& a, const fs::path& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+int countDataFiles(const fs::path& folder) {
+  const PosixFiles files(folder, folder);
+  int held = 0;
+  for (const char* name : kDataFiles) held += files.findDataFile(name).ok() ? 1 : 0;
+  return held;
+}
+
+FilePlaces findFilePlaces(const std::optional<std::string>& dataOption) {
+  FilePlaceFacts facts;
+  if (dataOption) facts.dataOption = *dataOption;
+  std::error_code ec;
+  facts.binary = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) facts.binary.clear();
+  facts.workingDir = fs::current_path(ec);
+  facts.xdgDataHome = environment("XDG_DATA_HOME");
+  facts.home = homeFolder();
+  facts.dataFilesIn = countDataFiles;
+  facts.sameFolder = sameFolderOnDisk;
+  return chooseFilePlaces(facts);
+}

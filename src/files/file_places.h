@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+// Where the game keeps its files: the folder of the four data files and the folder of the score
+// file, with what an error about either should add about where it looked.
+struct FilePlaces {
+  std::filesystem::path dataFolder = ".";
+  std::filesystem::path scoresFolder = ".";
+  // The score file's own name in scoresFolder, whatever name the game asks for; empty: the name
+  // asked, in any letter case.
+  std::string scoresName;
+  // Added to the reason a data file failed: where the files were looked for, in order. Empty
+  // when the working directory holds some of them and is taken, as it always was.
+  std::string dataNote;
+  // Added to the reason the score file failed: its folder. Empty for the working directory.
+  std::string scoresNote;
+  // Why no folder for the score file could be named; else empty. The score file's operations
+  // then fail with it as their reason.
+  std::string error;
+};
+
+// The installed data folder relative to the installed binary's folder, as the install lays them
+// out (from games/ to share/games/moldrake/): a relocated install finds its data all the same.
+std::filesystem::path installedDataFromBinary();
+
+// What the choice is made from: the command line, the running binary, the environment and the
+// contents of the folders. Paths are absolute.
+struct FilePlaceFacts {
+  std::optional<std::filesystem::path> dataOption;  // --data DIR
+  std::filesystem::path binary;                     // the running binary; empty when unknown
+  std::filesystem::path workingDir;
+  std::optional<std::string> xdgDataHome;
+  std::string home;  // the user's home folder (see homeFolder); empty when there is none
+  std::filesystem::path installedFromBinary = installedDataFromBinary();
+  // How many of the four data files a folder holds (a regular file, or a link to one, each).
+  std::function<int(const std::filesystem::path&)> dataFilesIn;
+  // Whether two paths reach the same folder, through links or not.
+  std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> sameFolder;
+};
+
+// The data folder is the one named by --data when given; else the working directory when it
+// holds any of the four data files (a run folder: the missing-files screen names what it lacks)
+// and is not the installed folder itself; else the installed folder. The score file is kept
+// beside the data files in a run folder, and otherwise in the user's data folder,
+// $XDG_DATA_HOME/moldrake (HOME/.local/share/moldrake when that is unset or relative).
+FilePlaces chooseFilePlaces(const FilePlaceFacts& facts);
+
+// The same choice on this machine: the binary from /proc/self/exe, the environment's variables,
+// the folders as they are now.
+FilePlaces findFilePlaces(const std::optional<std::string>& dataOption);
+
+// How many of BLOCKS.PIC, SCREEN.PIC, FONT.DAT and INSTRUCT.PIC `folder` holds, each found as the
+// game's start-up finds it.
+int countDataFiles(const std::filesystem::path& folder);
+
+// Whether `a` and `b` are the same folder on this machine (the same device and inode); false
+// when either cannot be looked at.
+bool sameFolderOnDisk(const std::filesystem::path& a, const std::filesystem::path& b);

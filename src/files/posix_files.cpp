@@ -1,0 +1,286 @@
+#include "files/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "files/data_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Why an operation stopped, in the words the answer gives.
+struct Refusal {
+  std::string reason;
+  bool missing = false;
+};
+
+[[noreturn]] void refuse(std::string reason) {
+  throw Refusal{std::move(reason)};
+}
+
+[[noreturn]] void refuseErrno(int error) {
+  throw Refusal{openFailureText(error), error == ENOENT};
+}
+
+// Closes the descriptor on every path out.
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  explicit Descriptor(int d) : fd(d) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The entry's own spelling, for the answer.
+std::string entryName(const fs::path& entry) {
+  return entry.filename().string();
+}
+
+// Runs `operation` into an answer for `entry`: what it fills in, or the reason it stopped.
+template <typename Operation>
+FileAnswer answer(const fs::path& entry, Operation operation) {
+  FileAnswer a;
+  a.name = entryName(entry);
+  try {
+    operation(a);
+  } catch (const Refusal& r) {
+    a.bytes.clear();
+    a.error = r.reason;
+    a.missing = r.missing;
+  }
+  return a;
+}
+
+// Opens a regular file (through any links), never waiting on anything else.
+int openRegular(const fs::path& path, int accessFlags) {
+  int error = 0;
+  const int fd = openRegularFile(path, accessFlags, error);
+  if (fd < 0) refuseErrno(error);
+  return fd;
+}
+
+// Reads at an offset until `size` bytes or the end of the file.
+std::size_t readAt(const FileSystemCalls& sys, int fd, char* buffer, std::size_t size,
+                   off_t offset) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = sys.pread(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      refuseErrno(errno);
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+// Everything from `offset` to the end of the file.
+std::string readFrom(const FileSystemCalls& sys, int fd, off_t offset) {
+  std::string bytes;
+  char chunk[65536];
+  for (std::size_t n; (n = readAt(sys, fd, chunk, sizeof chunk, offset)) > 0;) {
+    bytes.append(chunk, n);
+    offset += static_cast<off_t>(n);
+  }
+  return bytes;
+}
+
+void writeAt(const FileSystemCalls& sys, int fd, std::string_view bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t n = sys.pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      refuseErrno(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += n;
+  }
+}
+
+// Where a link in the score file's place leads, so that the new table replaces the link's
+// target and the link stays a link (a shared score file does not fork).
+fs::path followLinks(const fs::path& name) {
+  fs::path at = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(at, ec)) || ec) return at;
+    const fs::path to = fs::read_symlink(at, ec);
+    if (ec) refuse(ec.message());
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  refuseErrno(ELOOP);
+}
+
+// Makes a finished rename last through a power loss.
+void syncFolderOf(const FileSystemCalls& sys, const fs::path& file) {
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) refuseErrno(errno);
+  // Some file systems cannot sync a folder; the rename stands all the same.
+  if (sys.fsync(dir.fd) != 0 && errno != EINVAL && errno != ENOTSUP) refuseErrno(errno);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the score file for reading and writing (made empty when missing, so that there is
+// something to lock) and holds its lock until the descriptor is closed. Another copy may have
+// renamed a new file into the name while this one waited: then the lock is on a file nobody
+// reads any more, and the new one is opened.
+int openLocked(const fs::path& target) {
+  for (;;) {
+    Descriptor file(openRegular(target, O_RDWR | O_CREAT));
+    while (::flock(file.fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      // A file system without locks: on as the game always went, unlocked.
+      if (errno == ENOLCK || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) break;
+      refuseErrno(errno);
+    }
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(file.fd, &held) != 0) refuseErrno(errno);
+    if (::stat(target.c_str(), &named) == 0 && sameFile(held, named)) {
+      const int fd = file.fd;
+      file.fd = -1;
+      return fd;
+    }
+  }
+}
+
+// Writes `bytes` to a new file beside the target, under a name of its own, and renames it into
+// the target's place: the file on disk is always the whole old file or the whole new one. False,
+// with nothing left behind, where that cannot be done without a loss: the folder takes no new
+// file, or the new one cannot have the old one's owner and group.
+bool replaceWhole(const FileSystemCalls& sys, const fs::path& target, const struct stat& old,
+                  std::string_view bytes) {
+  std::string fresh = target.string() + ".XXXXXX";
+  // Made with O_EXCL under a name nobody has: never anyone's file, and never through a link.
+  Descriptor out(::mkstemp(fresh.data()));
+  if (out.fd < 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return false;
+    refuseErrno(errno);
+  }
+  ::fcntl(out.fd, F_SETFD, FD_CLOEXEC);
+  try {
+    struct stat made {};
+    if (::fstat(out.fd, &made) != 0) refuseErrno(errno);
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(out.fd, old.st_uid, old.st_gid) != 0) {
+      ::unlink(fresh.c_str());
+      return false;
+    }
+    if (::fchmod(out.fd, old.st_mode & 07777) != 0) refuseErrno(errno);  // after the owner
+    writeAt(sys, out.fd, bytes, 0);
+    if (sys.fsync(out.fd) != 0) refuseErrno(errno);
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0) refuseErrno(errno);
+    if (sys.rename(fresh.c_str(), target.c_str()) != 0) refuseErrno(errno);
+  } catch (...) {
+    ::unlink(fresh.c_str());
+    throw;
+  }
+  syncFolderOf(sys, target);
+  return true;
+}
+
+// Under the file's lock: reads it, and writes update's bytes over its start, keeping what lies
+// past them. Replaced whole where that keeps everything about the file (its other names, its
+// owner and group); otherwise written in place, as the original wrote its records.
+void updateLocked(const FileSystemCalls& sys, const fs::path& target, int fd,
+                  const ScoreFileUpdate& update) {
+  const std::string now = readFrom(sys, fd, 0);
+  const std::string head = update(now);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) refuseErrno(errno);
+  const std::string whole = head + now.substr(std::min(head.size(), now.size()));
+  if (st.st_nlink == 1 && replaceWhole(sys, target, st, whole)) return;
+  writeAt(sys, fd, head, 0);
+  if (sys.fsync(fd) != 0) refuseErrno(errno);
+}
+
+// A failed answer's reason, with where the file was looked for.
+FileAnswer noted(FileAnswer a, const std::string& note) {
+  if (!a.ok() && !note.empty()) a.error += "; " + note;
+  return a;
+}
+
+// The answer of a score file operation when no folder for the file could be named.
+FileAnswer noScoresFolder(std::string_view name, const std::string& reason) {
+  FileAnswer a;
+  a.name = std::string(name);
+  a.error = reason;
+  return a;
+}
+
+// Makes a missing folder and its missing parents, private to the user as the XDG folders are.
+void makeFolder(const fs::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) return;
+  fs::path at;
+  for (const fs::path& part : folder) {
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) refuseErrno(errno);
+  }
+}
+
+}  // namespace
+
+PosixFiles::PosixFiles(std::filesystem::path dataFolder, std::filesystem::path scoresFolder) {
+  places_.dataFolder = std::move(dataFolder);
+  places_.scoresFolder = std::move(scoresFolder);
+}
+
+PosixFiles::PosixFiles(FilePlaces places, const FileSystemCalls& calls)
+    : places_(std::move(places)), calls_(&calls) {}
+
+FileAnswer PosixFiles::findDataFile(std::string_view name) const {
+  const fs::path entry = resolveDataFile(places_.dataFolder, name);
+  // Opened and closed at once, as a loader would open it.
+  return noted(
+      answer(entry, [&](FileAnswer&) { const Descriptor file(openRegular(entry, O_RDONLY)); }),
+      places_.dataNote);
+}
+
+FileAnswer PosixFiles::readDataFile(std::string_view name) const {
+  const fs::path entry = resolveDataFile(places_.dataFolder, name);
+  return noted(answer(entry,
+                      [&](FileAnswer& a) {
+                        const Descriptor file(openRegular(entry, O_RDONLY));
+                        a.bytes = readFrom(*calls_, file.fd, 0);
+                      }),
+               places_.dataNote);
+}
+
+fs::path PosixFiles::scoreEntry(std::string_view name) const {
+  if (!places_.scoresName.empty()) return places_.scoresFolder / places_.scoresName;
+  return resolveDataFile(places_.scoresFolder, name);
+}
+
+FileAnswer PosixFiles::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) const {
+  if (!places_.error.empty()) return noScoresFolder(name, places_.error);
+  const fs::path entry = scoreEntry(name);
+  return noted(answer(entry,
+                      [&](FileAnswer&) {
+                        makeFolder(places_.scoresFolder);
+                        const fs::path target = followLinks(entry);
+                        const Descriptor file(openLocked(target));
+                        updateLocked(*calls_, target, file.fd, update);
+                      }),
+               places_.scoresNote);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+#include "files/file_places.h"
+#include "files/file_system_calls.h"
+#include "machine/device.h"
+#include "machine/file_answer.h"
+
+// The device's files on a POSIX system, for the window and the headless device alike: the data
+// files in one folder and the score file in another, both the working directory unless given.
+// The folders are looked at on every call, so a relative one follows the working directory.
+// A score folder that does not exist yet is made (mode 0700, with any missing parents) when the
+// score file is first updated. The update holds an advisory lock (flock) on the score file from
+// its read to its write, so that every copy of the game on the machine takes its turn. The places'
+// notes are added to the reasons of failed answers.
+class PosixFiles {
+ public:
+  explicit PosixFiles(std::filesystem::path dataFolder = ".",
+                      std::filesystem::path scoresFolder = ".");
+  // The score file's writes go through `calls` (a test's, to watch or fail them).
+  explicit PosixFiles(FilePlaces places, const FileSystemCalls& calls = FileSystemCalls::system());
+
+  // The device's file operations (see Device).
+  FileAnswer findDataFile(std::string_view name) const;
+  FileAnswer readDataFile(std::string_view name) const;
+  FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) const;
+
+  const std::filesystem::path& dataFolder() const { return places_.dataFolder; }
+  const std::filesystem::path& scoresFolder() const { return places_.scoresFolder; }
+
+ private:
+  std::filesystem::path scoreEntry(std::string_view name) const;
+
+  FilePlaces places_;
+  const FileSystemCalls* calls_ = &FileSystemCalls::system();
+};
+
+// A device whose files are PosixFiles: the window's, the headless one and the page's (over its
+// own file system) answer the game's file operations through one of these.
+class PosixFileDevice : public Device {
+ public:
+  explicit PosixFileDevice(PosixFiles files) : files_(std::move(files)) {}
+
+  FileAnswer findDataFile(std::string_view name) override { return files_.findDataFile(name); }
+  FileAnswer readDataFile(std::string_view name) override { return files_.readDataFile(name); }
+  FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override {
+    return files_.updateScoreFile(name, update);
+  }
+
+ protected:
+  PosixFiles files_;
+};

@@ -1,0 +1,42 @@
+#include "sdl/library_messages.h"
+
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <mutex>
+
+namespace {
+
+// ALSA's snd_lib_error_handler_t.
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+
+// Wayland's wl_log_func_t.
+void dropWaylandMessage(const char*, va_list) {}
+using WaylandHandler = void (*)(const char*, va_list);
+
+// Loads `library` and hands `handler` to its function `setter`; the library is never unloaded.
+template <typename Setter, typename Handler>
+void installHandler(const char* library, const char* setter, Handler handler) {
+  void* loaded = dlopen(library, RTLD_LAZY | RTLD_LOCAL);
+  if (loaded == nullptr) return;
+  if (void* set = dlsym(loaded, setter)) reinterpret_cast<Setter>(set)(handler);
+}
+
+}  // namespace
+
+void silenceSoundLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    installHandler<int (*)(AlsaHandler)>("libasound.so.2", "snd_lib_error_set_handler",
+                                         &dropAlsaMessage);
+  });
+}
+
+void silenceDisplayLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    installHandler<void (*)(WaylandHandler)>("libwayland-client.so.0", "wl_log_set_handler_client",
+                                             &dropWaylandMessage);
+  });
+}

@@ -1,0 +1,243 @@
+#include "tapes/replay_device.h"
+
+#include <cstring>
+#include <utility>
+
+#include "machine/control_flow.h"
+#include "machine/key_buffer.h"
+#include "tapes/tape_reader.h"
+
+using tape::Answer;
+
+ReplayDevice::ReplayDevice(const tape::Tape& tape, Device& shell, Options options)
+    : tape_(tape), shell_(shell), options_(options) {}
+
+std::uint64_t ReplayDevice::frameDigest(const Frame& frame, const Palette& palette) {
+  // FNV-1a over 64-bit words of the frame (eight times fewer steps than over its bytes), then
+  // over the palette's levels.
+  std::uint64_t hash = 14695981039346656037ull;
+  static_assert(kScreenPixels % 8 == 0);
+  for (std::size_t i = 0; i < frame.size(); i += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t b = 0; b < 8; ++b) word |= static_cast<std::uint64_t>(frame[i + b]) << (8 * b);
+    hash = (hash ^ word) * 1099511628211ull;
+  }
+  for (const Rgb6& c : palette) {
+    const char levels[3] = {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
+    hash = tape::fnv1a64(std::string_view(levels, 3), hash);
+  }
+  return hash;
+}
+
+const tape::Token& ReplayDevice::take(Answer a, Answer b) {
+  return next(pos_ < tape_.tokens.size() &&
+              (tape_.tokens[pos_].kind == a || tape_.tokens[pos_].kind == b));
+}
+
+const tape::Token& ReplayDevice::takeClock() {
+  return next(pos_ < tape_.tokens.size() && tape::ClockCoder::isClock(tape_.tokens[pos_].kind));
+}
+
+const tape::Token& ReplayDevice::next(bool wanted) {
+  if (pos_ >= tape_.tokens.size()) {
+    if (!tape_.end || tape_.end->how == tape::TapeEnd::How::Stopped) throw ReplayFinished{};
+    throw TapeDiverged{answers_ + 1};
+  }
+  const tape::Token& token = tape_.tokens[pos_];
+  if (token.kind == Answer::Closed) {
+    ++pos_;
+    ++answers_;
+    afterAnswer();
+    throw WindowClosed{};
+  }
+  if (!wanted) throw TapeDiverged{answers_ + 1};
+  ++pos_;
+  ++answers_;
+  return token;
+}
+
+void ReplayDevice::afterAnswer() {
+  while (pos_ < tape_.tokens.size() && tape::isNote(tape_.tokens[pos_].kind)) {
+    if (tape_.tokens[pos_].kind == Answer::Woke) {
+      const std::int64_t woke = clock_.last() + tape::unzigzag(tape_.tokens[pos_].value);
+      ++pos_;
+      if (options_.paced) keepPace(woke);
+      continue;
+    }
+    const std::uint64_t played = tape_.tokens[pos_].value;
+    if (played > queue_.size()) throw TapeDiverged{answers_ + 1};
+    ++pos_;
+    Tone tone;
+    for (std::uint64_t i = 0; i < played; ++i) {
+      queue_.tryPop(tone);
+      if (options_.paced) shell_.queueTone(tone);
+    }
+    if (options_.paced) shell_.tonesQueued();
+  }
+}
+
+bool ReplayDevice::openGraphics() {
+  const bool opened =
+      take(Answer::GraphicsOpened, Answer::GraphicsRefused).kind == Answer::GraphicsOpened;
+  afterAnswer();
+  if (opened && !shell_.openGraphics()) throw ReplayLeft{};
+  return opened;
+}
+
+void ReplayDevice::closeGraphics() {
+  shell_.closeGraphics();
+}
+
+bool ReplayDevice::present(const Frame& frame, const Palette& palette) {
+  const bool taken = take(Answer::Presented, Answer::PresentRefused).kind == Answer::Presented;
+  afterAnswer();
+  if (!taken) return false;
+  const std::uint64_t digest = frameDigest(frame, palette);
+  ++frames_;
+  std::uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(digest >> (8 * i));
+  framesDigest_ =
+      tape::fnv1a64(std::string_view(reinterpret_cast<const char*>(bytes), 8), framesDigest_);
+  if (options_.keepFrameHashes) frameDigests_.push_back(digest);
+  if (options_.paced) {
+    if (shell_.present(frame, palette)) {
+      waitingFrame_.reset();
+    } else {
+      waitingFrame_ = frame;
+      waitingPalette_ = palette;
+    }
+  } else {
+    shell_.present(frame, palette);
+  }
+  return true;
+}
+
+std::int64_t ReplayDevice::nextPresentMicros() const {
+  auto& self = const_cast<ReplayDevice&>(*this);
+  const std::uint64_t value = self.take(Answer::NextPresent, Answer::NextPresent).value;
+  self.afterAnswer();
+  return clock_.last() + tape::unzigzag(value);
+}
+
+std::string ReplayDevice::takeKey() {
+  const tape::Token& token = take(Answer::NoKey, Answer::Key);
+  const std::string key = token.kind == Answer::Key ? tape::unpackKey(token.value) : "";
+  afterAnswer();
+  return key;
+}
+
+int ReplayDevice::shiftState() {
+  const tape::Token& token = take(Answer::SameShift, Answer::Shift);
+  if (token.kind == Answer::Shift) lastShift_ = static_cast<int>(token.value & 0xff);
+  afterAnswer();
+  return lastShift_;
+}
+
+void ReplayDevice::clearShiftState() {
+  take(Answer::ShiftCleared, Answer::ShiftCleared);
+  afterAnswer();
+}
+
+std::int64_t ReplayDevice::fineMicros() {
+  const std::int64_t reading = clock_.decode(takeClock());
+  afterAnswer();
+  if (options_.paced) keepPace(reading);
+  return reading;
+}
+
+void ReplayDevice::sleepUntil(std::int64_t fineDeadline) {
+  take(Answer::Slept, Answer::Slept);
+  clock_.slept(fineDeadline);
+  afterAnswer();
+}
+
+void ReplayDevice::keepPace(std::int64_t recordedMicros) {
+  try {
+    if (!shellStart_) shellStart_ = shell_.fineMicros() - recordedMicros;
+    const std::int64_t due = *shellStart_ + recordedMicros;
+    while (shell_.fineMicros() < due) {
+      shell_.sleepUntil(due);
+      watchForLeaving();
+    }
+    watchForLeaving();
+    if (waitingFrame_ && shell_.present(*waitingFrame_, waitingPalette_)) waitingFrame_.reset();
+  } catch (const WindowClosed&) {
+    throw ReplayLeft{};
+  }
+}
+
+void ReplayDevice::watchForLeaving() {
+  for (std::string key = shell_.takeKey(); !key.empty(); key = shell_.takeKey()) {
+    if (key == std::string(1, keycode::kEsc)) throw ReplayLeft{};
+  }
+}
+
+const tape::FileCall* ReplayDevice::nextFileCall(Answer kind, std::string_view name) const {
+  if (pos_ >= tape_.tokens.size()) return nullptr;
+  const tape::Token& token = tape_.tokens[pos_];
+  if (token.kind != kind || !token.file || token.file->asked != name) return nullptr;
+  return token.file.get();
+}
+
+const tape::FileCall& ReplayDevice::takeFile(Answer kind, std::string_view name,
+                                             std::optional<std::uint64_t> digest) {
+  const tape::FileCall* call = nextFileCall(kind, name);
+  const tape::Token& token = next(call != nullptr && (!digest || call->digest == *digest));
+  afterAnswer();
+  return *token.file;
+}
+
+FileAnswer ReplayDevice::findDataFile(std::string_view name) {
+  return takeFile(Answer::FoundData, name).answer;
+}
+
+FileAnswer ReplayDevice::readDataFile(std::string_view name) {
+  const tape::FileCall* call = nextFileCall(Answer::ReadData, name);
+  if (call == nullptr || !call->answer.ok()) return takeFile(Answer::ReadData, name).answer;
+  // The bytes are this machine's, and must be the ones the tape was recorded with.
+  FileAnswer here = shell_.readDataFile(name);
+  if (!here.ok()) {
+    throw TapeDiverged{answers_ + 1, call->answer.name +
+                                         ": the tape was recorded with it, and the data folder's "
+                                         "cannot be read (" +
+                                         here.error + ")"};
+  }
+  if (here.bytes.size() != call->size || tape::fnv1a64(here.bytes) != call->digest)
+    throw TapeDiverged{answers_ + 1,
+                       call->answer.name + " is not the one the tape was recorded with"};
+  FileAnswer answer = takeFile(Answer::ReadData, name).answer;
+  answer.bytes = std::move(here.bytes);
+  return answer;
+}
+
+FileAnswer ReplayDevice::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) {
+  // The update is given the bytes the file held when recorded, and must write what it wrote
+  // then; nothing reaches the disk.
+  const tape::FileCall* call = nextFileCall(Answer::UpdatedScores, name);
+  std::optional<std::uint64_t> digest;
+  if (call != nullptr && call->read) digest = tape::fnv1a64(update(call->answer.bytes));
+  FileAnswer answer = takeFile(Answer::UpdatedScores, name, digest).answer;
+  answer.bytes.clear();
+  return answer;
+}
+
+std::string tape::divergedLine(const Tape& tape, const TapeDiverged& diverged) {
+  if (!diverged.dataFile.empty()) return "moldrake: " + diverged.dataFile;
+  return divergedLine(tape, diverged.answer);
+}
+
+tape::ReplayEnd tape::replayProgram(const Tape& tape, const ReplayDevice& device,
+                                    const std::function<int()>& program) {
+  try {
+    const int status = program();
+    if (!device.atEnd()) return {kReplayFailed, endedEarlyLine(tape, device.answersGiven())};
+    return {status, {}};
+  } catch (const ReplayFinished&) {
+    // A tape cut off before its end (said before it started) has not shown how the run ended.
+    return {tape.end ? 0 : kReplayFailed, {}};
+  } catch (const ReplayLeft&) {
+    return {};
+  } catch (const TapeDiverged& e) {
+    return {kReplayFailed, divergedLine(tape, e)};
+  }
+}

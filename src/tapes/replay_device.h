@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/control_flow.h"
+#include "machine/device.h"
+#include "tapes/clock_coder.h"
+#include "tapes/tape_format.h"
+#include "machine/tone_queue.h"
+
+// Answers the game from a tape. Frames, the text screen and the error stream go on to `shell`
+// (the headless device, or the window); the clock, keys, modifiers and the score file come from
+// the tape only, so a replay never reads or writes the player's scores.dat. The data files are
+// read from the shell's data folder and checked against the tape's digests.
+// Paced, the replay keeps the recorded pace on the shell's clock, plays the tunes on its voice,
+// and leaves on Esc; otherwise it runs as fast as it can.
+class ReplayDevice : public Device {
+ public:
+  struct Options {
+    bool paced = false;
+    bool keepFrameHashes = false;
+  };
+
+  ReplayDevice(const tape::Tape& tape, Device& shell, Options options);
+
+  bool openGraphics() override;
+  void closeGraphics() override;
+  bool present(const Frame& frame, const Palette& palette) override;
+  std::int64_t nextPresentMicros() const override;
+
+  std::string takeKey() override;
+  int shiftState() override;
+  void clearShiftState() override;
+
+  std::int64_t fineMicros() override;
+  std::int64_t startOfDayMicros() const override { return tape_.header.startOfDayMicros; }
+  void sleepUntil(std::int64_t fineDeadline) override;
+
+  bool queueTone(const Tone& tone) override { return queue_.tryPush(tone); }
+  std::size_t tonesWaiting() override { return queue_.size(); }
+
+  void textClear() override { shell_.textClear(); }
+  void textPrint(int row, std::string_view text) override { shell_.textPrint(row, text); }
+  void errorLine(std::string_view line) override { shell_.errorLine(line); }
+
+  FileAnswer findDataFile(std::string_view name) override;
+  FileAnswer readDataFile(std::string_view name) override;
+  FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override;
+
+  // Answers given so far, and whether they are all the tape holds.
+  std::uint64_t answersGiven() const { return answers_; }
+  bool atEnd() const { return pos_ >= tape_.tokens.size(); }
+  // The recorded clock's last reading.
+  std::int64_t lastReadingMicros() const { return clock_.last(); }
+
+  // The frames shown: how many, a digest of them all in order, and each one's digest when kept.
+  std::uint64_t framesShown() const { return frames_; }
+  std::uint64_t framesDigest() const { return framesDigest_; }
+  const std::vector<std::uint64_t>& frameDigests() const { return frameDigests_; }
+
+  static std::uint64_t frameDigest(const Frame& frame, const Palette& palette);
+
+ private:
+  const tape::Token& take(tape::Answer a, tape::Answer b);
+  const tape::Token& takeClock();
+  const tape::Token& next(bool wanted);
+  // The next answer when it is the file operation `kind` on `name` (and, when given, with that
+  // digest).
+  const tape::FileCall* nextFileCall(tape::Answer kind, std::string_view name) const;
+  const tape::FileCall& takeFile(tape::Answer kind, std::string_view name,
+                                 std::optional<std::uint64_t> digest = std::nullopt);
+  void afterAnswer();
+  void keepPace(std::int64_t recordedMicros);
+  void watchForLeaving();
+
+  const tape::Tape& tape_;
+  Device& shell_;
+  Options options_;
+  std::size_t pos_ = 0;
+  std::uint64_t answers_ = 0;
+  int lastShift_ = 0;
+  tape::ClockCoder clock_;
+  ToneQueue queue_;
+
+  std::uint64_t frames_ = 0;
+  std::uint64_t framesDigest_ = 14695981039346656037ull;
+  std::vector<std::uint64_t> frameDigests_;
+
+  // Paced: the shell's clock reading at which the recorded clock read 0, and a frame the window
+  // refused as too soon, offered again later.
+  std::optional<std::int64_t> shellStart_;
+  std::optional<Frame> waitingFrame_;
+  Palette waitingPalette_{};
+};
+
+namespace tape {
+// The line a replay stops with at a divergence.
+std::string divergedLine(const Tape& tape, const TapeDiverged& diverged);
+
+// How a replay ended: the program's status (0 where the recording was stopped from outside or
+// the viewer left), or kReplayFailed with `failure` the line that says why (none where a tape
+// cut off before its end was played as far as it goes).
+struct ReplayEnd {
+  int status = 0;
+  std::string failure;
+};
+// Runs `program` (the game on `device`) to the end of the replay.
+ReplayEnd replayProgram(const Tape& tape, const ReplayDevice& device,
+                        const std::function<int()>& program);
+}  // namespace tape

@@ -1,0 +1,91 @@
+#include "tapes/tape_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+#include "files/data_file.h"
+
+namespace tape {
+
+namespace {
+
+std::string limitText() {
+  return "larger than the " + std::to_string(kMaxTapeBytes >> 20) + " MiB a tape may be";
+}
+
+// The file's bytes, opened as the score file is (a regular file only, so a directory, a device or
+// a FIFO is refused before anything waits on it) and read no further than a tape may be long.
+std::string readBytes(const std::filesystem::path& file) {
+  int error = 0;
+  const int fd = openRegularFile(file, O_RDONLY, error);
+  if (fd < 0) throw TapeError(file.string() + ": " + openFailureText(error));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw TapeError(file.string() + ": " + std::strerror(errno));
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxTapeBytes)
+    throw TapeError(file.string() + ": " + limitText());
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t have = 0;
+  for (;;) {
+    // One byte past the limit tells a file that grew while it was read.
+    if (have == bytes.size())
+      bytes.resize(std::min<std::size_t>(have * 2 + 4096, kMaxTapeBytes + 1));
+    const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw TapeError(file.string() + ": " + std::strerror(errno));
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+    if (have > kMaxTapeBytes) throw TapeError(file.string() + ": " + limitText());
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
+}  // namespace
+
+Tape readTapeFile(const std::filesystem::path& file) {
+  const std::string bytes = readBytes(file);
+  try {
+    return parseTape(bytes);
+  } catch (const TapeCut& e) {
+    throw TapeError(file.string() + " is cut short" + e.where());
+  } catch (const TapeError& e) {
+    throw TapeError(file.string() + ": " + e.what());
+  }
+}
+
+std::optional<Tape> readTapeForReplay(const std::filesystem::path& file, std::ostream& err) {
+  try {
+    Tape tape = readTapeFile(file);
+    if (!tape.end) {
+      err << "moldrake: " << file.string() << " is cut short: it holds " << tape.tokens.size()
+          << " answers and no end (the recording stopped before its end); it is replayed as far "
+             "as it goes\n";
+    }
+    return tape;
+  } catch (const TapeError& e) {
+    err << "moldrake: " << e.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+std::string divergedLine(const Tape& tape, std::uint64_t answer) {
+  return "moldrake: the tape ends at answer " + std::to_string(answer) +
+         ": it was recorded by version " + tape.header.programVersion;
+}
+
+std::string endedEarlyLine(const Tape& tape, std::uint64_t answers) {
+  return "moldrake: the program ended at answer " + std::to_string(answers) +
+         ", before the tape did: it was recorded by version " + tape.header.programVersion;
+}
+
+}  // namespace tape

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "tapes/tape_format.h"
+
+namespace tape {
+
+// The exit status of a replay that cannot go on: a tape that is not one, is damaged or newer,
+// or that no longer matches the program.
+inline constexpr int kReplayFailed = 3;
+
+// Far more than any recording (a minute in the window is about 13 KB), and a bound on what a
+// replay reads before it starts.
+inline constexpr std::uint64_t kMaxTapeBytes = std::uint64_t{64} << 20;
+
+// Reads and checks a whole tape file: a regular file (never waiting on a FIFO or a device) of at
+// most kMaxTapeBytes. Throws TapeError naming the file and the reason.
+Tape readTapeFile(const std::filesystem::path& file);
+// The same for a replay's start: a tape that cannot be read is reported on `err` as one
+// "moldrake: ..." line, and nothing is returned. A tape cut off before its end is reported as
+// such, and returned to be played as far as it goes.
+std::optional<Tape> readTapeForReplay(const std::filesystem::path& file, std::ostream& err);
+
+// The line a replay stops with when the game asks for what the tape does not hold next.
+std::string divergedLine(const Tape& tape, std::uint64_t answer);
+// The line for a replay whose program ended before the tape's answers were used up.
+std::string endedEarlyLine(const Tape& tape, std::uint64_t answers);
+
+}  // namespace tape

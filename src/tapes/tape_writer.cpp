@@ -1,0 +1,75 @@
+#include "tapes/tape_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// A chunk every second of the run, and before any wait of a tenth of a second or more (the
+// menus waiting for a key), keeps what a crash could lose to a moment.
+constexpr std::int64_t kChunkMicros = 1000000;
+constexpr std::int64_t kLongWaitMicros = 100000;
+constexpr std::size_t kChunkTokens = 1u << 14;
+
+}  // namespace
+
+using tape::Answer;
+
+TapeWriter::TapeWriter(const std::filesystem::path& file, const tape::TapeHeader& header)
+    : path_(file) {
+  file_ = std::fopen(file.c_str(), "wb");
+  if (!file_) {
+    throw std::runtime_error(file.string() + ": cannot be written (" + std::strerror(errno) + ")");
+  }
+  write(tape::encodeStart() + tape::encodeHeader(header));
+  if (!error_.empty()) throw std::runtime_error(error_);
+  pending_.reserve(kChunkTokens);
+}
+
+TapeWriter::~TapeWriter() {
+  flush();
+  if (file_) std::fclose(file_);
+}
+
+void TapeWriter::write(const std::string& bytes) {
+  if (!file_ || !error_.empty()) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+      std::fflush(file_) != 0) {
+    error_ = path_.string() + ": the tape could not be written (" + std::strerror(errno) + ")";
+    return;
+  }
+  bytes_ += bytes.size();
+}
+
+void TapeWriter::put(const tape::Token& token) {
+  if (finished_) return;
+  pending_.push_back(token);
+  ++tokens_;
+  if (!tape::isNote(token.kind)) ++answers_;
+  if (pending_.size() >= kChunkTokens) flush();
+}
+
+void TapeWriter::flush() {
+  if (pending_.empty()) return;
+  write(tape::encodeAnswers(pending_));
+  pending_.clear();
+}
+
+void TapeWriter::flushIfDue(std::int64_t nowMicros, std::int64_t sleepUntilMicros) {
+  if (pending_.empty()) return;
+  if (nowMicros - lastFlushMicros_ >= kChunkMicros ||
+      sleepUntilMicros - nowMicros >= kLongWaitMicros) {
+    flush();
+    lastFlushMicros_ = nowMicros;
+  }
+}
+
+void TapeWriter::finish(const tape::TapeEnd& end) {
+  if (finished_) return;
+  flush();
+  tape::TapeEnd counted = end;
+  counted.answers = tokens_;
+  write(tape::encodeEnd(counted));
+  finished_ = true;
+}

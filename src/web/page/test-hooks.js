@@ -1,0 +1,64 @@
+// What the browser tests see of the page, as `window.moldrake`; loaded only with `?test` in the
+// address. It is the page object the program calls, with these besides: `started`, `frames`,
+// `firstFrameAt` (performance.now() of the first frame drawn), `onFrame` (a watcher called after
+// every frame), `errorLines`, `storage`, `source` (the 320x200 canvas the frames are drawn into
+// before scaling), `audio`, startCapture/stopCapture (what the sound graph plays between them),
+// and readScoreFile/writeScoreFile (the score file as the program keeps it, and one put there).
+import { SCORES_FOLDER } from './contract.js';
+
+const SCORE_FILE = `${SCORES_FOLDER}/scores.dat`;
+
+export function exposeForTests({ page, screen, audio, files, start }) {
+  const hooks = page;
+  Object.defineProperties(hooks, {
+    started: { get: () => start.started },
+    errorLines: { get: () => screen.errorLines },
+    storage: { get: () => files.storage },
+  });
+  hooks.source = screen.source;
+  hooks.audio = audio;
+  hooks.frames = 0;
+  hooks.firstFrameAt = null;
+  hooks.onFrame = null;
+
+  const draw = page.draw;
+  page.draw = (heap, pointer) => {
+    draw(heap, pointer);
+    hooks.frames += 1;
+    if (hooks.firstFrameAt === null) hooks.firstFrameAt = performance.now();
+    if (hooks.onFrame) hooks.onFrame();
+  };
+
+  let scriptCapture = [];
+  hooks.startCapture = () => {
+    if (audio.kind === 'worklet') audio.node.port.postMessage({ capture: true });
+    scriptCapture = [];
+    audio.tap = (out) => scriptCapture.push(out.slice());
+  };
+  hooks.stopCapture = () =>
+    new Promise((resolve) => {
+      audio.tap = null;
+      const rate = audio.context ? audio.context.sampleRate : 0;
+      if (audio.kind === 'worklet') {
+        audio.onCaptured = (samples) => resolve({ rate, samples: Array.from(samples) });
+        audio.node.port.postMessage({ capture: false });
+      } else {
+        resolve({ rate, samples: scriptCapture.flatMap((p) => Array.from(p)) });
+      }
+    });
+
+  hooks.readScoreFile = () => {
+    try {
+      return Array.from(page.module.FS.readFile(SCORE_FILE));
+    } catch (e) {
+      return null;
+    }
+  };
+  hooks.writeScoreFile = (bytes) =>
+    new Promise((resolve) => {
+      page.module.FS.writeFile(SCORE_FILE, new Uint8Array(bytes));
+      page.module.FS.syncfs(false, () => resolve());
+    });
+
+  window.moldrake = hooks;
+}

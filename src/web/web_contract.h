@@ -1,0 +1,35 @@
+#pragma once
+
+// What the program and its page agree on, written once: the page's side (contract.js) is made
+// from this file when the page is built, by scripts/web-contract.mjs, so the two cannot drift.
+// Its form is kept plain for that: one `inline constexpr` a line, of an int, a string or an array
+// of strings, each with a literal value.
+namespace webcontract {
+
+// The modifier bits of a key event, page to program.
+inline constexpr int kKeyAlt = 1;
+inline constexpr int kKeyCtrl = 2;
+inline constexpr int kKeyMeta = 4;
+inline constexpr int kKeyRepeat = 8;
+
+// The bits of the program's answer to a key event.
+inline constexpr int kAnswerPrevent = 1;
+inline constexpr int kAnswerToggleFullScreen = 2;
+
+// A key event's code and key are put in two fields of this many bytes each, NUL-terminated UTF-8.
+inline constexpr int kKeyFieldBytes = 64;
+
+// The most samples of sound one call renders.
+inline constexpr int kAudioChunkMax = 4096;
+
+// The frame the program draws, in pixels, four bytes (R, G, B, A) each.
+inline constexpr int kFrameWidth = 320;
+inline constexpr int kFrameHeight = 200;
+
+// Where the page puts the data files it fetched, and where it mounts the browser's storage.
+inline constexpr char kDataFolder[] = "/data";
+inline constexpr char kScoresFolder[] = "/save";
+inline constexpr const char* kDataFiles[] = {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT",
+                                             "INSTRUCT.PIC"};
+
+}  // namespace webcontract

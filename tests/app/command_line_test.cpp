@@ -1,0 +1,240 @@
+// The command line read from its table of options: values, flags, the operand, --help,
+// --version, and every way a command line can be wrong.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Taken {
+  std::string number = "-";
+  bool flag = false;
+  std::string operand = "-";
+};
+
+enum class Operand { None, Required, Optional };
+
+CommandLine sample(Taken& taken, Operand operand) {
+  CommandLine line{"prog",
+                   "1.2.3",
+                   "Does a thing.",
+                   {{"--number", "N", "a number",
+                     [&taken](const std::string& v) -> std::string {
+                       if (v.find_first_not_of("0123456789") != std::string::npos) {
+                         return "--number takes digits";
+                       }
+                       taken.number = v;
+                       return "";
+                     }},
+                    {"--flag", "", "a flag",
+                     [&taken](const std::string&) { return taken.flag = true, std::string(); }}}};
+  if (operand != Operand::None) {
+    line.operandName = "FILE";
+    line.takeOperand = [&taken](const std::string& v) { taken.operand = v; };
+    line.operandOptional = operand == Operand::Optional;
+  }
+  return line;
+}
+
+struct Case {
+  std::vector<const char*> args;
+  Operand operand;
+  bool run;
+  int status;
+  std::string out;  // "" or the start of standard output
+  std::string err;  // the whole of standard error
+  std::string number = "-";
+  bool flag = false;
+  std::string taken = "-";  // the operand taken
+};
+
+TEST(CommandLine, EachArgumentIsTakenByItsRowOrEndsTheProgram) {
+  const std::string usage = "usage: prog [--number N] [--flag] [--help] [--version]\n";
+  const std::string usageWithFile = "usage: prog [--number N] [--flag] [--help] [--version] FILE\n";
+  const std::string usageWithOptionalFile =
+      "usage: prog [--number N] [--flag] [--help] [--version] [FILE]\n";
+  const std::vector<Case> cases = {
+      {.args = {}, .operand = Operand::None, .run = true, .status = 0, .out = "", .err = ""},
+      {.args = {"--number", "12", "--flag"},
+       .operand = Operand::None,
+       .run = true,
+       .status = 0,
+       .out = "",
+       .err = "",
+       .number = "12",
+       .flag = true},
+      {.args = {"--number=7"},
+       .operand = Operand::None,
+       .run = true,
+       .status = 0,
+       .out = "",
+       .err = "",
+       .number = "7"},
+      {.args = {"--number", "1", "--number", "2"},
+       .operand = Operand::None,
+       .run = true,
+       .status = 0,
+       .out = "",
+       .err = "",
+       .number = "2"},
+      {.args = {"--number", "x1"},
+       .operand = Operand::None,
+       .run = false,
+       .status = 2,
+       .out = "",
+       .err = "prog: --number takes digits\n"},
+      {.args = {"--number"},
+       .operand = Operand::None,
+       .run = false,
+       .status = 2,
+       .out = "",
+       .err = "prog: --number needs N; see --help\n"},
+      {.args = {"--flag=yes"},
+       .operand = Operand::None,
+       .run = false,
+       .status = 2,
+       .out = "",
+       .err = "prog: --flag takes no value; see --help\n"},
+      {.args = {"--bogus"},
+       .operand = Operand::None,
+       .run = false,
+       .status = 2,
+       .out = "",
+       .err = "prog: unknown option --bogus; see --help\n"},
+      {.args = {"--bogus=3"},
+       .operand = Operand::None,
+       .run = false,
+       .status = 2,
+       .out = "",
+       .err = "prog: unknown option --bogus; see --help\n"},
+      {.args = {"--flag", "--fla"},
+       .operand = Operand::None,
+       .run = false,
+       .status = 2,
+       .out = "",
+       .err = "prog: unknown option --fla; see --help\n"},
+      {.args = {"-x"},
+       .operand = Operand::None,
+       .run = false,
+       .status = 2,
+       .out = "",
+       .err = "prog: unknown option -x; see --help\n"},
+      {.args = {"stray"},
+       .operand = Operand::None,
+       .run = false,
+       .status = 2,
+       .out = "",
+       .err = "prog: unexpected argument stray; see --help\n"},
+      {.args = {"--version"},
+       .operand = Operand::None,
+       .run = false,
+       .status = 0,
+       .out = "prog 1.2.3\n",
+       .err = ""},
+      {.args = {"--help"},
+       .operand = Operand::None,
+       .run = false,
+       .status = 0,
+       .out = usage + "Does a thing.\n\n  --number N",
+       .err = ""},
+      {.args = {"--help", "--bogus"},
+       .operand = Operand::None,
+       .run = false,
+       .status = 0,
+       .out = usage,
+       .err = ""},
+      {.args = {"--flag", "in.txt"},
+       .operand = Operand::Required,
+       .run = true,
+       .status = 0,
+       .out = "",
+       .err = "",
+       .number = "-",
+       .flag = true,
+       .taken = "in.txt"},
+      {.args = {"-"},
+       .operand = Operand::Required,
+       .run = true,
+       .status = 0,
+       .out = "",
+       .err = "",
+       .number = "-",
+       .flag = false,
+       .taken = "-"},
+      {.args = {"--", "--flag"},
+       .operand = Operand::Required,
+       .run = true,
+       .status = 0,
+       .out = "",
+       .err = "",
+       .number = "-",
+       .flag = false,
+       .taken = "--flag"},
+      {.args = {},
+       .operand = Operand::Required,
+       .run = false,
+       .status = 2,
+       .out = "",
+       .err = usageWithFile},
+      {.args = {"a", "b"},
+       .operand = Operand::Required,
+       .run = false,
+       .status = 2,
+       .out = "",
+       .err = "prog: unexpected argument b; see --help\n"},
+      {.args = {}, .operand = Operand::Optional, .run = true, .status = 0, .out = "", .err = ""},
+      {.args = {"--flag", "in.txt"},
+       .operand = Operand::Optional,
+       .run = true,
+       .status = 0,
+       .out = "",
+       .err = "",
+       .number = "-",
+       .flag = true,
+       .taken = "in.txt"},
+      {.args = {"a", "b"},
+       .operand = Operand::Optional,
+       .run = false,
+       .status = 2,
+       .out = "",
+       .err = "prog: unexpected argument b; see --help\n"},
+      {.args = {"--help"},
+       .operand = Operand::Optional,
+       .run = false,
+       .status = 0,
+       .out = usageWithOptionalFile,
+       .err = ""},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    SCOPED_TRACE(shown + (c.operand == Operand::Required   ? "(with FILE)"
+                          : c.operand == Operand::Optional ? "(with [FILE])"
+                                                           : ""));
+    Taken taken;
+    const CommandLine line = sample(taken, c.operand);
+    std::vector<const char*> argv = {"prog"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::ostringstream out, err;
+    const CommandOutcome got =
+        readCommandLine(line, static_cast<int>(argv.size()), argv.data(), out, err);
+    EXPECT_EQ(got.run, c.run);
+    EXPECT_EQ(got.status, c.status);
+    EXPECT_EQ(out.str().substr(0, c.out.size()), c.out);
+    if (c.out.empty()) {
+      EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_EQ(err.str(), c.err);
+    if (c.run) {
+      EXPECT_EQ(taken.number, c.number);
+      EXPECT_EQ(taken.flag, c.flag);
+      EXPECT_EQ(taken.operand, c.taken);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The game started where sound or a display is missing: standard error holds no line of the
+// libraries SDL loads, only the game's own, once.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_processes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A bare X server, as a session started by hand has: no window manager.
+class BareXServer {
+ public:
+  BareXServer() { display_ = startXServer("1024x768x24", pid_); }
+  ~BareXServer() { endProcess(pid_); }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+struct Situation {
+  const char* name;
+  bool display;       // on the bare X server; else with no display at all
+  const char* audio;  // SDL_AUDIODRIVER
+  std::vector<std::pair<const char*, std::string>> environment;
+  // The one line the game writes, up to the reason ("" for none), and its status.
+  std::string ownLine;
+  int status;
+};
+
+struct GameRun {
+  int status;
+  std::string err;
+};
+
+// The game in a folder of its own with `situation`'s environment; stopped by SIGTERM once the first
+// "Game Over" has written scores.dat, unless it ends by itself first.
+GameRun runGame(const Situation& situation, const std::string& display, const fs::path& dir) {
+  for (const char* name : {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"}) {
+    fs::copy_file(fs::path(MOLDRAKE_SOURCE_DIR) / "data" / name, dir / name);
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGTERM, SIG_DFL);
+    if (chdir(dir.c_str()) != 0) _exit(100);
+    const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    // Nothing of the desktop the tests run on: no driver named, no session, no Wayland.
+    for (const char* name : {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "DISPLAY", "WAYLAND_DISPLAY",
+                             "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
+      unsetenv(name);
+    }
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    if (situation.display) setenv("DISPLAY", display.c_str(), 1);
+    if (situation.audio) setenv("SDL_AUDIODRIVER", situation.audio, 1);
+    for (const auto& [name, value] : situation.environment) setenv(name, value.c_str(), 1);
+    execl(MOLDRAKE_GAME, MOLDRAKE_GAME, static_cast<char*>(nullptr));
+    _exit(101);
+  }
+  if (pid < 0) return {-3, ""};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = 0;
+  bool ended = false;
+  while (!fs::exists(dir / "scores.dat") && std::chrono::steady_clock::now() < until) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (ended) return {WIFEXITED(status) ? WEXITSTATUS(status) : -2, readAll(dir / "err.txt")};
+  kill(pid, SIGTERM);
+  const int code = waitBounded(pid, std::chrono::seconds(20));
+  return {code, readAll(dir / "err.txt")};
+}
+
+TEST(QuietStart, StandardErrorHoldsOnlyTheGamesOwnLine) {
+  const BareXServer server;
+  std::random_device random;
+  const fs::path dir = fs::temp_directory_path() / ("moldrake-quiet-" + std::to_string(random()));
+  fs::create_directory(dir);
+  // An ALSA configuration that defines no device at all, as on a machine without a sound card.
+  std::ofstream(dir / "asound.conf") << "# nothing\n";
+  const std::string withoutSound = "moldrake: playing without sound: ";
+  const std::vector<Situation> situations = {
+      {.name = "no sound card",
+       .display = true,
+       .audio = "alsa",
+       .environment = {{"ALSA_CONFIG_PATH", (dir / "asound.conf").string()}},
+       .ownLine = withoutSound,
+       .status = 0},
+      {.name = "no PulseAudio server",
+       .display = true,
+       .audio = "pulseaudio",
+       .environment = {{"PULSE_SERVER", "unix:" + (dir / "no-server").string()}},
+       .ownLine = withoutSound,
+       .status = 0},
+      {.name = "no PipeWire server",
+       .display = true,
+       .audio = "pipewire",
+       .environment = {{"PIPEWIRE_REMOTE", (dir / "no-server").string()}},
+       .ownLine = withoutSound,
+       .status = 0},
+      {.name = "no display",
+       .display = false,
+       .audio = "dummy",
+       .environment = {},
+       .ownLine = "moldrake: MolDrake Requires a VGA",
+       .status = 1},
+      {.name = "a display without a window manager",
+       .display = true,
+       .audio = "dummy",
+       .environment = {},
+       .ownLine = "",
+       .status = 0},
+  };
+  for (const Situation& situation : situations) {
+    SCOPED_TRACE(situation.name);
+    if (situation.display && server.display().empty()) {
+      std::cout << "skipped (no Xvfb): " << situation.name << '\n';
+      continue;
+    }
+    const fs::path runDir = dir / situation.name;
+    fs::create_directory(runDir);
+    const GameRun run = runGame(situation, server.display(), runDir);
+    EXPECT_EQ(run.status, situation.status) << run.err;
+    if (situation.ownLine.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      // One line, the game's: its words, then SDL's reason.
+      EXPECT_EQ(run.err.rfind(situation.ownLine, 0), 0u) << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+      EXPECT_GT(run.err.size(), situation.ownLine.size() + 1) << "no reason: " << run.err;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
