@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "web/web_device.h"
 #include "shell/program.h"
 #include "web/web_device.h"
 

@@ -7,9 +7,9 @@
 
 #include "machine/control_flow.h"
 #include "machine/device.h"
+#include "machine/tone_queue.h"
 #include "tapes/clock_coder.h"
 #include "tapes/tape_writer.h"
-#include "machine/tone_queue.h"
 
 // Wraps any device and writes every answer it gives the game to a tape, in the order given.
 //

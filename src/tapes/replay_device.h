@@ -9,9 +9,9 @@
 
 #include "machine/control_flow.h"
 #include "machine/device.h"
+#include "machine/tone_queue.h"
 #include "tapes/clock_coder.h"
 #include "tapes/tape_format.h"
-#include "machine/tone_queue.h"
 
 // Answers the game from a tape. Frames, the text screen and the error stream go on to `shell`
 // (the headless device, or the window); the clock, keys, modifiers and the score file come from

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "machine/control_flow.h"
-#include "present/default_palette.h"
 #include "machine/file_answer.h"
+#include "present/default_palette.h"
 #include "support/screen_probe.h"
 #include "support/test_support.h"
 
