@@ -342,6 +342,17 @@ class GameOnX11Test : public BareX11Test {
     return shot;
   }
 
+  // Whether the game's window has left the X server: the server drops a client's windows a moment
+  // after the client has gone, so this waits for it (up to 10 s).
+  bool windowGone() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (gameWindow(x) != 0) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
   // The game's exit status, once it has ended (-1 when it is still running after 30 s).
   int waitForEnd() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -387,7 +398,7 @@ TEST_F(GameOnX11Test, TheMissingFilesScreenShowsInAWindowOfItsOwn) {
   };
   // Three seconds of the screen; the window goes with the program.
   EXPECT_GE(ms(ended - started), 3000);
-  EXPECT_EQ(gameWindow(x), 0u);
+  EXPECT_TRUE(windowGone());
   EXPECT_EQ(file("out.txt"),
             "the default directory MUST contain the following files:\nBLOCKS.PIC\nSCREEN.PIC\n"
             "FONT.DAT\nINSTRUCT.PIC\n");
