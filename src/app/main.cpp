@@ -19,7 +19,7 @@ namespace {
 int record(SdlDevice& device, const char* file) {
   std::unique_ptr<TapeWriter> writer;
   try {
-    writer = std::make_unique<TapeWriter>(file, RecordingDevice::headerFor(device));
+    writer = std::make_unique<TapeWriter>(file, RecordingDevice::headerFor(device, std::nullopt));
   } catch (const std::exception& e) {
     std::cerr << "moldrake: " << e.what() << '\n';
     return 2;
@@ -37,8 +37,8 @@ int replay(SdlDevice& device, const char* file) {
   if (!read) return tape::kReplayFailed;
   const tape::Tape& recorded = *read;
   ReplayDevice replayer(recorded, device, {.paced = true});
-  const tape::ReplayEnd end =
-      tape::replayProgram(recorded, replayer, [&] { return runProgram(replayer); });
+  const tape::ReplayEnd end = tape::replayProgram(
+      recorded, replayer, [&] { return runProgram(replayer, recorded.header.seed); });
   if (!end.failure.empty()) std::cerr << end.failure << '\n';
   return end.status;
 }

@@ -8,6 +8,8 @@ enum class ScreenId {
   ShowMissingFiles,
   ShowVgaRequired,
   ShowProgramError,
+  FatalPause,
+  FatalReport,
   GameOverWipe,
   ShowGameOver,
   ShowScoreboard,

@@ -25,7 +25,6 @@ class HeadlessDevice : public PosixFileDevice {
 
   struct Options {
     std::int64_t startOfDayMicros = 12LL * 3600 * 1000000;  // 12:00:00
-    std::optional<std::uint64_t> seed;
     bool graphicsAvailable = true;
     // Past this virtual time the run stops with ScriptEnded (a test that would wait forever).
     std::optional<std::int64_t> stopAtMicros;
@@ -50,8 +49,10 @@ class HeadlessDevice : public PosixFileDevice {
   std::int64_t startOfDayMicros() const override { return options_.startOfDayMicros; }
   void sleepUntil(std::int64_t fineDeadline) override;
   std::optional<std::int64_t> peekFineMicros() const override { return now_; }
-  std::optional<std::uint64_t> seedOverride() const override { return options_.seed; }
-  ToneQueue& tones() override { return tones_; }
+  bool queueTone(const Tone& tone) override { return tones_.tryPush(tone); }
+  std::size_t tonesWaiting() override { return tones_.size(); }
+  // The voice's queue itself, for tests.
+  ToneQueue& tones() { return tones_; }
   void textClear() override;
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;

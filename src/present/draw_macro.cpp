@@ -1,8 +1,11 @@
 // The drawing-macro language: letters move and draw with a pen that persists between strings.
 #include <cmath>
 #include <string>
+#include <utility>
 
-#include "present/screen_services.h"
+#include "present/draw_macro.h"
+#include "present/frame_canvas.h"
+#include "present/screen_error.h"
 
 namespace {
 
@@ -78,7 +81,7 @@ long inRange(std::string_view commands, long value, long low, long high, std::st
 
 }  // namespace
 
-void ScreenServices::runDrawString(std::string_view commands) {
+void DrawMacro::run(FrameCanvas& canvas, std::string_view commands) {
   DrawPen& pen = pen_;
   MacroReader in(commands);
   bool noDraw = false;  // B: the next move only lifts the pen
@@ -95,7 +98,7 @@ void ScreenServices::runDrawString(std::string_view commands) {
   };
   auto moveTo = [&](long x, long y) {
     const int toX = static_cast<int>(x), toY = static_cast<int>(y);
-    if (!noDraw) drawLine(pen.x, pen.y, toX, toY, pen.colour);
+    if (!noDraw) canvas.drawLine(pen.x, pen.y, toX, toY, pen.colour);
     if (!goBack) {
       pen.x = toX;
       pen.y = toY;
@@ -193,7 +196,7 @@ void ScreenServices::runDrawString(std::string_view commands) {
         const long paint = inRange(commands, in.number(), 0, 255, "paint colour");
         in.expectComma();
         const long border = inRange(commands, in.number(), 0, 255, "border colour");
-        floodFill(pen.x, pen.y, static_cast<int>(paint), static_cast<int>(border));
+        canvas.floodFill(pen.x, pen.y, static_cast<int>(paint), static_cast<int>(border));
         break;
       }
       case 'X':

@@ -1,30 +1,28 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "machine/device.h"
 #include "machine/frame.h"
-#include "present/draw_pen.h"
+#include "present/draw_macro.h"
+#include "present/frame_canvas.h"
 #include "present/image.h"
+#include "present/random_source.h"
+#include "present/screen_error.h"
 #include "present/sound/music_player.h"
 
-// A failing screen service: a value out of range, an image off the screen, a file error.
-class ScreenError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The game's only way to its machine: the 320x200 frame buffer and palette (drawn here in
-// software, pixel-exact on every device), picture files, keyboard, clock, random source, speaker
-// and text screen. Every operation that polls, waits or sleeps also shows the frame when it has
-// changed.
+// The game's only way to its machine: a facade over the frame with its drawing (FrameCanvas),
+// pictures, the drawing macros, music, the random source, the PC timer, and the device's keyboard,
+// clock, text screen and files. Every operation that polls, waits or sleeps also shows the frame
+// when it has changed. An operation that reaches the device may throw what its facet says
+// (platform/device.h): WindowClosed from the ones that poll the keyboard or wait.
 class ScreenServices {
  public:
-  explicit ScreenServices(Device& device);
+  // A seed given replaces the one seedRandom is asked for (the runner's --seed, a tape's).
+  explicit ScreenServices(Device& device, std::optional<std::uint64_t> seed = std::nullopt);
 
   // Modes and the text screen.
   void setGraphicsMode();  // throws ScreenError when no screen can be shown
@@ -35,18 +33,28 @@ class ScreenServices {
   void reportError(std::string_view line);  // one line on the error stream
 
   // Drawing; rectangles by two corners, both included. Off-screen parts are cut away.
-  void fillBox(int x1, int y1, int x2, int y2, int colour);
-  void drawBox(int x1, int y1, int x2, int y2, int colour);
-  void drawLine(int x1, int y1, int x2, int y2, int colour);
-  void floodFill(int x, int y, int paint, int border);
-  void setPixel(int x, int y, int colour);  // off screen: nothing
-  int readPixel(int x, int y) const;        // -1 off screen
-  Image captureImage(int x1, int y1, int x2, int y2) const;
-  void putImage(int x, int y, const Image& image);
+  void fillBox(int x1, int y1, int x2, int y2, int colour) {
+    canvas_.fillBox(x1, y1, x2, y2, colour);
+  }
+  void drawBox(int x1, int y1, int x2, int y2, int colour) {
+    canvas_.drawBox(x1, y1, x2, y2, colour);
+  }
+  void drawLine(int x1, int y1, int x2, int y2, int colour) {
+    canvas_.drawLine(x1, y1, x2, y2, colour);
+  }
+  void floodFill(int x, int y, int paint, int border) { canvas_.floodFill(x, y, paint, border); }
+  void setPixel(int x, int y, int colour) {
+    canvas_.setPixel(x, y, colour);
+  }                                                                      // off screen: nothing
+  int readPixel(int x, int y) const { return canvas_.readPixel(x, y); }  // -1 off screen
+  Image captureImage(int x1, int y1, int x2, int y2) const {
+    return canvas_.captureImage(x1, y1, x2, y2);
+  }
+  void putImage(int x, int y, const Image& image) { canvas_.putImage(x, y, image); }
 
   // Palette. colourValue = red + 256*green + 65536*blue, levels 0..63; -1 changes nothing.
-  void setPaletteEntry(int index, long colourValue);
-  void restoreDefaultPalette();
+  void setPaletteEntry(int index, long colourValue) { canvas_.setPaletteEntry(index, colourValue); }
+  void restoreDefaultPalette() { canvas_.restoreDefaultPalette(); }
 
   // A picture file (7-byte header, then the frame buffer) replaces the frame.
   void loadPicture(std::string_view fileName);
@@ -59,7 +67,7 @@ class ScreenServices {
     return device_.updateScoreFile(name, update);
   }
 
-  void runDrawString(std::string_view commands);
+  void runDrawString(std::string_view commands) { macro_.run(canvas_, commands); }
   void playTune(std::string_view tune);
 
   // Keyboard. A key is "" (none), one character, or NUL and a scan code. pollKey never waits.
@@ -79,22 +87,18 @@ class ScreenServices {
   // The fine monotonic clock, for the pace of the play loop.
   std::int64_t fineMicros();
   void sleepUntilFine(std::int64_t deadline);
-  // Lets the machine run a little while the caller waits on something else (a full tune queue).
-  void idleBriefly();
 
-  float randomUnit();
-  void seedRandom(float seed);
+  float randomUnit() { return random_.unit(); }
+  void seedRandom(float seed) { random_.seed(seed); }
 
-  // For the devices, the runner and tests.
-  const Frame& frame() const { return frame_; }
-  Frame& frameForTest() { return frame_; }
-  const Palette& palette() const { return palette_; }
-  DrawPen& pen() { return pen_; }
-  MusicPlayer& music() { return music_; }
-  Device& device() { return device_; }
+  // What the frame holds now, for the runner and tests.
+  const Frame& frame() const { return canvas_.frame(); }
+  const Palette& palette() const { return canvas_.palette(); }
 
  private:
-  void touch() { dirty_ = true; }
+  // Tests reach the parts through it (tests/support/screen_probe.h).
+  friend struct ScreenProbe;
+
   void presentIfChanged();
   // When to wake for `deadline`: sooner while a frame waits for the device to take it.
   std::int64_t wakeFor(std::int64_t deadline) const;
@@ -102,19 +106,13 @@ class ScreenServices {
   std::int64_t ticksNow();
 
   Device& device_;
-  Frame frame_{};
-  Palette palette_{};
-  // The flood fill's work space, kept between fills: a pixel is done when its mark is fillMark_.
-  std::vector<std::uint8_t> fillMask_;
-  std::uint8_t fillMark_ = 0;
-  std::vector<int> fillSeeds_;
+  FrameCanvas canvas_;
   Frame shownFrame_{};  // what the device last showed
   Palette shownPalette_{};
   bool shownValid_ = false;
   bool graphics_ = false;
-  bool dirty_ = true;
   int textRow_ = 1;
-  DrawPen pen_;
+  DrawMacro macro_;
+  RandomSource random_;
   MusicPlayer music_;
-  std::uint64_t randomState_ = 0x853c49e6748fea9bULL;
 };

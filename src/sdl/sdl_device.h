@@ -53,7 +53,10 @@ class SdlDevice : public PosixFileDevice {
   void sleepUntil(std::int64_t fineDeadline) override;
   std::optional<std::int64_t> peekFineMicros() const override;
 
-  ToneQueue& tones() override;
+  bool queueTone(const Tone& tone) override { return tones().tryPush(tone); }
+  std::size_t tonesWaiting() override { return tones().size(); }
+  // The voice's queue, opening the sound device at the first call.
+  ToneQueue& tones();
   void tonesQueued() override;
 
   void textClear() override;

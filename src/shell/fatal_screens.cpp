@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/game.h"
-#include "machine/control_flow.h"
 
 namespace {
 
@@ -12,19 +11,10 @@ constexpr const char* kVgaRequired =
 constexpr const char* kMissingFiles = "the default directory MUST contain the following files:";
 constexpr const char* kProgramError = "Unknown program error code encountered.";
 
-// Ends a fatal screen: the screen is cleared, so the reason goes to the error stream as well.
+// Ends a fatal screen: the message stays three seconds, then goes to the error stream.
 ScreenId endFatal(Game& game, const std::string& message) {
-  try {
-    game.screen.waitFor(3.0f);
-  } catch (const WindowClosed&) {
-    // Asked to stop (SIGINT, SIGTERM or SIGHUP): the message and its status still go out, at once.
-  }
-  game.screen.clearText();
-  std::string line = "moldrake: " + message;
-  if (!game.lastError.empty()) line += " (" + game.lastError + ")";
-  game.screen.reportError(line);
-  game.exitStatus = 1;
-  return ScreenId::End;
+  game.fatalMessage = message;
+  return ScreenId::FatalPause;
 }
 
 }  // namespace
@@ -55,6 +45,21 @@ ScreenId showProgramError(Game& game) {
   game.screen.printLine(kProgramError);
   game.screen.printLine("");
   return endFatal(game, kProgramError);
+}
+
+ScreenId fatalPause(Game& game) {
+  game.screen.waitFor(3.0f);
+  return ScreenId::FatalReport;
+}
+
+ScreenId fatalReport(Game& game) {
+  // The screen is cleared, so the reason goes to the error stream as well.
+  game.screen.clearText();
+  std::string line = "moldrake: " + game.fatalMessage;
+  if (!game.lastError.empty()) line += " (" + game.lastError + ")";
+  game.screen.reportError(line);
+  game.exitStatus = 1;
+  return ScreenId::End;
 }
 
 namespace {

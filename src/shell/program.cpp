@@ -32,6 +32,8 @@ constexpr ScreenEntry kScreens[] = {
     {ScreenId::ShowMissingFiles, "showMissingFiles", showMissingFiles},
     {ScreenId::ShowVgaRequired, "showVgaRequired", showVgaRequired},
     {ScreenId::ShowProgramError, "showProgramError", showProgramError},
+    {ScreenId::FatalPause, "fatalPause", fatalPause},
+    {ScreenId::FatalReport, "fatalReport", fatalReport},
     {ScreenId::GameOverWipe, "gameOverWipe", gameOverWipe},
     {ScreenId::ShowGameOver, "showGameOver", showGameOver},
     {ScreenId::ShowScoreboard, "showScoreboard", showScoreboard},
@@ -76,6 +78,8 @@ bool isClosingScreen(ScreenId screen) {
     case ScreenId::ShowMissingFiles:
     case ScreenId::ShowVgaRequired:
     case ScreenId::ShowProgramError:
+    case ScreenId::FatalPause:
+    case ScreenId::FatalReport:
     case ScreenId::ExitGame:
     case ScreenId::ClosingPause:
     case ScreenId::LeaveAtOnce:
@@ -87,9 +91,12 @@ bool isClosingScreen(ScreenId screen) {
 
 // Where the program goes when the window is closed (or the terminal asks it to stop) while
 // `screen` runs. A game ends as Esc would end it, with no waits left: the score as it stands is
-// kept when it enters the table. Anything else leaves at once; a closing screen just ends.
+// kept when it enters the table. A fatal screen's message and status still go out, at once.
+// Anything else leaves at once; a closing screen just ends.
 ScreenId afterClose(ScreenId screen) {
   switch (screen) {
+    case ScreenId::FatalPause:
+      return ScreenId::FatalReport;
     case ScreenId::PlayGame:
     case ScreenId::ShapeStart:
     case ScreenId::GameOverWipe:
@@ -147,9 +154,9 @@ int runScreens(Game& game) {
   }
 }
 
-int runProgram(Device& device) {
+int runProgram(Device& device, std::optional<std::uint64_t> seed) {
   // On the heap: the frame buffer and the images are too large for a small stack.
-  auto screen = std::make_unique<ScreenServices>(device);
+  auto screen = std::make_unique<ScreenServices>(device, seed);
   auto game = std::make_unique<Game>(*screen);
   return runScreens(*game);
 }

@@ -2,11 +2,15 @@
 
 #include "core/screen_id.h"
 
+#include <cstdint>
+#include <optional>
+
 class Device;
 struct Game;
 
-// Runs the whole program on a device, start-up to exit, and returns its exit status.
-int runProgram(Device& device);
+// Runs the whole program on a device, start-up to exit, and returns its exit status. A seed
+// given replaces the one the game takes from the clock (a tape's, the page's).
+int runProgram(Device& device, std::optional<std::uint64_t> seed = std::nullopt);
 
 // The top-level loop over the screens of an existing Game (the headless runner inspects it).
 int runScreens(Game& game);

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "machine/control_flow.h"
 #include "program_version.h"
 
 using tape::Answer;
@@ -10,11 +9,12 @@ using tape::Answer;
 RecordingDevice::RecordingDevice(Device& inner, TapeWriter& writer)
     : inner_(inner), writer_(writer) {}
 
-tape::TapeHeader RecordingDevice::headerFor(const Device& device) {
+tape::TapeHeader RecordingDevice::headerFor(const Device& device,
+                                            std::optional<std::uint64_t> seed) {
   tape::TapeHeader header;
   header.programVersion = kProgramVersion;
   header.startOfDayMicros = device.startOfDayMicros();
-  header.seed = device.seedOverride();
+  header.seed = seed;
   return header;
 }
 
@@ -26,7 +26,7 @@ void RecordingDevice::answered(const tape::Token& token) const {
   writer_.put(token);
   // The tones the voice took while the call ran leave the game's queue now.
   if (passedOn_ == 0) return;
-  const std::size_t inReal = inner_.tones().size();
+  const std::size_t inReal = inner_.tonesWaiting();
   if (inReal < passedOn_) {
     const std::size_t played = passedOn_ - inReal;
     Tone gone;
@@ -41,10 +41,9 @@ void RecordingDevice::passOnTones() {
   // queue cannot be read in place, so it is taken round once.
   const std::size_t size = queue_.size();
   if (size == passedOn_) return;
-  ToneQueue& real = inner_.tones();
   Tone tone;
   for (std::size_t i = 0; i < size && queue_.tryPop(tone); ++i) {
-    if (i >= passedOn_) real.tryPush(tone);
+    if (i >= passedOn_) inner_.queueTone(tone);
     queue_.tryPush(tone);
   }
   passedOn_ = size;
@@ -77,14 +76,7 @@ std::int64_t RecordingDevice::nextPresentMicros() const {
 
 std::string RecordingDevice::takeKey() {
   passOnTones();
-  std::string key;
-  try {
-    key = inner_.takeKey();
-  } catch (const WindowClosed&) {
-    answered(Answer::Closed);
-    writer_.flush();
-    throw;
-  }
+  const std::string key = notingClose([this] { return inner_.takeKey(); });
   if (key.empty()) {
     answered(Answer::NoKey);
   } else {
@@ -121,13 +113,7 @@ std::int64_t RecordingDevice::fineMicros() {
 void RecordingDevice::sleepUntil(std::int64_t fineDeadline) {
   passOnTones();
   writer_.flushIfDue(clock_.last(), fineDeadline);
-  try {
-    inner_.sleepUntil(fineDeadline);
-  } catch (const WindowClosed&) {
-    answered(Answer::Closed);
-    writer_.flush();
-    throw;
-  }
+  notingClose([this, fineDeadline] { inner_.sleepUntil(fineDeadline); });
   answered(Answer::Slept);
   // Woken by input, the game may take the key without reading the clock (a wait for any key):
   // when it came is noted for the replay's pace.

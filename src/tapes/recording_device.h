@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "machine/control_flow.h"
 #include "machine/device.h"
 #include "machine/tone_queue.h"
 #include "tapes/clock_coder.h"
@@ -12,10 +13,10 @@
 
 // Wraps any device and writes every answer it gives the game to a tape, in the order given.
 //
-// The tune queue is the one thing the game reads that the device changes behind its back (the
-// voice takes from it on the audio thread), so the game is given a queue of its own: what the
-// game appends is passed on to the real queue at the next call, and as the voice takes from the
-// real queue, as many entries leave the game's, at the end of a call, with a TonesPlayed answer.
+// The tones waiting are the one thing the game reads that the device changes behind its back (the
+// voice takes them on the audio thread), so the game's tones wait in a queue of the recorder's
+// own: what the game appends is passed on to the inner device at the next call, and as the voice
+// takes them there, as many leave the recorder's, at the end of a call, with a TonesPlayed answer.
 class RecordingDevice : public Device {
  public:
   RecordingDevice(Device& inner, TapeWriter& writer);
@@ -32,9 +33,9 @@ class RecordingDevice : public Device {
   std::int64_t fineMicros() override;
   std::int64_t startOfDayMicros() const override { return inner_.startOfDayMicros(); }
   void sleepUntil(std::int64_t fineDeadline) override;
-  std::optional<std::uint64_t> seedOverride() const override { return inner_.seedOverride(); }
 
-  ToneQueue& tones() override { return queue_; }
+  bool queueTone(const Tone& tone) override { return queue_.tryPush(tone); }
+  std::size_t tonesWaiting() override { return queue_.size(); }
   void tonesQueued() override;
 
   void textClear() override;
@@ -45,11 +46,23 @@ class RecordingDevice : public Device {
   FileAnswer readDataFile(std::string_view name) override;
   FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override;
 
-  // The header of a tape of this device's run.
-  static tape::TapeHeader headerFor(const Device& device);
+  // The header of a tape of this device's run, with the seed the run was given (if any).
+  static tape::TapeHeader headerFor(const Device& device, std::optional<std::uint64_t> seed);
 
  private:
   void passOnTones();
+  // Runs the inner device's call; a closed window goes on the tape (the tape written out) before
+  // it unwinds on to the game.
+  template <typename Call>
+  auto notingClose(const Call& call) {
+    try {
+      return call();
+    } catch (const WindowClosed&) {
+      answered(tape::Answer::Closed);
+      writer_.flush();
+      throw;
+    }
+  }
   void answered(tape::Answer kind, std::uint64_t value = 0) const;
   void answered(const tape::Token& token) const;
   FileAnswer answeredFile(tape::Answer kind, std::string_view asked, FileAnswer answer,

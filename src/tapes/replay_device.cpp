@@ -70,7 +70,7 @@ void ReplayDevice::afterAnswer() {
     Tone tone;
     for (std::uint64_t i = 0; i < played; ++i) {
       queue_.tryPop(tone);
-      if (options_.paced) shell_.tones().tryPush(tone);
+      if (options_.paced) shell_.queueTone(tone);
     }
     if (options_.paced) shell_.tonesQueued();
   }

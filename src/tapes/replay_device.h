@@ -7,26 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/control_flow.h"
 #include "machine/device.h"
 #include "machine/tone_queue.h"
 #include "tapes/clock_coder.h"
 #include "tapes/tape_format.h"
-
-// The game asked for something the tape does not hold next (another build, a changed rule), or
-// a data file here is not the one the tape was recorded with: the replay stops at once rather
-// than go on differently. `answer` counts from 1; `dataFile` says what is wrong with the data
-// file, when that is the cause.
-struct TapeDiverged {
-  std::uint64_t answer;
-  std::string dataFile{};
-};
-// The tape's answers are used up where its run was stopped from outside (a runner script that
-// ended), or where a tape cut off before its end stops: the replay has reached the end of the
-// recording.
-struct ReplayFinished {};
-// The viewer left a replay shown in a window (Esc, or the window closed).
-struct ReplayLeft {};
-// None of these derive from std::exception: no guard of the game may catch them.
 
 // Answers the game from a tape. Frames, the text screen and the error stream go on to `shell`
 // (the headless device, or the window); the clock, keys, modifiers and the score file come from
@@ -55,9 +40,9 @@ class ReplayDevice : public Device {
   std::int64_t fineMicros() override;
   std::int64_t startOfDayMicros() const override { return tape_.header.startOfDayMicros; }
   void sleepUntil(std::int64_t fineDeadline) override;
-  std::optional<std::uint64_t> seedOverride() const override { return tape_.header.seed; }
 
-  ToneQueue& tones() override { return queue_; }
+  bool queueTone(const Tone& tone) override { return queue_.tryPush(tone); }
+  std::size_t tonesWaiting() override { return queue_.size(); }
 
   void textClear() override { shell_.textClear(); }
   void textPrint(int row, std::string_view text) override { shell_.textPrint(row, text); }

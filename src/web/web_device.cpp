@@ -17,7 +17,6 @@ EM_JS(double, web_time_of_day_micros, (), {
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1e6 +
          d.getMilliseconds() * 1e3;
 });
-EM_JS(double, web_seed, (), { return Module.page.seed(); });
 EM_ASYNC_JS(void, web_wait, (double millis), { await Module.page.wait(millis); });
 EM_ASYNC_JS(void, web_wait_for_start, (), { await Module.page.waitForStart(); });
 EM_ASYNC_JS(int, web_sync_files, (), { return await Module.page.syncFiles(Module); });
@@ -49,8 +48,6 @@ WebDevice::WebDevice()
       pixels_(kScreenPixels) {
   current_ = this;
   startOfDayMicros_ = static_cast<std::int64_t>(web_time_of_day_micros());
-  const double seed = web_seed();
-  if (seed >= 0) seed_ = static_cast<std::uint64_t>(seed);
   stoppedMicros_ = static_cast<std::int64_t>(web_now_micros());
 }
 

@@ -45,9 +45,11 @@ class WebDevice : public PosixFileDevice {
   std::int64_t fineMicros() override;
   std::int64_t startOfDayMicros() const override { return startOfDayMicros_; }
   void sleepUntil(std::int64_t fineDeadline) override;
-  std::optional<std::uint64_t> seedOverride() const override { return seed_; }
 
-  ToneQueue& tones() override { return tones_; }
+  bool queueTone(const Tone& tone) override { return tones_.tryPush(tone); }
+  std::size_t tonesWaiting() override { return tones_.size(); }
+  // The voice's queue itself, for tests.
+  ToneQueue& tones() { return tones_; }
   void tonesQueued() override;
 
   void textClear() override;
@@ -83,7 +85,6 @@ class WebDevice : public PosixFileDevice {
   std::int64_t stoppedMicros_ = 0;  // how long the clock stood still before the start
   std::int64_t startOfDayMicros_ = 0;
   std::int64_t lastYield_ = 0;
-  std::optional<std::uint64_t> seed_;
 
   bool graphics_ = false;
   std::int64_t nextPresent_ = 0;

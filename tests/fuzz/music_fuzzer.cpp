@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/screen_probe.h"
 #include "fuzz_support.h"
 #include "headless/headless_device.h"
 #include "machine/control_flow.h"
@@ -74,12 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckingDevice device;
     ScreenServices screen(device);
     for (const std::string& tune : tunes) {
-      const MusicState before = screen.music().state();
+      const MusicState before = ScreenProbe::music(screen).state();
       const std::size_t takenBefore = device.taken;
       try {
         screen.playTune(tune);
       } catch (const std::exception&) {
-        if (!(screen.music().state() == before)) propertyFailed("a failed tune changed the state");
+        if (!(ScreenProbe::music(screen).state() == before))
+          propertyFailed("a failed tune changed the state");
         if (device.taken != takenBefore) propertyFailed("a failed tune queued tones");
       } catch (const ScriptEnded&) {
         break;  // a foreground tune longer than the virtual clock allows

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../support/screen_probe.h"
 #include "fuzz_support.h"
 #include "headless/headless_device.h"
 #include "present/screen_services.h"
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   screen.setGraphicsMode();
   // A frame no picture file is likely to hold, so a partial copy shows.
   for (int i = 0; i < kScreenPixels; ++i) {
-    screen.frameForTest()[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7 + 3);
+    ScreenProbe::frame(screen)[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7 + 3);
   }
   const Frame before = screen.frame();
   try {

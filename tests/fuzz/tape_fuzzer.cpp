@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The score file comes from the tape; the data files are the scratch folder's.
   HeadlessDevice shell;
   ReplayDevice device(parsed, shell, {});
-  auto screen = std::make_unique<ScreenServices>(device);
+  auto screen = std::make_unique<ScreenServices>(device, parsed.header.seed);
   auto game = std::make_unique<Game>(*screen);
   try {
     runScreens(*game);

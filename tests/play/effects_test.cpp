@@ -15,6 +15,7 @@
 #include "play/settle_shape.h"
 #include "play/toggles.h"
 #include "play_fixture.h"
+#include "support/screen_probe.h"
 
 namespace {
 
@@ -77,17 +78,17 @@ class EffectsTest : public PlayTest {
     m.game.font = game.font;
     m.game.state = state;
     m.game.state.soundOn = sound;
-    m.screen.frameForTest() = machine.screen.frame();
+    ScreenProbe::frame(m.screen) = machine.screen.frame();
     m.screen.playTune("MBt255l63");  // as at every shape start
     m.screen.sleepUntilFine(m.device.now() + phaseMicros);
     EffectRun result;
-    m.screen.music().setLog(&result.tunes);
+    ScreenProbe::music(m.screen).setLog(&result.tunes);
     const std::int64_t startMicros = m.device.now();
     const std::int64_t startTick = tickAt(m.device);
     effect(m.game);
     result.micros = m.device.now() - startMicros;
     result.ticks = tickAt(m.device) - startTick;
-    m.screen.music().setLog(nullptr);
+    ScreenProbe::music(m.screen).setLog(nullptr);
     result.after = m.game.state;
     result.frame = m.screen.frame();
     return result;
@@ -176,7 +177,7 @@ TEST_F(EffectsTest, FourRowsAndALevelUpPileUpFortySevenNotes) {
     g.font = game.font;
     g.state = state;
     g.state.soundOn = 1;
-    screen.frameForTest() = machine.screen.frame();
+    ScreenProbe::frame(screen) = machine.screen.frame();
     screen.playTune("MBt255l63");
     screen.sleepUntilFine(device.now() + phase);
     settleShape(g);

@@ -1,6 +1,7 @@
 #include "play/level_meter.h"
 
 #include "play_fixture.h"
+#include "support/screen_probe.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST_F(LevelMeterTest, TheMeterEmptiesFromTheTopDuringTheFallingScale) {
   std::vector<int> expected;
   for (int y = place::kMeterTopY; y <= place::kMeterBottomY; y += 10) expected.push_back(y);
   EXPECT_EQ(emptiedOrder, expected);
-  EXPECT_EQ(machine.screen.music().state().octave, 0) << "the scale ends in octave 0";
+  EXPECT_EQ(ScreenProbe::music(machine.screen).state().octave, 0) << "the scale ends in octave 0";
 }
 
 TEST_F(LevelMeterTest, TheScaleIsSilentWithTheSoundOffAndTakesAsLong) {

@@ -2,6 +2,7 @@
 
 #include "play/pass.h"
 #include "play_fixture.h"
+#include "support/screen_probe.h"
 
 namespace {
 
@@ -106,15 +107,15 @@ TEST_F(PlayLoopTest, WithTheSoundOffAShapeStartStillSetsThePlayersState) {
   state.soundOn = 0;
   machine.screen.playTune("MFt240l40");  // as a tune cut short might leave it
   std::vector<std::string> played;
-  machine.screen.music().setLog(&played);
+  ScreenProbe::music(machine.screen).setLog(&played);
   nextShapeIs(3);
   pushKey(std::string(1, keycode::kEsc));
   EXPECT_EQ(shapeStart(game), ScreenId::GameOverWipe);
-  machine.screen.music().setLog(nullptr);
+  ScreenProbe::music(machine.screen).setLog(nullptr);
   EXPECT_EQ(played, std::vector<std::string>{"MBt255l63"});
-  EXPECT_TRUE(machine.screen.music().state().background);
-  EXPECT_EQ(machine.screen.music().state().tempo, 255);
-  EXPECT_EQ(machine.screen.music().state().length, 63);
+  EXPECT_TRUE(ScreenProbe::music(machine.screen).state().background);
+  EXPECT_EQ(ScreenProbe::music(machine.screen).state().tempo, 255);
+  EXPECT_EQ(ScreenProbe::music(machine.screen).state().length, 63);
 }
 
 TEST_F(PlayLoopTest, AShapeThatSettlesAtTheTopEndsTheGame) {

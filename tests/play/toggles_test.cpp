@@ -50,7 +50,9 @@ TEST_F(TogglesTest, SoundOffLeavesTheQueuedTunesToPlay) {
   EXPECT_EQ(state.soundOn, 0);
   // The flash lasts a clock tick or two; the voice takes a few of the 15 ms notes meanwhile.
   EXPECT_GE(machine.device.tones().size(), queued - 4);
-  while (!machine.device.tones().empty()) machine.screen.idleBriefly();
+  while (!machine.device.tones().empty()) {
+    machine.screen.sleepUntilFine(machine.screen.fineMicros() + 1000);
+  }
   EXPECT_GE(machine.device.now() - start, 150000) << "all twelve notes played out";
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "present/default_palette.h"
+#include "support/screen_probe.h"
 #include "support/test_support.h"
 
 namespace {
@@ -55,7 +56,7 @@ class BlockSpritesTest : public ::testing::Test {
     ScopedEnvironment cwd(dir_.path());
     m_.game.state.blocksFile = "BLOCKS.PIC";
     captureBlockSprites(m_.game.screen, m_.game.state.blocksFile, m_.game.sprites);
-    m_.screen.frameForTest().fill(5);  // a screen to paint on
+    ScreenProbe::frame(m_.screen).fill(5);  // a screen to paint on
   }
 
   // The fill colour of the 10x10 cell painted at (x, y), or -1 when it is not one whole image.

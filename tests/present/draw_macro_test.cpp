@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/screen_probe.h"
 #include "support/test_support.h"
 
 namespace {
@@ -119,9 +120,9 @@ TEST(DrawMacro, PenAndColourCarryFromOneStringToTheNext) {
   m.screen.runDrawString("R2");
   m.screen.runDrawString("D1");
   EXPECT_EQ(litPixels(m.screen), line(20, 30, 22, 30, 6) + line(22, 30, 22, 31, 6));
-  EXPECT_EQ(m.screen.pen().x, 22);
-  EXPECT_EQ(m.screen.pen().y, 31);
-  EXPECT_EQ(m.screen.pen().colour, 6);
+  EXPECT_EQ(ScreenProbe::pen(m.screen).x, 22);
+  EXPECT_EQ(ScreenProbe::pen(m.screen).y, 31);
+  EXPECT_EQ(ScreenProbe::pen(m.screen).colour, 6);
 }
 
 TEST(DrawMacro, ScaleAndTurnCarryToo) {

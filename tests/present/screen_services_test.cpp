@@ -12,6 +12,7 @@
 #include "machine/control_flow.h"
 #include "machine/file_answer.h"
 #include "present/default_palette.h"
+#include "support/screen_probe.h"
 #include "support/test_support.h"
 
 namespace {
@@ -119,7 +120,7 @@ TEST(ScreenServicesDrawing, FloodFillPaintsWhatThePlainFillPaints) {
     const double density =
         std::vector<double>{0.05, 0.3, 0.38, 0.42, 0.5, 0.7}[static_cast<std::size_t>(round % 6)];
     std::bernoulli_distribution wall(density);
-    Frame& frame = m.screen.frameForTest();
+    Frame& frame = ScreenProbe::frame(m.screen);
     for (auto& pixel : frame) pixel = static_cast<std::uint8_t>(wall(random) ? border : below(6));
     for (int line = 0; line < below(30); ++line) {
       m.screen.drawLine(below(kScreenWidth), below(kScreenHeight), below(kScreenWidth),

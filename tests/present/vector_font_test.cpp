@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/screen_probe.h"
 #include "support/test_support.h"
 
 namespace {
@@ -146,7 +147,7 @@ TEST(DrawText, LiftsThePenToEachCellAndSetsTheColour) {
   EXPECT_EQ(litCount(m.screen), 2 + 3);
   EXPECT_EQ(m.screen.readPixel(100, 60), 12);
   EXPECT_EQ(m.screen.readPixel(108, 60), 12);
-  EXPECT_EQ(m.screen.pen().colour, 12);
+  EXPECT_EQ(ScreenProbe::pen(m.screen).colour, 12);
 }
 
 TEST(DrawText, LowerCaseLooksLikeCapitals) {

@@ -93,7 +93,8 @@ class Player : public Device {
   void clearShiftState() override { device_.clearShiftState(); }
   std::int64_t fineMicros() override { return device_.fineMicros(); }
   std::int64_t startOfDayMicros() const override { return device_.startOfDayMicros(); }
-  ToneQueue& tones() override { return device_.tones(); }
+  bool queueTone(const Tone& tone) override { return device_.queueTone(tone); }
+  std::size_t tonesWaiting() override { return device_.tonesWaiting(); }
   void tonesQueued() override { device_.tonesQueued(); }
   void textClear() override { device_.textClear(); }
   void textPrint(int row, std::string_view text) override { device_.textPrint(row, text); }

@@ -91,6 +91,35 @@ TEST(VgaRequiredScreen, ShowsOnRowTenWhenNoScreenCanBeShown) {
   EXPECT_EQ(run.device.errorLines()[0].rfind("moldrake: MolDrake Requires a VGA", 0), 0u);
 }
 
+// Closed one second into its three, a fatal screen still gives its line and its status, at once.
+TEST(FatalScreens, ClosedDuringThePauseTheyReportAtOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    bool graphics;
+    const char* line;
+  };
+  for (const Case& c :
+       {Case{"missing files", {"BLOCKS.PIC"}, true, "moldrake: the default"},
+        Case{"no screen", kDataFiles, false, "moldrake: MolDrake Requires a VGA"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ScopedEnvironment cwd(dir.path());
+    touchFiles(c.files);
+    HeadlessDevice::Options options = TestMachine::options();
+    options.graphicsAvailable = c.graphics;
+    HeadlessDevice device(options);
+    ScreenServices screen(device);
+    Game game(screen);
+    const std::int64_t closeAt = device.now() + 1000000;
+    device.setWakeup(closeAt, [&device] { device.requestClose(); });
+    EXPECT_EQ(runScreens(game), 1);
+    EXPECT_LT(device.now(), closeAt + 100000) << "no pause left after the close";
+    ASSERT_EQ(device.errorLines().size(), 1u);
+    EXPECT_EQ(device.errorLines()[0].rfind(c.line, 0), 0u);
+  }
+}
+
 // A machine with no display that says why, as the window device gives SDL's reason.
 class NoDisplayDevice : public HeadlessDevice {
  public:
@@ -124,7 +153,9 @@ TEST(ProgramErrorScreen, AnErrorAfterTheModeSwitchShowsRowFourteen) {
   m.game.guard = Guard::General;
   m.game.lastError = "FONT.DAT: read past the end of the file";
   m.device.setWakeup(m.device.now() + 1000000, [] {});
-  EXPECT_EQ(showProgramError(m.game), ScreenId::End);
+  ASSERT_EQ(showProgramError(m.game), ScreenId::FatalPause);
+  ASSERT_EQ(fatalPause(m.game), ScreenId::FatalReport);
+  EXPECT_EQ(fatalReport(m.game), ScreenId::End);
   EXPECT_EQ(m.game.exitStatus, 1);
   EXPECT_FALSE(m.device.graphicsOpen());
   ASSERT_EQ(m.device.errorLines().size(), 1u);
@@ -187,7 +218,7 @@ TEST(ProgramErrorScreen, ADataFileRemovedDuringAGameIsAnErrorOfTheProgram) {
       device.pushKey("\x1b");
     } else if (game.current == ScreenId::RunMainMenu) {
       for (const std::string& key : {down, down, std::string("\r")}) device.pushKey(key);
-    } else if (game.current == ScreenId::ShowProgramError) {
+    } else if (game.current == ScreenId::FatalPause) {
       shown = device.textScreen();
       return;
     }

@@ -46,10 +46,10 @@ std::vector<std::string> play(Device& device, int rounds) {
     note("clock", start);
     if (i % 10 == 0) {
       // A tune: the voice takes its tones while the game goes on.
-      for (int t = 0; t < 6; ++t) device.tones().tryPush(Tone{440.0 + t, 3000});
+      for (int t = 0; t < 6; ++t) device.queueTone(Tone{440.0 + t, 3000});
       device.tonesQueued();
     }
-    note("queue", static_cast<long long>(device.tones().size()));
+    note("queue", static_cast<long long>(device.tonesWaiting()));
     const std::string key = device.takeKey();
     seen.push_back("key [" + key + "]");
     note("shift", device.shiftState());
@@ -72,7 +72,7 @@ Recorded record(HeadlessDevice& device, int rounds, bool stopped) {
   const auto file = dir.path() / "t.mdr";
   Recorded result;
   {
-    TapeWriter writer(file, RecordingDevice::headerFor(device));
+    TapeWriter writer(file, RecordingDevice::headerFor(device, std::nullopt));
     RecordingDevice recorder(device, writer);
     try {
       result.seen = play(recorder, rounds);
@@ -203,7 +203,7 @@ TEST(TapeDevices, APacedReplayShowsEachFrameAsLongAfterTheFirstAsTheRecordingDid
   TempDir dir;
   const auto file = dir.path() / "t.mdr";
   {
-    TapeWriter writer(file, RecordingDevice::headerFor(device));
+    TapeWriter writer(file, RecordingDevice::headerFor(device, std::nullopt));
     RecordingDevice recorder(device, writer);
     showAfterEachKey(recorder, 2);
     writer.finish({tape::TapeEnd::How::Exited, 0});
@@ -235,10 +235,9 @@ TEST(TapeDevices, APacedReplayShowsEachFrameAsLongAfterTheFirstAsTheRecordingDid
 
 TEST(TapeDevices, TheHeaderKeepsTheSeedAndTheStart) {
   HeadlessDevice::Options options;
-  options.seed = 42;
   options.startOfDayMicros = 3600LL * 1000000;
   HeadlessDevice device(options);
-  const tape::TapeHeader header = RecordingDevice::headerFor(device);
+  const tape::TapeHeader header = RecordingDevice::headerFor(device, 42);
   EXPECT_EQ(header.seed, 42u);
   EXPECT_EQ(header.startOfDayMicros, 3600LL * 1000000);
 }
@@ -272,7 +271,7 @@ class TapedFiles : public testing::Test {
     HeadlessDevice device(folder());
     const auto file = dir_.path() / "t.mdr";
     {
-      TapeWriter writer(file, RecordingDevice::headerFor(device));
+      TapeWriter writer(file, RecordingDevice::headerFor(device, std::nullopt));
       RecordingDevice recorder(device, writer);
       recorded_ = ask(recorder);
       writer.finish({tape::TapeEnd::How::Exited, 0});

@@ -14,6 +14,7 @@
 #include "present/default_palette.h"
 #include "present/text_items.h"
 #include "present/vector_font.h"
+#include "support/screen_probe.h"
 #include "support/test_support.h"
 
 namespace {
@@ -230,7 +231,7 @@ class FontFile : public ::testing::Test {
         lit.insert({x - 100, y - 100});
       }
     // A glyph leaves the colour, the scale and the turn as it found them.
-    const DrawPen& pen = m.screen.pen();
+    const DrawPen& pen = ScreenProbe::pen(m.screen);
     const bool penChanged =
         pen.colour != 9 || pen.scale != 4 || pen.quarterTurns != 0 || pen.angle != 0;
     if (stray) *stray = outside + penChanged;

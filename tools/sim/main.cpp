@@ -45,6 +45,7 @@ std::optional<std::uint64_t> parseSeed(const std::string& text) {
 
 int main(int argc, char** argv) {
   HeadlessDevice::Options options;
+  std::optional<std::uint64_t> seed;  // the run's, not the device's: it enters the random source
   std::string wavFile;
   std::string scriptName;
   std::optional<std::string> dataFolder;
@@ -65,9 +66,9 @@ int main(int argc, char** argv) {
       "Plays the game on a headless device, driven by the lines of SCRIPT (- for standard input).",
       {{"--seed", "N", "seed the random source with N instead of the clock",
         [&](const std::string& v) -> std::string {
-          options.seed = parseSeed(v);
+          seed = parseSeed(v);
           ++scriptOptions;
-          return options.seed ? "" : "--seed takes a whole number";
+          return seed ? "" : "--seed takes a whole number";
         }},
        {"--start", "HH:MM:SS", "the time of day the virtual clock starts at (12:00:00)",
         [&](const std::string& v) -> std::string {
@@ -142,14 +143,15 @@ int main(int argc, char** argv) {
   std::unique_ptr<RecordingDevice> recorder;
   if (!recordFile.empty()) {
     try {
-      tapeWriter = std::make_unique<TapeWriter>(recordFile, RecordingDevice::headerFor(*device));
+      tapeWriter =
+          std::make_unique<TapeWriter>(recordFile, RecordingDevice::headerFor(*device, seed));
     } catch (const std::exception& e) {
       return std::cerr << "moldrake-sim: " << e.what() << '\n', 2;
     }
     recorder = std::make_unique<RecordingDevice>(*device, *tapeWriter);
   }
   auto screen =
-      std::make_unique<ScreenServices>(recorder ? *recorder : static_cast<Device&>(*device));
+      std::make_unique<ScreenServices>(recorder ? *recorder : static_cast<Device&>(*device), seed);
   auto game = std::make_unique<Game>(*screen);
   const char stackBase = 0;
   ScriptRunner runner(script, std::cout, *device, *game, &stackBase);

@@ -33,7 +33,7 @@ int replayTape(const std::string& file, bool everyFrame, const FilePlaces& place
   ReplayDevice::Options options;
   options.keepFrameHashes = everyFrame;
   ReplayDevice device(recorded, shell, options);
-  auto screen = std::make_unique<ScreenServices>(device);
+  auto screen = std::make_unique<ScreenServices>(device, recorded.header.seed);
   auto game = std::make_unique<Game>(*screen);
   std::istringstream noScript;
   const char stackBase = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "present/sound/audio_analysis.h"
+#include "support/screen_probe.h"
 #include "support/test_support.h"
 
 namespace {
@@ -63,7 +64,8 @@ TEST(MusicPlayer, TheStateCarriesFromOneTuneToTheNext) {
   m.screen.playTune("o0co5co1c");
   expectTones(drain(m.device.tones()),
               {{65.406, 13000, 1000}, {2093.005, 13000, 1000}, {130.813, 13000, 1000}});
-  EXPECT_EQ(m.screen.music().state(), (MusicState{true, 255, 63, 1, Articulation::Normal}));
+  EXPECT_EQ(ScreenProbe::music(m.screen).state(),
+            (MusicState{true, 255, 63, 1, Articulation::Normal}));
 }
 
 TEST(MusicPlayer, AFullQueueMakesThePlayerWaitAndDropsNothing) {
@@ -103,7 +105,7 @@ TEST(MusicPlayer, AFaultyTuneThrowsAndQueuesNothing) {
   m.screen.playTune("mbt200");
   EXPECT_THROW(m.screen.playTune("t100o2ax"), TuneError);
   EXPECT_TRUE(m.device.tones().empty());
-  EXPECT_EQ(m.screen.music().state().tempo, 200);
+  EXPECT_EQ(ScreenProbe::music(m.screen).state().tempo, 200);
 }
 
 TEST(MusicPlayer, TheCapturedSoundOfATuneHasItsPitchesAndLengths) {
