@@ -9,6 +9,7 @@ import { listenToFullScreenButton, toggleFullScreen } from './full-screen.js';
 import { listenToKeys } from './keys.js';
 import { createScreen } from './screen.js';
 import { createStart } from './start.js';
+import { listenToTouch } from './touch.js';
 import { createWaits } from './wait.js';
 
 const params = new URLSearchParams(location.search);
@@ -90,6 +91,7 @@ stage.addEventListener('pointerdown', () => {
   if (!start.started && page.module !== null) start.start();
 });
 listenToFullScreenButton(element('fullscreen'), stage);
+listenToTouch({ layout: screen.layout, fullScreenButton: element('fullscreen') });
 window.addEventListener('resize', screen.layout);
 document.addEventListener('fullscreenchange', screen.layout);
 againButton.addEventListener('click', () => {

@@ -1,0 +1,471 @@
+// The page on a touch screen, in Debian's headless Chromium (playwright-core) emulating a phone
+// and a tablet in both orientations, each case its own browser context; fingers are put down and
+// lifted through the browser's own touch input (the DevTools protocol), several at once where a
+// case needs it. What the controls make the game do is compared with the headless runner fed the
+// same keys and seed. One case, or all:  node touch_test.mjs [CASE]
+// Environment as web_test.mjs's (MOLDRAKE_WEB_ROOT, MOLDRAKE_SIM, MOLDRAKE_DATA,
+// MOLDRAKE_WEB_MODULES, MOLDRAKE_WEB_OUT); exits 77 (skipped) where the build or Chromium is missing.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import test, { after } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { readPng } from './png.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = process.env.MOLDRAKE_WEB_ROOT;
+const sim = process.env.MOLDRAKE_SIM;
+const dataFolder = process.env.MOLDRAKE_DATA;
+const modules = process.env.MOLDRAKE_WEB_MODULES;
+const out = process.env.MOLDRAKE_WEB_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'moldrake-touch-'));
+const SKIP = 77;
+const SEED = 7;
+const DATA_FILES = ['BLOCKS.PIC', 'SCREEN.PIC', 'FONT.DAT', 'INSTRUCT.PIC'];
+
+const DEVICES = {
+  'phone-portrait': { width: 390, height: 844, scale: 3 },
+  'phone-landscape': { width: 844, height: 390, scale: 3 },
+  'tablet-portrait': { width: 820, height: 1180, scale: 2 },
+  'tablet-landscape': { width: 1180, height: 820, scale: 2 },
+};
+
+function findChromium() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    for (const dir of (process.env.PATH || '').split(':')) {
+      const candidate = path.join(dir, name);
+      if (dir && fs.existsSync(candidate)) return candidate;
+    }
+  }
+  return null;
+}
+
+// Runs a runner script with the seed in a fresh folder holding the data files (and `scores` as
+// scores.dat, when given); returns its output and its folder.
+function runSim(script, { scores = null } = {}) {
+  const dir = fs.mkdtempSync(path.join(out, 'sim-'));
+  for (const name of DATA_FILES) fs.copyFileSync(path.join(dataFolder, name), path.join(dir, name));
+  if (scores) fs.writeFileSync(path.join(dir, 'scores.dat'), Buffer.from(scores));
+  fs.writeFileSync(path.join(dir, 'run.sim'), script);
+  const output = execFileSync(sim, ['--seed', String(SEED), 'run.sim'], { cwd: dir, encoding: 'latin1' });
+  return { output, dir };
+}
+const simFrame = (script, options) =>
+  readPng(path.join(runSim(`${script}shot frame.png\n`, options).dir, 'frame.png')).rgb;
+
+// A table of five rows whose scores are all 0, so any game enters it.
+function lowScoreFile() {
+  const record = (text) => {
+    const bytes = Buffer.alloc(20, 0x20);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) + 128;
+    return bytes;
+  };
+  return Buffer.concat(['ann', 'bob', 'cy', 'di', 'ed'].flatMap((name) => [record(name), record('0')]));
+}
+
+// --- in the page ----------------------------------------------------------------------------------
+
+function pixelsDifferingInPage(expected) {
+  const c = window.moldrake.source;
+  const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let n = 0;
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+    if (rgba[i] !== expected[j] || rgba[i + 1] !== expected[j + 1] || rgba[i + 2] !== expected[j + 2]) ++n;
+  }
+  return n;
+}
+
+// The well's rows as the runner's `well` prints them: '#' where a cell's top-left pixel is lit.
+function wellInPage() {
+  const data = window.moldrake.source.getContext('2d').getImageData(0, 0, 320, 200).data;
+  const rows = [];
+  for (let row = 0; row < 19; ++row) {
+    let line = '';
+    for (let column = 0; column < 12; ++column) {
+      const i = ((10 * row) * 320 + 50 + 10 * column) * 4;
+      line += data[i] || data[i + 1] || data[i + 2] ? '#' : '.';
+    }
+    rows.push(line);
+  }
+  return rows;
+}
+
+async function expectFrame(page, expected, what, timeout = 10000) {
+  const same = `(${pixelsDifferingInPage})(${JSON.stringify(Array.from(expected))}) === 0`;
+  try {
+    await page.waitForFunction(same, null, { timeout, polling: 50 });
+  } catch (error) {
+    const n = await page.evaluate(`(${pixelsDifferingInPage})(${JSON.stringify(Array.from(expected))})`);
+    await page.screenshot({ path: path.join(out, 'touch-failed.png') });
+    throw new Error(`${what}: ${n} pixels differ from the runner's frame`);
+  }
+}
+
+// --- the browser and its fingers ------------------------------------------------------------------
+
+async function openBrowser() {
+  const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
+  return chromium.launch({ executablePath: findChromium(), args: ['--mute-audio'] });
+}
+
+async function openTouchPage(browser, url, device, { touch = true } = {}) {
+  const { width, height, scale } = DEVICES[device];
+  const context = await browser.newContext({
+    viewport: { width, height },
+    deviceScaleFactor: scale,
+    isMobile: touch,
+    hasTouch: touch,
+  });
+  context.setDefaultTimeout(60000);
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
+  await page.goto(`${url}?test&seed=${SEED}`);
+  await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
+  return page;
+}
+
+// Fingers on the screen, each by its own id, through the browser's touch input: a finger put
+// down is sent with every finger held, one lifted alone, so the others stay held.
+async function fingersOn(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const down = new Map();
+  const send = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  const held = () => [...down].map(([id, at]) => ({ id, ...at }));
+  const hands = {
+    async down(id, at) {
+      down.set(id, at);
+      await send('touchStart', held());
+    },
+    async move(id, at) {
+      down.set(id, at);
+      await send('touchMove', held());
+    },
+    async up(id) {
+      const at = down.get(id);
+      down.delete(id);
+      await send('touchEnd', [{ id, ...at }]);
+    },
+    // Down and up sent together, so that a busy machine cannot hold the finger down long
+    // enough for a key's repeat.
+    async tap(at, id = 9) {
+      down.set(id, at);
+      const pressed = send('touchStart', held());
+      down.delete(id);
+      await Promise.all([pressed, send('touchEnd', [{ id, ...at }])]);
+    },
+  };
+  return hands;
+}
+
+// Where to touch a control: its centre, or for the pad a point towards one arrow.
+async function spot(page, name, direction = null) {
+  return page.evaluate(([name, direction]) => {
+    const r = document.querySelector(`[data-touch="${name}"]`).getBoundingClientRect();
+    const [dx, dy] = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0] }[direction] || [0, 0];
+    return { x: r.left + r.width / 2 + (dx * r.width) / 3, y: r.top + r.height / 2 + (dy * r.height) / 3 };
+  }, [name, direction]);
+}
+
+const waitForKeyWait = (page) => page.waitForFunction(() => window.moldrake.keyWait);
+
+// Starts the page with a tap on the picture; the controls show from that touch.
+async function startByTouch(page, hands) {
+  await page.waitForFunction(() => window.moldrake.frames > 0);
+  const hidden = await page.evaluate(() => document.getElementById('touch').hidden);
+  expect(hidden, 'the controls showed before any touch');
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('stage').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  await hands.tap(box);
+  await page.waitForFunction(() => window.moldrake.started && !document.getElementById('touch').hidden);
+}
+
+// The picture and every control as boxes, and the screen.
+const layoutOf = (page) =>
+  page.evaluate(() => {
+    const box = (e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    return {
+      picture: box(document.getElementById('screen')),
+      controls: [...document.querySelectorAll('#touch button, #touch .pad')].map((e) => ({
+        name: e.dataset.touch || e.id,
+        ...box(e),
+      })),
+      screen: { width: window.innerWidth, height: window.innerHeight },
+    };
+  });
+
+function expect(condition, message) {
+  assert.ok(condition, message);
+}
+
+// The picture's place: never under a control, on the screen; portrait at the full width,
+// landscape as tall as the screen (a tablet keeps room at the sides for the controls).
+async function checkLayout(page, device) {
+  const { picture, controls, screen } = await layoutOf(page);
+  const heightShare = picture.height / screen.height;
+  const areaShare = (picture.width * picture.height) / (screen.width * screen.height);
+  console.log(`${device}: the picture ${picture.width.toFixed(1)}x${picture.height.toFixed(1)} at ` +
+    `${picture.left.toFixed(1)},${picture.top.toFixed(1)} of ${screen.width}x${screen.height}: ` +
+    `${(100 * picture.width / screen.width).toFixed(1)}% of the width, ` +
+    `${(100 * heightShare).toFixed(1)}% of the height, ${(100 * areaShare).toFixed(1)}% of the area`);
+  for (const c of controls) {
+    const overlaps = c.left < picture.right - 0.5 && c.right > picture.left + 0.5 &&
+      c.top < picture.bottom - 0.5 && c.bottom > picture.top + 0.5;
+    expect(!overlaps, `${device}: the control ${c.name} covers the picture (${JSON.stringify(c)})`);
+    expect(c.left >= 0 && c.top >= 0 && c.right <= screen.width + 0.5 && c.bottom <= screen.height + 0.5,
+      `${device}: the control ${c.name} is off the screen (${JSON.stringify(c)})`);
+  }
+  if (device.endsWith('portrait')) {
+    expect(Math.abs(picture.width - screen.width) < 1 && picture.top < 1,
+      `${device}: the picture is not on top at the full width (${JSON.stringify(picture)})`);
+  } else if (device.startsWith('phone')) {
+    expect(Math.abs(picture.height - screen.height) < 1,
+      `${device}: the picture is not as tall as the screen (${JSON.stringify(picture)})`);
+  } else {
+    expect(heightShare >= 0.8, `${device}: the picture takes only ${(100 * heightShare).toFixed(1)}% of the height`);
+  }
+}
+
+// The time from a finger's touch on the pad to the frame the program drew for it, and to the
+// browser's next painting of the page after that frame, in ms of the page's clock.
+async function timedTap(page, hands, at) {
+  await page.evaluate(() => {
+    const hooks = window.moldrake;
+    const before = JSON.stringify(Array.from(hooks.source.getContext('2d').getImageData(0, 0, 320, 200).data));
+    hooks.tapTimes = null;
+    let touched = null;
+    window.addEventListener('pointerdown', (event) => { touched = event.timeStamp; }, { capture: true, once: true });
+    hooks.onFrame = () => {
+      const now = performance.now();
+      const frame = JSON.stringify(Array.from(hooks.source.getContext('2d').getImageData(0, 0, 320, 200).data));
+      if (touched === null || frame === before) return;
+      hooks.onFrame = null;
+      requestAnimationFrame(() => { hooks.tapTimes = { drawn: now - touched, painted: performance.now() - touched }; });
+    };
+  });
+  await hands.tap(at);
+  await page.waitForFunction(() => window.moldrake.tapTimes !== null);
+  return page.evaluate(() => window.moldrake.tapTimes);
+}
+
+// --- the cases ------------------------------------------------------------------------------------
+
+const MENU_WAIT = 'wait 10\n';
+
+// A whole session by touch alone: start, the menu's highlight, a game (moved, turned, dropped
+// fast while moving, two fingers at once), the name typed through the system keyboard's field,
+// and the table; the menu and the well as the runner shows them for the same keys and seed.
+async function play({ browser, url }, device) {
+  let page = await openTouchPage(browser, url, device);
+  await page.evaluate((bytes) => window.moldrake.writeScoreFile(bytes), Array.from(lowScoreFile()));
+  await page.reload();
+  await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
+  const hands = await fingersOn(page);
+  await startByTouch(page, hands);
+  await checkLayout(page, device);
+  await waitForKeyWait(page);
+
+  // The highlight: down twice (the first timed), up once.
+  const times = await timedTap(page, hands, await spot(page, 'pad', 'down'));
+  console.log(`${device}: a tap on Down to the highlight's frame ${times.drawn.toFixed(1)} ms, ` +
+    `to the page painted after it ${times.painted.toFixed(1)} ms`);
+  await hands.tap(await spot(page, 'pad', 'down'));
+  await hands.tap(await spot(page, 'pad', 'up'));
+  await expectFrame(page, simFrame(`${MENU_WAIT}key Down\nkey Down\nkey Up\nwait 1\n`), `${device}: the menu's highlight`);
+  await hands.tap(await spot(page, 'pad', 'up'));
+  await hands.tap(await spot(page, 'enter'));
+
+  await page.evaluate(() => {
+    window.keysSent = [];
+    window.addEventListener('keydown', (e) => window.keysSent.push(e.code + (e.repeat ? '*' : '')));
+  });
+  // The game: the first shape in the well, then left twice, a turn, and the drop held by one
+  // finger while another moves it right.
+  await page.waitForFunction(`(${wellInPage})().join('').includes('#')`, null, { polling: 50 });
+  await hands.tap(await spot(page, 'pad', 'left'));
+  await hands.tap(await spot(page, 'pad', 'left'));
+  await hands.tap(await spot(page, 'turn'));
+  await hands.down(1, await spot(page, 'drop'));
+  await hands.tap(await spot(page, 'pad', 'right'), 2);
+  // Landed: the well's bottom row is reached.
+  await page.waitForFunction(`(${wellInPage})()[18].includes('#')`, null, { polling: 50 });
+  await hands.up(1);
+  const { output } = runSim(`${MENU_WAIT}key Enter\nwait 1.5\nkey Left\nkey Left\nkey Up\nhold LeftShift\n` +
+    'key Right\nwait 1.5\nwell\nrelease LeftShift\n');
+  const bottom = (rows) => rows.slice(13).join('\n');
+  const expected = bottom(output.trim().split('\n'));
+  const shown = bottom(await page.evaluate(`(${wellInPage})()`));
+  const sent = await page.evaluate(() => window.keysSent.join(' '));
+  expect(shown === expected,
+    `${device}: the well's bottom rows are\n${shown}\nnot the runner's\n${expected}\nafter the keys ${sent}`);
+
+  // The end, then the name through the text field that brings up the system keyboard.
+  await hands.tap(await spot(page, 'esc'));
+  await page.evaluate(() => {
+    const context = window.moldrake.source.getContext('2d');
+    const at = (x, y) =>
+      Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)).map((c) => Math.round((c * 63) / 255)).join();
+    window.tableTitleShown = () => at(62, 28) === '31,63,31' && at(63, 29) === '16,0,4';
+  });
+  await page.waitForFunction(() => tableTitleShown(), null, { polling: 50 });
+  await hands.tap(await spot(page, 'keyboard'));
+  await page.waitForFunction(() => document.activeElement && document.activeElement.dataset.touch === 'field');
+  // What a system keyboard gives: text into the field, without key events.
+  await page.keyboard.insertText('touch');
+  await hands.tap(await spot(page, 'enter'));
+  await waitForKeyWait(page); // "press any key" under the table; then the table is saved
+  await hands.tap(await spot(page, 'enter'));
+  await page.waitForFunction(() => window.moldrake.keyWait && tableTitleShown() === false, null, { polling: 50 });
+  const stored = await page.evaluate(() => window.moldrake.readScoreFile());
+  const name = Buffer.from(stored.slice(0, 5).map((b) => b - 128)).toString('latin1');
+  expect(name === 'TOUCH', `${device}: the table's first row is "${name}", not the name typed`);
+  // The table from the menu, as the runner draws the same file (opened anew, as the runner
+  // starts: the screen around the table keeps what the game left).
+  await page.reload();
+  await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
+  await startByTouch(page, hands);
+  await waitForKeyWait(page);
+  for (let i = 0; i < 3; ++i) await hands.tap(await spot(page, 'pad', 'down'));
+  await hands.tap(await spot(page, 'enter'));
+  await expectFrame(page, simFrame(`${MENU_WAIT}key Down\nkey Down\nkey Down\nkey Enter\nwait 2\n`, { scores: stored }),
+    `${device}: the table`, 20000);
+  await page.screenshot({ path: path.join(out, `touch-${device}.png`) });
+  await page.context().close();
+}
+
+const cases = {
+  'play-phone-portrait': (env) => play(env, 'phone-portrait'),
+  'play-phone-landscape': (env) => play(env, 'phone-landscape'),
+  'play-tablet-portrait': (env) => play(env, 'tablet-portrait'),
+  'play-tablet-landscape': (env) => play(env, 'tablet-landscape'),
+
+  // A pad arrow held repeats as a held key, and stops when the finger lifts: the highlight ends
+  // where the runner's does for as many Downs as the page sent.
+  async repeat({ browser, url }) {
+    const page = await openTouchPage(browser, url, 'phone-portrait');
+    const hands = await fingersOn(page);
+    await startByTouch(page, hands);
+    await waitForKeyWait(page);
+    await page.evaluate(() => {
+      window.downs = { first: 0, repeats: 0 };
+      window.addEventListener('keydown', (e) => {
+        if (e.code === 'ArrowDown') window.downs[e.repeat ? 'repeats' : 'first'] += 1;
+      });
+    });
+    await hands.down(1, await spot(page, 'pad', 'down'));
+    await page.waitForFunction(() => window.downs.repeats >= 2);
+    await hands.up(1);
+    const downs = await page.evaluate(() => window.downs);
+    expect(downs.first === 1, `one push sent ${downs.first} first presses`);
+    const keys = 'key Down\n'.repeat(downs.first + downs.repeats);
+    await expectFrame(page, simFrame(`${MENU_WAIT}${keys}wait 1\n`), `the highlight after ${downs.repeats} repeats`);
+    const after = await page.evaluate(() => window.downs.repeats);
+    expect(after === downs.repeats, `the arrow went on repeating after the finger lifted (${after})`);
+    await page.context().close();
+  },
+
+  // No double-tap zoom, scroll, text selection or long-press menu, on the picture or the controls.
+  async gestures({ browser, url }) {
+    const page = await openTouchPage(browser, url, 'phone-portrait');
+    const hands = await fingersOn(page);
+    await startByTouch(page, hands);
+    await waitForKeyWait(page);
+    const picture = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    for (const at of [picture, await spot(page, 'drop'), await spot(page, 'f2'), { x: 195, y: 800 }]) {
+      await hands.tap(at);
+      await hands.tap(at);
+    }
+    // A swipe up across the controls, and one across the picture.
+    for (const [from, to] of [[{ x: 100, y: 800 }, { x: 100, y: 400 }], [picture, { x: picture.x, y: 10 }]]) {
+      await hands.down(1, from);
+      for (let i = 1; i <= 5; ++i) {
+        await hands.move(1, { x: from.x + ((to.x - from.x) * i) / 5, y: from.y + ((to.y - from.y) * i) / 5 });
+      }
+      await hands.up(1);
+    }
+    const seen = await page.evaluate(() => {
+      const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+      document.querySelector('[data-touch="drop"]').dispatchEvent(menu);
+      const onPicture = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+      document.getElementById('screen').dispatchEvent(onPicture);
+      const style = getComputedStyle(document.querySelector('[data-touch="pad"]'));
+      return {
+        scale: window.visualViewport.scale,
+        offset: [window.visualViewport.offsetLeft, window.visualViewport.offsetTop, window.scrollX, window.scrollY],
+        selected: String(window.getSelection()),
+        menuPrevented: menu.defaultPrevented && onPicture.defaultPrevented,
+        touchAction: style.touchAction,
+        userSelect: style.userSelect || style.webkitUserSelect,
+      };
+    });
+    expect(seen.scale === 1, `the page zoomed to ${seen.scale}`);
+    expect(seen.offset.every((v) => v === 0), `the page scrolled: ${seen.offset}`);
+    expect(seen.selected === '', `text was selected: "${seen.selected}"`);
+    expect(seen.menuPrevented, 'a long press would open the browser\'s menu');
+    expect(seen.touchAction === 'none' && seen.userSelect === 'none', JSON.stringify(seen));
+    await page.context().close();
+  },
+
+  // Touch is known by a touch: a phone started by a click or a key shows no controls, nor does a
+  // desktop; the first touch then shows them.
+  async 'decided-by-touch'({ browser, url }) {
+    for (const [device, touch] of [['phone-portrait', true], ['tablet-landscape', false]]) {
+      const page = await openTouchPage(browser, url, device, { touch });
+      await page.waitForFunction(() => window.moldrake.frames > 0);
+      await page.mouse.click(100, 100);
+      await page.waitForFunction(() => window.moldrake.started);
+      await page.keyboard.press('ArrowDown');
+      await waitForKeyWait(page);
+      const hidden = await page.evaluate(() => document.getElementById('touch').hidden &&
+        !document.documentElement.classList.contains('touch'));
+      expect(hidden, `${device}: the controls showed without a touch`);
+      if (touch) {
+        await (await fingersOn(page)).tap({ x: 100, y: 100 });
+        await page.waitForFunction(() => !document.getElementById('touch').hidden);
+      }
+      await page.context().close();
+    }
+  },
+};
+
+// --- the run --------------------------------------------------------------------------------------
+
+const only = process.argv[2];
+if (only !== undefined && !cases[only]) {
+  console.error(`usage: node touch_test.mjs [${Object.keys(cases).join('|')}]`);
+  process.exit(2);
+}
+if (!root || !fs.existsSync(path.join(root, 'moldrake.wasm'))) {
+  console.log('skipped: the browser build is missing (emscripten could not be installed)');
+  process.exit(SKIP);
+}
+if (!findChromium() || !modules || !fs.existsSync(path.join(modules, 'playwright-core'))) {
+  console.log('skipped: Chromium or playwright-core is missing');
+  process.exit(SKIP);
+}
+fs.mkdirSync(out, { recursive: true });
+
+const { serve: serveFolder } = await import(path.join(here, '..', '..', 'scripts', 'serve-web.mjs'));
+let served = null;
+let browser = null;
+after(async () => {
+  if (browser) await browser.close();
+  if (served) served.server.close();
+});
+
+for (const [name, run] of Object.entries(cases)) {
+  if (only !== undefined && name !== only) continue;
+  test(name, async () => {
+    served ||= await serveFolder(root);
+    browser ||= await openBrowser();
+    await run({ browser, url: served.url });
+  });
+}
