@@ -11,13 +11,20 @@ export const SERVICE_WORKER = 'service-worker.js';
 const COMPRESSED = ['.gz', '.br'];
 
 // The page's files, sorted: everything in the folder but the worker and the compressed copies.
-export function pageFiles(folder) {
+export function siteFiles(folder) {
   return fs
     .readdirSync(folder, { withFileTypes: true })
     .filter((entry) => entry.isFile())
     .map((entry) => entry.name)
     .filter((name) => name !== SERVICE_WORKER && !COMPRESSED.includes(path.extname(name)))
     .sort();
+}
+
+// What the worker keeps: the site's files but the icons the page itself does not show (those
+// only the manifest names are the browser's to fetch once, when the game is installed).
+export function keptFiles(folder, names) {
+  const page = fs.readFileSync(path.join(folder, 'index.html'), 'utf8');
+  return names.filter((name) => !name.startsWith('icon-') || page.includes(`"${name}"`));
 }
 
 export function contentHash(folder, names) {
@@ -49,12 +56,12 @@ export function makeSite(template, folder) {
   for (const name of fs.readdirSync(folder)) {
     if (COMPRESSED.includes(path.extname(name))) fs.rmSync(path.join(folder, name));
   }
-  const names = pageFiles(folder);
+  const names = siteFiles(folder);
   const build = contentHash(folder, names);
   const worker = fs
     .readFileSync(template, 'utf8')
     .replace('@BUILD@', build)
-    .replace('@FILES@', JSON.stringify(names));
+    .replace('@FILES@', JSON.stringify(keptFiles(folder, names)));
   fs.writeFileSync(path.join(folder, SERVICE_WORKER), worker);
   for (const name of [...names, SERVICE_WORKER]) compress(path.join(folder, name));
   return { build, names };
