@@ -1,6 +1,10 @@
 // Serves the browser build (build-web/ by default) on 127.0.0.1 and prints its address:
 //   node scripts/serve-web.mjs [FOLDER] [--port N]
+// A file is sent as its .br or .gz copy beside it (made at build time) where the client takes
+// that encoding. No name carries a hash, so every answer is revalidated (no-cache) against the
+// file's ETag; the service worker, the one that keeps a build, is never taken from a cache.
 // The tests use serve() with `hidden`, names answered with 404 (a page with a data file missing).
+import crypto from 'node:crypto';
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -12,7 +16,32 @@ const TYPES = {
   '.mjs': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
+// Best first.
+const ENCODINGS = [
+  { name: 'br', ending: '.br' },
+  { name: 'gzip', ending: '.gz' },
+];
+
+// The encodings the client's Accept-Encoding takes (any q but 0).
+function accepted(header) {
+  const taken = new Set();
+  for (const part of (header || '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    const q = params.map((p) => p.trim()).find((p) => p.startsWith('q='));
+    if (name && !(q && Number(q.slice(2)) === 0)) taken.add(name);
+  }
+  return taken;
+}
+
+function readable(file) {
+  try {
+    return fs.statSync(file).isFile();
+  } catch (e) {
+    return false;
+  }
+}
 
 export function serve(root, { port = 0, hidden = [] } = {}) {
   const server = http.createServer((request, response) => {
@@ -23,13 +52,27 @@ export function serve(root, { port = 0, hidden = [] } = {}) {
       response.writeHead(404).end();
       return;
     }
-    fs.readFile(file, (error, bytes) => {
+    const taken = accepted(request.headers['accept-encoding']);
+    const encoding = ENCODINGS.find((e) => taken.has(e.name) && readable(file + e.ending));
+    const sent = encoding ? file + encoding.ending : file;
+    fs.readFile(sent, (error, bytes) => {
       if (error) {
         response.writeHead(404).end();
         return;
       }
-      const type = TYPES[path.extname(file)] || 'application/octet-stream';
-      response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache' }).end(bytes);
+      const headers = {
+        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+        'Content-Length': bytes.length,
+        'Cache-Control': 'no-cache',
+        ETag: `"${crypto.createHash('sha1').update(bytes).digest('hex')}"`,
+        Vary: 'Accept-Encoding',
+      };
+      if (encoding) headers['Content-Encoding'] = encoding.name;
+      if (request.headers['if-none-match'] === headers.ETag) {
+        response.writeHead(304, { ETag: headers.ETag, 'Cache-Control': 'no-cache' }).end();
+        return;
+      }
+      response.writeHead(200, headers).end(request.method === 'HEAD' ? undefined : bytes);
     });
   });
   return new Promise((resolve) => {

@@ -295,7 +295,8 @@ const cases = {
   async size() {
     let total = 0;
     const sizes = [];
-    for (const name of fs.readdirSync(root).sort()) {
+    // The .gz and .br copies beside each file are the same files, sent instead of them.
+    for (const name of fs.readdirSync(root).filter((n) => !/\.(gz|br)$/.test(n)).sort()) {
       const bytes = zlib.gzipSync(fs.readFileSync(path.join(root, name)), { level: 9 });
       total += bytes.length;
       sizes.push(`${name} ${bytes.length}`);

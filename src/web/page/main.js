@@ -6,10 +6,13 @@ import createMolDrake from './moldrake.js';
 import { createAudio } from './audio.js';
 import { createFiles } from './files.js';
 import { listenToFullScreenButton, toggleFullScreen } from './full-screen.js';
+import { makeRoomForFullScreenButton } from './full-screen-room.js';
 import { listenToKeys } from './keys.js';
+import { keepForOffline } from './offline.js';
 import { createScreen } from './screen.js';
 import { createStart } from './start.js';
 import { listenToTouch } from './touch.js';
+import { listenToStartPage } from './start-page.js';
 import { createWaits } from './wait.js';
 
 const params = new URLSearchParams(location.search);
@@ -87,13 +90,20 @@ listenToKeys({
   onKeyGiven: waits.wake,
   toggleFullScreen: () => toggleFullScreen(stage),
 });
-stage.addEventListener('pointerdown', () => {
+const startWhenReady = () => {
   if (!start.started && page.module !== null) start.start();
-});
-listenToFullScreenButton(element('fullscreen'), stage);
-listenToTouch({ layout: screen.layout, fullScreenButton: element('fullscreen') });
-window.addEventListener('resize', screen.layout);
-document.addEventListener('fullscreenchange', screen.layout);
+};
+stage.addEventListener('pointerdown', startWhenReady);
+listenToStartPage(element('start'), startWhenReady);
+const fullScreenButton = element('fullscreen');
+listenToFullScreenButton(fullScreenButton, stage);
+const layout = () => {
+  makeRoomForFullScreenButton(fullScreenButton, stage);
+  screen.layout();
+};
+window.addEventListener('resize', layout);
+document.addEventListener('fullscreenchange', layout);
+listenToTouch({ layout, fullScreenButton });
 againButton.addEventListener('click', () => {
   againButton.blur();
   run();
@@ -104,5 +114,6 @@ if (params.has('test')) {
   exposeForTests({ page, screen, audio, files, start });
 }
 audio.prepare();
-screen.layout();
+layout();
 run();
+keepForOffline();

@@ -1,5 +1,5 @@
-// "Press a key or click to start": until then the program's clock stands still at its first wait,
-// and the browser allows sound only from the key or click that ends it.
+// The start page, until its Play button, a key or a click: until then the program's clock stands
+// still at its first wait, and the browser allows sound only from the key or click that ends it.
 export function createStart(prompt, beforeStart) {
   let started = false;
   let waiters = [];

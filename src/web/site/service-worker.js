@@ -1,0 +1,48 @@
+// The page kept for play without the network: every file of one build in a cache named by the
+// build's content hash. A new build is a new worker (its hash differs); it takes over at once and
+// drops the old build's cache, so the load after the one that found it runs the new build.
+const BUILD = '@BUILD@';
+const FILES = @FILES@;
+const CACHE = `moldrake-${BUILD}`;
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(
+    caches
+      .open(CACHE)
+      .then((cache) => cache.addAll(FILES.map((name) => new Request(name, { cache: 'reload' }))))
+      .then(() => self.skipWaiting()),
+  );
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(
+    caches
+      .keys()
+      .then((names) =>
+        Promise.all(
+          names
+            .filter((name) => name.startsWith('moldrake-') && name !== CACHE)
+            .map((name) => caches.delete(name)),
+        ),
+      )
+      .then(() => self.clients.claim()),
+  );
+});
+
+// The build's own files from the cache (the page by any query, as `?seed=` or `?test`); anything
+// else from the network.
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET') return;
+  const url = new URL(request.url);
+  const scope = new URL(self.registration.scope);
+  if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return;
+  const name = url.pathname.slice(scope.pathname.length) || 'index.html';
+  if (!FILES.includes(name)) return;
+  event.respondWith(
+    caches
+      .open(CACHE)
+      .then((cache) => cache.match(name))
+      .then((cached) => cached || fetch(request)),
+  );
+});
