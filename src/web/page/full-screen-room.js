@@ -5,6 +5,11 @@
 const GAP = 4; // px between the button and the game
 
 export function makeRoomForFullScreenButton(button, stage) {
+  // On a touch screen the button sits among the controls, which keep clear of the game already.
+  if (document.documentElement.classList.contains('touch')) {
+    stage.style.top = '';
+    return;
+  }
   const width = window.innerWidth;
   const height = window.innerHeight;
   const box = button.getBoundingClientRect();
