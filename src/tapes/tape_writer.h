@@ -28,6 +28,8 @@ class TapeWriter {
   void finish(const tape::TapeEnd& end);
 
   std::uint64_t answers() const { return answers_; }
+  // The answers and the tones played so far, as an end counts them.
+  std::uint64_t tokens() const { return tokens_; }
   std::uint64_t bytesWritten() const { return bytes_; }
   const std::string& error() const { return error_; }
 
