@@ -20,8 +20,8 @@ EM_JS(int, web_tape_to_replay, (), { return Module.page.tapeToReplay() ? 1 : 0; 
 
 namespace {
 
-// The frames shown so far, counted and folded as a replay does, so that the page can be compared with a replay
-// of its tape.
+// The frames shown so far, counted and folded as a replay does, so that the page can be compared
+// with a replay of its tape.
 std::uint64_t framesShown = 0;
 std::uint64_t framesDigest = 14695981039346656037ull;
 
@@ -53,8 +53,8 @@ class PageRecorder : public RecordingDevice {
 int record(WebDevice& device) {
   std::unique_ptr<TapeWriter> writer;
   try {
-    writer = std::make_unique<TapeWriter>(webcontract::kSessionTape,
-                                          RecordingDevice::headerFor(device));
+    writer =
+        std::make_unique<TapeWriter>(webcontract::kSessionTape, RecordingDevice::headerFor(device));
   } catch (const std::exception& e) {
     device.errorLine(std::string("moldrake: ") + e.what());
     return runProgram(device);
@@ -99,7 +99,8 @@ EMSCRIPTEN_KEEPALIVE int moldrake_tape_so_far() {
   std::string bytes;
   if (std::FILE* in = std::fopen(webcontract::kSessionTape, "rb")) {
     char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;) bytes.append(block, got);
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;)
+      bytes.append(block, got);
     std::fclose(in);
   }
   bytes += tape::encodeEnd({tape::TapeEnd::How::Stopped, 0, sessionTape->tokens()});
