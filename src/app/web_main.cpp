@@ -1,6 +1,5 @@
 #include <emscripten.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,20 +93,7 @@ extern "C" {
 // The session's tape with an end after what was played so far, written to kSessionTapeSoFar; 0
 // when there is none.
 EMSCRIPTEN_KEEPALIVE int moldrake_tape_so_far() {
-  if (sessionTape == nullptr || !sessionTape->error().empty()) return 0;
-  sessionTape->flush();
-  std::string bytes;
-  if (std::FILE* in = std::fopen(webcontract::kSessionTape, "rb")) {
-    char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;)
-      bytes.append(block, got);
-    std::fclose(in);
-  }
-  bytes += tape::encodeEnd({tape::TapeEnd::How::Stopped, 0, sessionTape->tokens()});
-  std::FILE* out = std::fopen(webcontract::kSessionTapeSoFar, "wb");
-  if (out == nullptr) return 0;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && written ? 1 : 0;
+  return sessionTape != nullptr && sessionTape->copySoFar(webcontract::kSessionTapeSoFar) ? 1 : 0;
 }
 
 // The frames shown so far (or by the replay that ended), and their digest as 16 hex digits.
@@ -117,7 +103,8 @@ EMSCRIPTEN_KEEPALIVE double moldrake_frames_shown() {
 
 EMSCRIPTEN_KEEPALIVE const char* moldrake_frames_digest() {
   static char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(framesDigest));
+  for (int i = 0; i < 16; ++i) text[i] = "0123456789abcdef"[(framesDigest >> (60 - 4 * i)) & 15];
+  text[16] = '\0';
   return text;
 }
 }
