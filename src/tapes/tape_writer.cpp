@@ -73,3 +73,22 @@ void TapeWriter::finish(const tape::TapeEnd& end) {
   write(tape::encodeEnd(counted));
   finished_ = true;
 }
+
+bool TapeWriter::copySoFar(const std::filesystem::path& copy) {
+  flush();
+  if (!error_.empty()) return false;
+  std::string bytes;
+  if (std::FILE* in = std::fopen(path_.c_str(), "rb")) {
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;) {
+      bytes.append(block, got);
+    }
+    std::fclose(in);
+  }
+  if (bytes.size() != bytes_) return false;
+  bytes += tape::encodeEnd({tape::TapeEnd::How::Stopped, 0, tokens_});
+  std::FILE* out = std::fopen(copy.c_str(), "wb");
+  if (!out) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && written;
+}

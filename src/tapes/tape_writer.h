@@ -27,6 +27,10 @@ class TapeWriter {
   // The last chunks: the answers held and how the run ended. Nothing is written after.
   void finish(const tape::TapeEnd& end);
 
+  // Writes the tape as it stands, with an end that says it was stopped there, to `copy`; the
+  // recording goes on. False when it cannot.
+  bool copySoFar(const std::filesystem::path& copy);
+
   std::uint64_t answers() const { return answers_; }
   std::uint64_t bytesWritten() const { return bytes_; }
   const std::string& error() const { return error_; }

@@ -32,4 +32,15 @@ inline constexpr char kScoresFolder[] = "/save";
 inline constexpr const char* kDataFiles[] = {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT",
                                              "INSTRUCT.PIC"};
 
+// The page's tapes, in the program's memory files: the session being recorded, the same with an
+// end put after what was played so far (for a download while the program runs), and a tape the
+// page gives the program to play back.
+inline constexpr char kSessionTape[] = "/tmp/session.mdr";
+inline constexpr char kSessionTapeSoFar[] = "/tmp/session-so-far.mdr";
+inline constexpr char kReplayTape[] = "/tmp/replay.mdr";
+
+// Why the program's clock stands still: the page is hidden, or it asks whether to leave.
+inline constexpr int kAwayHidden = 1;
+inline constexpr int kAwayAsking = 2;
+
 }  // namespace webcontract

@@ -27,6 +27,7 @@ EM_JS(void, web_error_line, (const char* line), { Module.page.errorLine(UTF8ToSt
 EM_JS(int, web_audio_rate, (), { return Module.page.audioRate(); });
 EM_JS(void, web_audio_wake, (), { Module.page.audioWake(); });
 EM_JS(void, web_waiting_for_key, (int waiting), { Module.page.waitingForKey(waiting !== 0); });
+EM_JS(void, web_playing, (int playing), { Module.page.playing(playing !== 0); });
 // clang-format on
 
 namespace {
@@ -55,9 +56,37 @@ WebDevice::~WebDevice() {
   if (current_ == this) current_ = nullptr;
 }
 
+std::int64_t WebDevice::clockReading() const {
+  // Monotonic from the device's start; it stands still until the player starts, and while away.
+  const auto page = away_ ? awayFrom_ : static_cast<std::int64_t>(web_now_micros());
+  return page - stoppedMicros_;
+}
+
 std::int64_t WebDevice::fineMicros() {
-  // Monotonic from the device's start; it stands still until the player starts.
-  return static_cast<std::int64_t>(web_now_micros()) - stoppedMicros_;
+  return clockReading();
+}
+
+void WebDevice::onAway(int reasons) {
+  const bool away = reasons != 0;
+  if (away == away_) return;
+  const auto page = static_cast<std::int64_t>(web_now_micros());
+  if (away) {
+    awayFrom_ = page;
+  } else if (page > awayFrom_) {
+    stoppedMicros_ += page - awayFrom_;
+  }
+  away_ = away;
+}
+
+void WebDevice::holdWhileAway() {
+  // The page ends the wait when it is back.
+  while (away_) waitMillis(static_cast<double>(kKeyWaitMicros / 1000));
+}
+
+void WebDevice::notePlaying(bool playing) {
+  if (playing == playing_) return;
+  playing_ = playing;
+  web_playing(playing ? 1 : 0);
 }
 
 void WebDevice::holdUntilStarted() {
@@ -145,6 +174,7 @@ void WebDevice::onBlur() {
 
 std::string WebDevice::takeKey() {
   holdUntilStarted();
+  holdWhileAway();
   yieldIfDue();
   keepSilentPace();
   input_ = false;
@@ -153,6 +183,8 @@ std::string WebDevice::takeKey() {
 
 int WebDevice::shiftState() {
   holdUntilStarted();
+  holdWhileAway();
+  notePlaying(true);
   yieldIfDue();
   input_ = false;
   return modifiers_.shiftState();
@@ -167,8 +199,12 @@ void WebDevice::sleepUntil(std::int64_t fineDeadline) {
   if (!graphics_) showText();
   holdUntilStarted();
   const bool forKey = fineDeadline - fineMicros() >= kKeyWaitMicros;
-  if (forKey) web_waiting_for_key(1);
+  if (forKey) {
+    notePlaying(false);
+    web_waiting_for_key(1);
+  }
   while (!input_) {
+    holdWhileAway();
     keepSilentPace();
     const std::int64_t remaining = fineDeadline - fineMicros();
     if (remaining <= 0) break;
@@ -275,6 +311,10 @@ EMSCRIPTEN_KEEPALIVE int moldrake_key(int down, int flags) {
 
 EMSCRIPTEN_KEEPALIVE void moldrake_blur() {
   if (WebDevice* device = WebDevice::current()) device->onBlur();
+}
+
+EMSCRIPTEN_KEEPALIVE void moldrake_away(int reasons) {
+  if (WebDevice* device = WebDevice::current()) device->onAway(reasons);
 }
 
 EMSCRIPTEN_KEEPALIVE const float* moldrake_audio_render(int n) {

@@ -24,6 +24,9 @@
 //
 // The page opens with "Press a key or click to start": until then the program stands at its first
 // wait with its clock stopped, so its start-up tunes are heard once the browser allows sound.
+// The clock stands still in the same way while the page is away (hidden, or asking whether to
+// leave): the program waits at its next call until the page is back, and goes on from the same
+// moment, as if no time had passed.
 class WebDevice : public PosixFileDevice {
  public:
   static constexpr std::int64_t kFrameMicros = 1000000 / 60;
@@ -43,6 +46,7 @@ class WebDevice : public PosixFileDevice {
   void clearShiftState() override;
 
   std::int64_t fineMicros() override;
+  std::optional<std::int64_t> peekFineMicros() const override { return clockReading(); }
   std::int64_t startOfDayMicros() const override { return startOfDayMicros_; }
   void sleepUntil(std::int64_t fineDeadline) override;
 
@@ -62,6 +66,8 @@ class WebDevice : public PosixFileDevice {
   // page losing the keyboard; WebAudio asking for the next samples.
   int onKey(bool down, std::string_view code, std::string_view key, int flags);
   void onBlur();
+  // The page's webcontract kAway bits: any one set stops the clock.
+  void onAway(int reasons);
   // Renders n samples (at most webcontract::kAudioChunkMax) and returns them; quiet() says
   // whether more than silence is to come.
   const float* renderAudio(int n);
@@ -71,7 +77,12 @@ class WebDevice : public PosixFileDevice {
   static WebDevice* current() { return current_; }
 
  private:
+  std::int64_t clockReading() const;
   void holdUntilStarted();
+  void holdWhileAway();
+  // A game is played from its first look at the modifiers (only play reads them) to the next wait
+  // for a key; the page asks before it is left during one.
+  void notePlaying(bool playing);
   // Lets the browser run (its events, its drawing) when the program has not waited for a while.
   void yieldIfDue();
   void waitMillis(double millis);
@@ -82,7 +93,10 @@ class WebDevice : public PosixFileDevice {
   static WebDevice* current_;
 
   bool started_ = false;
-  std::int64_t stoppedMicros_ = 0;  // how long the clock stood still before the start
+  std::int64_t stoppedMicros_ = 0;  // how long the clock stood still, all told
+  bool away_ = false;
+  std::int64_t awayFrom_ = 0;  // the page's clock when it went away
+  bool playing_ = false;
   std::int64_t startOfDayMicros_ = 0;
   std::int64_t lastYield_ = 0;
 

@@ -3,6 +3,7 @@
 // web_device.cpp and web_main.cpp); the page reaches the program through its exported functions.
 // With `?test` in the address the page also exposes itself to the browser tests (test-hooks.js).
 import createMolDrake from './moldrake.js';
+import { listenForAway } from './away.js';
 import { createAudio } from './audio.js';
 import { createFiles } from './files.js';
 import { listenToFullScreenButton, toggleFullScreen } from './full-screen.js';
@@ -13,6 +14,7 @@ import { createScreen } from './screen.js';
 import { createStart } from './start.js';
 import { listenToTouch } from './touch.js';
 import { listenToStartPage } from './start-page.js';
+import { createTapes } from './tape-page.js';
 import { createWaits } from './wait.js';
 
 const params = new URLSearchParams(location.search);
@@ -34,11 +36,19 @@ const audio = createAudio({
   scriptProcessor: params.has('script-processor'),
 });
 const start = createStart(element('start'), audio.start);
+const tapes = createTapes({
+  program: () => page.module,
+  download: element('tape-download'),
+  chooser: element('tape-file'),
+  restart: () => run(),
+  showError: (line) => screen.errorLine(line),
+});
 
 // What the program calls; and what it is now.
 const page = {
   module: null, // the running program's module, null before it runs and after it ended
   keyWait: false, // the program is waiting for a key
+  inPlay: false, // a game is being played
   exitStatus: null,
 
   seed() {
@@ -50,6 +60,11 @@ const page = {
   waitingForKey(waiting) {
     page.keyWait = waiting;
   },
+  playing(playing) {
+    if (page.inPlay && !playing) tapes.gameOver();
+    page.inPlay = playing;
+  },
+  tapeToReplay: tapes.tapeToReplay,
   showGraphics: screen.showGraphics,
   draw: screen.draw,
   showText: screen.showText,
@@ -58,7 +73,9 @@ const page = {
   audioRate: audio.rate,
   audioWake: audio.wake,
   ended(status) {
+    tapes.ended(page.module);
     page.exitStatus = status;
+    page.inPlay = false;
     page.module = null;
     page.keyWait = false;
     endPanel.hidden = false;
@@ -68,6 +85,7 @@ const page = {
 
 function run() {
   page.exitStatus = null;
+  page.inPlay = false;
   screen.clear();
   endPanel.hidden = true;
   createMolDrake({
@@ -77,6 +95,7 @@ function run() {
       (module) => {
         page.module = module;
         files.mount(module);
+        tapes.mount(module);
       },
     ],
     print: (line) => console.log(line),
@@ -104,6 +123,13 @@ const layout = () => {
 window.addEventListener('resize', layout);
 document.addEventListener('fullscreenchange', layout);
 listenToTouch({ layout, fullScreenButton });
+listenForAway({
+  program: () => page.module,
+  audio,
+  start,
+  inPlay: () => page.inPlay,
+  onChange: waits.wake,
+});
 againButton.addEventListener('click', () => {
   againButton.blur();
   run();
@@ -111,9 +137,10 @@ againButton.addEventListener('click', () => {
 
 if (params.has('test')) {
   const { exposeForTests } = await import('./test-hooks.js');
-  exposeForTests({ page, screen, audio, files, start });
+  exposeForTests({ page, screen, audio, files, start, tapes });
 }
 audio.prepare();
 layout();
+await tapes.fromAddress(params.get('tape'));
 run();
 keepForOffline();

@@ -3,12 +3,13 @@
 // `firstFrameAt` (performance.now() of the first frame drawn), `onFrame` (a watcher called after
 // every frame), `errorLines`, `storage`, `source` (the 320x200 canvas the frames are drawn into
 // before scaling), `audio`, startCapture/stopCapture (what the sound graph plays between them),
+// `tapes` (tape-page.js: the session's tape, the frames shown and their digest),
 // and readScoreFile/writeScoreFile (the score file as the program keeps it, and one put there).
 import { SCORES_FOLDER } from './contract.js';
 
 const SCORE_FILE = `${SCORES_FOLDER}/scores.dat`;
 
-export function exposeForTests({ page, screen, audio, files, start }) {
+export function exposeForTests({ page, screen, audio, files, start, tapes }) {
   const hooks = page;
   Object.defineProperties(hooks, {
     started: { get: () => start.started },
@@ -16,6 +17,7 @@ export function exposeForTests({ page, screen, audio, files, start }) {
     storage: { get: () => files.storage },
   });
   hooks.source = screen.source;
+  hooks.tapes = tapes;
   hooks.audio = audio;
   hooks.frames = 0;
   hooks.firstFrameAt = null;

@@ -1,0 +1,330 @@
+// The page's tapes, its hidden tab and its leaving, in Debian's headless Chromium (driven by
+// playwright-core, as web_test.mjs), as node:test cases. One case, or all:
+//   node tapes_test.mjs [CASE]
+// Environment as web_test.mjs's. Every wait is on a state of the page, but for the stretch the
+// hidden case measures over.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import test, { after } from 'node:test';
+import { setTimeout as measureFor } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = process.env.MOLDRAKE_WEB_ROOT;
+const sim = process.env.MOLDRAKE_SIM;
+const dataFolder = process.env.MOLDRAKE_DATA;
+const modules = process.env.MOLDRAKE_WEB_MODULES;
+const out = process.env.MOLDRAKE_WEB_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'moldrake-web-'));
+const SKIP = 77;
+const DATA_FILES = ['BLOCKS.PIC', 'SCREEN.PIC', 'FONT.DAT', 'INSTRUCT.PIC'];
+
+function findChromium() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    for (const dir of (process.env.PATH || '').split(':')) {
+      const candidate = path.join(dir, name);
+      if (dir && fs.existsSync(candidate)) return candidate;
+    }
+  }
+  return null;
+}
+
+// --- the headless runner ------------------------------------------------------------------------
+
+// A fresh folder holding the data files.
+function runFolder() {
+  const dir = fs.mkdtempSync(path.join(out, 'tape-'));
+  for (const name of DATA_FILES) fs.copyFileSync(path.join(dataFolder, name), path.join(dir, name));
+  return dir;
+}
+
+// The runner's replay of a tape: its status and what it printed (state, table, frames).
+function replayInRunner(bytes) {
+  const dir = runFolder();
+  fs.writeFileSync(path.join(dir, 'page.mdr'), Buffer.from(bytes));
+  try {
+    const stdout = execFileSync(sim, ['--replay', 'page.mdr'], { cwd: dir, encoding: 'utf8' });
+    return { status: 0, stdout };
+  } catch (error) {
+    return { status: error.status, stdout: String(error.stdout), stderr: String(error.stderr) };
+  }
+}
+
+const printed = (stdout, name) => (stdout.match(new RegExp(`^${name}: (.*)$`, 'm')) || [])[1];
+
+// --- the page -----------------------------------------------------------------------------------
+
+const testing = (url) => url + (url.includes('?') ? '&' : '?') + 'test';
+
+async function openPage(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  // Every wait is on a state of the page; on a busy machine the page may take long to reach one.
+  context.setDefaultTimeout(90000);
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
+  await page.goto(testing(url));
+  await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
+  return page;
+}
+
+// The well's top rows as the page drew them, a cell '#' when filled; runs in the page.
+function wellPatternInPage() {
+  const data = window.moldrake.source.getContext('2d').getImageData(0, 0, 320, 200).data;
+  let pattern = '';
+  for (let row = 0; row < 18; ++row) {
+    for (let column = 0; column < 12; ++column) {
+      const i = (10 * row * 320 + 50 + 10 * column) * 4;
+      pattern += data[i] || data[i + 1] || data[i + 2] ? '#' : '.';
+    }
+  }
+  return pattern;
+}
+
+// From the start to a game whose first shape has begun to fall.
+async function playGame(page) {
+  await page.waitForFunction(() => window.moldrake.frames > 0);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.moldrake.started && window.moldrake.keyWait);
+  await page.keyboard.press('Enter'); // play game
+  await page.evaluate(`window.wellPattern = ${wellPatternInPage}`);
+  await page.waitForFunction(() => {
+    const now = wellPattern();
+    if (!window.moldrake.inPlay || !now.includes('#')) return false;
+    window.wellFirst ||= now;
+    return now !== window.wellFirst;
+  }, null, { polling: 50 });
+}
+
+// The session's tape as it stands, and the frames the page was given up to it.
+const tapeNow = (page) =>
+  page.evaluate(() => {
+    const bytes = window.moldrake.tapes.bytesNow();
+    return { bytes: bytes && Array.from(bytes), frames: window.moldrake.tapes.frames() };
+  });
+
+// A table of five rows whose scores are all 0, so any game enters it.
+function lowScoreFile() {
+  const record = (text) => {
+    const bytes = Buffer.alloc(20, 0x20);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) + 128;
+    return bytes;
+  };
+  return Buffer.concat(['ann', 'bob', 'cy', 'di', 'ed'].flatMap((n) => [record(n), record('0')]));
+}
+
+// Plays a tape in the page (its bytes given by `give`) to its end; the frames it showed.
+async function playInPage(page, give) {
+  await give();
+  await page.waitForFunction(() => window.moldrake.tapes.replaying && window.moldrake.module !== null);
+  if (!(await page.evaluate(() => window.moldrake.started))) await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.moldrake.exitStatus !== null);
+  return page.evaluate(() => ({
+    status: window.moldrake.exitStatus,
+    frames: window.moldrake.tapes.frames(),
+    errors: window.moldrake.errorLines,
+  }));
+}
+
+// A tape the runner records: the start-up, the menu, a few seconds of play with a move.
+function runnerTape() {
+  const dir = runFolder();
+  fs.writeFileSync(path.join(dir, 'run.sim'), 'wait 8\nkey Enter\nwait 2\nkey Left\nwait 2\n');
+  const stdout = execFileSync(sim, ['--record', 'runner.mdr', 'run.sim'], { cwd: dir, encoding: 'utf8' });
+  const bytes = fs.readFileSync(path.join(dir, 'runner.mdr'));
+  const replayed = replayInRunner(bytes);
+  assert.equal(replayed.status, 0, `the runner's replay of its own tape failed: ${replayed.stderr}`);
+  return { file: path.join(dir, 'runner.mdr'), bytes, replayed, stdout };
+}
+
+const hiddenNow = (page) => page.evaluate(() => document.hidden);
+
+// Headless Chromium keeps every tab visible (a tab brought in front of it, a minimised window,
+// do not hide it): the page is told it is hidden as the browser tells it, by the document's
+// visibility and its visibilitychange event.
+const setHidden = (page, hidden) =>
+  page.evaluate((hide) => {
+    for (const [name, value] of [['hidden', hide], ['visibilityState', hide ? 'hidden' : 'visible']]) {
+      Object.defineProperty(document, name, { configurable: true, get: () => value });
+    }
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+
+// --- the cases ----------------------------------------------------------------------------------
+
+const cases = {
+  // Hidden for a measured stretch, the game stands still: no frame, the shape
+  // where it was, the sound's clock stopped. In front again, play goes on, and the session's tape
+  // replays in the runner to the frames the page was given.
+  async hidden({ browser, url }) {
+    const page = await openPage(browser, url);
+    await playGame(page);
+    await setHidden(page, true);
+    // The sound's clock stands once the context is suspended (it is asked to as the page hides).
+    await page.waitForFunction(() => window.moldrake.audio.context.state !== 'running');
+    const before = await page.evaluate(() => ({
+      frames: window.moldrake.frames,
+      well: wellPattern(),
+      sound: window.moldrake.audio.context.currentTime,
+    }));
+    await measureFor(3000);
+    const hidden = await page.evaluate(() => ({
+      frames: window.moldrake.frames,
+      well: wellPattern(),
+      sound: window.moldrake.audio.context.currentTime,
+    }));
+    assert.ok(await hiddenNow(page), 'the page was not hidden all the while');
+    assert.equal(hidden.frames, before.frames, 'frames were drawn while the page was hidden');
+    assert.equal(hidden.well, before.well, 'the shape moved while the page was hidden');
+    assert.equal(hidden.sound, before.sound, 'the sound went on while the page was hidden');
+    await setHidden(page, false);
+    await page.waitForFunction((well) => !document.hidden && wellPattern() !== well, before.well,
+      { polling: 50 });
+    const tape = await tapeNow(page);
+    const replayed = replayInRunner(tape.bytes);
+    assert.equal(replayed.status, 0, `the runner's replay failed: ${replayed.stderr}`);
+    assert.equal(Number(printed(replayed.stdout, 'frames')), tape.frames.frames,
+      'the runner replayed another number of frames than the page was given');
+    assert.equal(printed(replayed.stdout, 'frames digest'), tape.frames.digest,
+      'the runner replayed other frames than the page was given');
+  },
+
+  // During a game the page asks before it is left; staying, the game goes on. At the menu it
+  // does not ask.
+  async leaving({ browser, url }) {
+    const page = await openPage(browser, url);
+    const dialogs = [];
+    page.on('dialog', (dialog) => {
+      dialogs.push(dialog.type());
+      dialog.dismiss();
+    });
+    await playGame(page);
+    await page.close({ runBeforeUnload: true });
+    await page.waitForFunction(() => true); // the page is still there
+    assert.deepEqual(dialogs, ['beforeunload'], 'the page did not ask before it was left');
+    const well = await page.evaluate(() => wellPattern());
+    await page.waitForFunction((w) => wellPattern() !== w, well, { polling: 50 });
+    const tape = await tapeNow(page);
+    const replayed = replayInRunner(tape.bytes);
+    assert.equal(printed(replayed.stdout, 'frames digest'), tape.frames.digest,
+      'the tape of a game that was asked about does not replay to its frames');
+
+    const menu = await openPage(browser, url);
+    const asked = [];
+    menu.on('dialog', (dialog) => {
+      asked.push(dialog.type());
+      dialog.accept();
+    });
+    await menu.waitForFunction(() => window.moldrake.frames > 0);
+    await menu.keyboard.press('Enter');
+    await menu.waitForFunction(() => window.moldrake.keyWait);
+    await menu.close({ runBeforeUnload: true });
+    await new Promise((resolve) => (menu.isClosed() ? resolve() : menu.on('close', resolve)));
+    assert.deepEqual(asked, [], 'the page asked before it was left at the menu');
+  },
+
+  // A game played to the table: "Download the tape" gives a tape the runner replays to the same
+  // table.
+  async download({ browser, url }) {
+    const page = await openPage(browser, url);
+    await page.evaluate((bytes) => window.moldrake.writeScoreFile(bytes), Array.from(lowScoreFile()));
+    await page.reload();
+    await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
+    assert.ok(await page.isHidden('#tape-download'), 'a tape is offered before a game');
+    await playGame(page);
+    // A shape dropped fast to the bottom of the well scores, so the game enters the table.
+    await page.keyboard.down('Shift');
+    await page.waitForFunction(() => {
+      const data = window.moldrake.source.getContext('2d').getImageData(50, 180, 120, 1).data;
+      return data.some((v, i) => i % 4 !== 3 && v !== 0);
+    }, null, { polling: 50 });
+    await page.keyboard.up('Shift');
+    await page.keyboard.press('Escape'); // the game ends
+    // The table's title (its outline, the panel inside) shows once the name's entry has begun.
+    await page.waitForFunction(() => {
+      const context = window.moldrake.source.getContext('2d');
+      const at = (x, y) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3))
+        .map((c) => Math.round((c * 63) / 255)).join();
+      return at(62, 28) === '31,63,31' && at(63, 29) === '16,0,4';
+    }, null, { polling: 50 });
+    await page.keyboard.type('tapes');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.moldrake.keyWait); // "press any key" under the table
+    await page.keyboard.press('Space'); // the table is saved; the menu
+    await page.waitForFunction(() => window.moldrake.keyWait && !window.moldrake.inPlay);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#tape-download')]);
+    const file = path.join(out, `page-${process.pid}.mdr`);
+    await download.saveAs(file);
+    const stored = await page.evaluate(() => window.moldrake.readScoreFile());
+    assert.equal(Buffer.from(stored.slice(0, 5).map((b) => b - 128)).toString('latin1'), 'TAPES');
+    const replayed = replayInRunner(fs.readFileSync(file));
+    assert.equal(replayed.status, 0, `the runner's replay failed: ${replayed.stderr}`);
+    const table = replayed.stdout.split('\n').filter((line) => /TAPES/.test(line));
+    assert.ok(table.length > 0, `the runner's replay has not the table:\n${replayed.stdout}`);
+  },
+
+  // A tape the runner recorded, chosen with the file button, plays in the page to its end: the
+  // same frames as the runner's replay.
+  async 'runner-tape'({ browser, url }) {
+    const tape = runnerTape();
+    const page = await openPage(browser, url);
+    const shown = await playInPage(page, () => page.setInputFiles('#tape-file', tape.file));
+    assert.deepEqual(shown.errors, []);
+    assert.equal(shown.status, 0);
+    assert.equal(shown.frames.frames, Number(printed(tape.replayed.stdout, 'frames')));
+    assert.equal(shown.frames.digest, printed(tape.replayed.stdout, 'frames digest'),
+      'the page played other frames than the runner');
+  },
+
+  // `?tape=URL` plays the tape it names; Esc leaves it before its end.
+  async 'tape-address'({ browser, url }) {
+    const tape = runnerTape();
+    const address = `data:application/octet-stream;base64,${tape.bytes.toString('base64')}`;
+    const page = await openPage(browser, `${url}?tape=${encodeURIComponent(address)}`);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.moldrake.tapes.replaying && window.moldrake.frames > 30);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.moldrake.exitStatus !== null);
+    const shown = await page.evaluate(() => window.moldrake.tapes.frames());
+    assert.ok(shown.frames > 0 && shown.frames < Number(printed(tape.replayed.stdout, 'frames')),
+      `Esc did not leave the replay before its end (${shown.frames} frames)`);
+  },
+};
+
+// --- the run ------------------------------------------------------------------------------------
+
+const only = process.argv[2];
+if (only !== undefined && !cases[only]) {
+  console.error(`usage: node tapes_test.mjs [${Object.keys(cases).join('|')}]`);
+  process.exit(2);
+}
+if (!root || !fs.existsSync(path.join(root, 'moldrake.wasm'))) {
+  console.log('skipped: the browser build is missing (emscripten could not be installed)');
+  process.exit(SKIP);
+}
+if (!findChromium() || !modules || !fs.existsSync(path.join(modules, 'playwright-core'))) {
+  console.log('skipped: Chromium or playwright-core is missing');
+  process.exit(SKIP);
+}
+fs.mkdirSync(out, { recursive: true });
+
+const { serve: serveFolder } = await import(path.join(here, '..', '..', 'scripts', 'serve-web.mjs'));
+let served = null;
+let browser = null;
+after(async () => {
+  if (browser) await browser.close();
+  if (served) served.server.close();
+});
+
+for (const [name, run] of Object.entries(cases)) {
+  if (only !== undefined && name !== only) continue;
+  test(name, async () => {
+    served ||= await serveFolder(root);
+    if (!browser) {
+      const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
+      browser = await chromium.launch({ executablePath: findChromium(), args: ['--mute-audio'] });
+    }
+    await run({ browser, url: served.url });
+  });
+}
