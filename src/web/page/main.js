@@ -7,8 +7,10 @@ import { createAudio } from './audio.js';
 import { createFiles } from './files.js';
 import { listenToFullScreenButton, toggleFullScreen } from './full-screen.js';
 import { listenToKeys } from './keys.js';
+import { createScoreStore } from './scores.js';
 import { createScreen } from './screen.js';
 import { createStart } from './start.js';
+import { createStorageNotice } from './storage-notice.js';
 import { createWaits } from './wait.js';
 
 const params = new URLSearchParams(location.search);
@@ -24,6 +26,8 @@ const screen = createScreen({
   text: element('text'),
   errors: element('errors'),
 });
+const notice = createStorageNotice(element('storage-notice'));
+const scores = createScoreStore({ onProblem: notice.show, onStored: notice.hide });
 const waits = createWaits();
 const audio = createAudio({
   program: () => page.module,
@@ -50,7 +54,7 @@ const page = {
   draw: screen.draw,
   showText: screen.showText,
   errorLine: screen.errorLine,
-  syncFiles: files.sync,
+  scores,
   audioRate: audio.rate,
   audioWake: audio.wake,
   ended(status) {
@@ -99,7 +103,7 @@ againButton.addEventListener('click', () => {
 
 if (params.has('test')) {
   const { exposeForTests } = await import('./test-hooks.js');
-  exposeForTests({ page, screen, audio, files, start });
+  exposeForTests({ page, screen, audio, start, scores, notice });
 }
 audio.prepare();
 screen.layout();
