@@ -117,19 +117,29 @@ async function playToNameEntry(page) {
   await page.waitForFunction(() => tableTitleShown(), null, { polling: 50 });
 }
 
-// The name typed, the table saved, and the menu back.
-async function saveName(page, name) {
+// The name typed, up to "press any key" (the save comes after it).
+async function typeName(page, name) {
   await page.keyboard.type(name);
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.moldrake.keyWait); // "press any key"
+  await page.waitForFunction(() => window.moldrake.keyWait);
+}
+
+// The key that saves the table, and the menu back.
+async function leaveTable(page) {
   await page.keyboard.press('Space');
   await page.waitForFunction(() => window.moldrake.keyWait && !tableTitleShown(), null, { polling: 50 });
+}
+
+async function saveName(page, name) {
+  await typeName(page, name);
+  await leaveTable(page);
 }
 
 const stored = (page) => page.evaluate(() => window.moldrake.readScoreFile());
 
 // Two tabs, both open and in the menu before either plays, take these steps in turn: `play` to
-// the name entry, `save` the name. Every score is kept, as a fresh tab reads the table.
+// the name entry, `save` the name, `type` it, or `leave` the table of both tabs at once (both
+// saves at the same moment). Every score is kept, as a fresh tab reads the table.
 async function twoTabs({ browser, url }, steps) {
   const context = await newContext(browser);
   const first = await openPage(context, url);
@@ -141,6 +151,8 @@ async function twoTabs({ browser, url }, steps) {
   const names = { A: 'ALPHA', B: 'BRAVO' };
   for (const [tab, step] of steps) {
     if (step === 'play') await playToNameEntry(tabs[tab]);
+    else if (step === 'type') await typeName(tabs[tab], names[tab]);
+    else if (step === 'leave') await Promise.all(Object.values(tabs).map(leaveTable));
     else await saveName(tabs[tab], names[tab]);
   }
   const fresh = await openPage(context, url);
@@ -192,6 +204,8 @@ const cases = {
     twoTabs(env, [['A', 'play'], ['B', 'play'], ['A', 'save'], ['B', 'save']]),
   'two-tabs-entering-b-saves-first': (env) =>
     twoTabs(env, [['A', 'play'], ['B', 'play'], ['B', 'save'], ['A', 'save']]),
+  'two-tabs-saving-at-once': (env) =>
+    twoTabs(env, [['A', 'play'], ['B', 'play'], ['A', 'type'], ['B', 'type'], ['', 'leave']]),
 
   // No IndexedDB to be had (as in some private windows).
   'storage-unavailable': (env) =>
@@ -219,8 +233,11 @@ const cases = {
     await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
     await toMenu(page);
     const cdp = await context.newCDPSession(page);
-    await cdp.send('Storage.clearDataForOrigin', { origin: new URL(url).origin, storageTypes: 'all' });
-    assert.equal(await stored(page), null, 'the site data was not cleared');
+    const origin = new URL(url).origin;
+    await cdp.send('Storage.clearDataForOrigin', { origin, storageTypes: 'all' });
+    // Looked at from outside the page, so that the page's own connection is the game's to find closed.
+    const { databaseNames } = await cdp.send('IndexedDB.requestDatabaseNames', { securityOrigin: origin });
+    assert.deepEqual(databaseNames, [], 'the site data was not cleared');
     await playToNameEntry(page);
     await saveName(page, 'AFTER');
     await page.reload();
