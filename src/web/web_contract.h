@@ -26,7 +26,8 @@ inline constexpr int kAudioChunkMax = 4096;
 inline constexpr int kFrameWidth = 320;
 inline constexpr int kFrameHeight = 200;
 
-// Where the page puts the data files it fetched, and where it mounts the browser's storage.
+// Where the page puts the data files it fetched, and the folder the score file's record is kept
+// under in the browser's storage (its database's name).
 inline constexpr char kDataFolder[] = "/data";
 inline constexpr char kScoresFolder[] = "/save";
 inline constexpr const char* kDataFiles[] = {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT",

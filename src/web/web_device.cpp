@@ -19,7 +19,12 @@ EM_JS(double, web_time_of_day_micros, (), {
 });
 EM_ASYNC_JS(void, web_wait, (double millis), { await Module.page.wait(millis); });
 EM_ASYNC_JS(void, web_wait_for_start, (), { await Module.page.waitForStart(); });
-EM_ASYNC_JS(int, web_sync_files, (), { return await Module.page.syncFiles(Module); });
+EM_ASYNC_JS(int, web_scores_begin, (), { return await Module.page.scores.begin(); });
+EM_JS(void, web_scores_copy, (char* to), { Module.page.scores.copyRead(HEAPU8, to); });
+EM_ASYNC_JS(void, web_scores_finish, (const char* bytes, int size), {
+  await Module.page.scores.finish(HEAPU8.slice(bytes, bytes + size));
+});
+EM_JS(void, web_scores_abandon, (), { Module.page.scores.abandon(); });
 EM_JS(void, web_show_graphics, (int on), { Module.page.showGraphics(on !== 0); });
 EM_JS(void, web_draw, (const void* pixels), { Module.page.draw(HEAPU8, pixels); });
 EM_JS(void, web_show_text, (const char* text), { Module.page.showText(UTF8ToString(text)); });
@@ -283,10 +288,24 @@ void WebDevice::errorLine(std::string_view line) {
 }
 
 FileAnswer WebDevice::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) {
-  FileAnswer answer = files_.updateScoreFile(name, update);
-  // The browser's storage is written back at once, so the table outlives a reload or a closed
-  // tab; a storage that refuses (a private window) leaves the table for this visit only.
-  if (answer.ok()) web_sync_files();
+  // One step with the program suspended: the record read from the browser's storage as it is now
+  // (another tab may have saved since), the update, and the write awaited until it is stored,
+  // under a lock that every tab takes. Where the storage fails, the page answers from the visit's
+  // own copy and says so beside the picture: the table lasts the visit and the game goes on.
+  struct Step {
+    bool finished = false;
+    ~Step() {
+      if (!finished) web_scores_abandon();
+    }
+  } step;
+  std::string now(static_cast<std::size_t>(web_scores_begin()), '\0');
+  if (!now.empty()) web_scores_copy(now.data());
+  const std::string head = update(now);
+  const std::string whole = head + now.substr(std::min(head.size(), now.size()));
+  step.finished = true;
+  web_scores_finish(whole.data(), static_cast<int>(whole.size()));
+  FileAnswer answer;
+  answer.name = std::string(name);
   return answer;
 }
 

@@ -20,7 +20,7 @@
 // screen at 4:3, the page's text block the 80x25 text screen; keys come from the page's key
 // events, the fine clock from performance.now(), the sound from the same voice as on the desktop,
 // rendered for WebAudio. The data files live in the page's memory (fetched beside the page), the
-// score file in the browser's storage (IndexedDB), written back after every replacement.
+// score file in the browser's storage (IndexedDB), read and written there by every update.
 //
 // The page opens with "Press a key or click to start": until then the program stands at its first
 // wait with its clock stopped, so its start-up tunes are heard once the browser allows sound.

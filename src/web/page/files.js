@@ -1,7 +1,6 @@
-// The files: the data files are fetched beside the page (one that is not there is left out, and
-// the program's start-up names what is missing); the score file lives in the browser's storage
-// (IndexedDB), or for this visit only where the browser refuses it.
-import { DATA_FILES, DATA_FOLDER, SCORES_FOLDER } from './contract.js';
+// The data files, fetched beside the page (one that is not there is left out, and the program's
+// start-up names what is missing). The score file is not among them: scores.js keeps it.
+import { DATA_FILES, DATA_FOLDER } from './contract.js';
 
 export function createFiles() {
   const dataFiles = Promise.all(
@@ -15,9 +14,7 @@ export function createFiles() {
     ),
   );
 
-  const files = {
-    storage: 'indexeddb', // or 'memory' when the browser's storage refused
-
+  return {
     // Before the program's main: its files in place, its run waiting until they are.
     mount(module) {
       const FS = module.FS;
@@ -27,28 +24,8 @@ export function createFiles() {
         for (const file of fetched) {
           if (file.bytes) FS.writeFile(`${DATA_FOLDER}/${file.name}`, new Uint8Array(file.bytes));
         }
-        FS.mkdir(SCORES_FOLDER);
-        try {
-          FS.mount(FS.filesystems.IDBFS, {}, SCORES_FOLDER);
-        } catch (e) {
-          files.storage = 'memory';
-        }
-        FS.syncfs(true, (error) => {
-          if (error) files.storage = 'memory';
-          module.removeRunDependency('moldrake-files');
-        });
+        module.removeRunDependency('moldrake-files');
       });
     },
-
-    // The score file written back to the browser's storage; 0 when it was, or there is none.
-    sync: (module) =>
-      new Promise((resolve) => {
-        if (files.storage !== 'indexeddb') return resolve(0);
-        module.FS.syncfs(false, (error) => {
-          if (error) console.error('moldrake: the browser kept no copy of scores.dat', error);
-          resolve(error ? 1 : 0);
-        });
-      }),
   };
-  return files;
 }

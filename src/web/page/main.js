@@ -15,6 +15,8 @@ import { createStart } from './start.js';
 import { listenToTouch } from './touch.js';
 import { listenToStartPage } from './start-page.js';
 import { createTapes } from './tape-page.js';
+import { createScoreStore } from './scores.js';
+import { createStorageNotice } from './storage-notice.js';
 import { createWaits } from './wait.js';
 
 const params = new URLSearchParams(location.search);
@@ -30,6 +32,8 @@ const screen = createScreen({
   text: element('text'),
   errors: element('errors'),
 });
+const notice = createStorageNotice(element('storage-notice'));
+const scores = createScoreStore({ onProblem: notice.show, onStored: notice.hide });
 const waits = createWaits();
 const audio = createAudio({
   program: () => page.module,
@@ -69,7 +73,7 @@ const page = {
   draw: screen.draw,
   showText: screen.showText,
   errorLine: screen.errorLine,
-  syncFiles: files.sync,
+  scores,
   audioRate: audio.rate,
   audioWake: audio.wake,
   ended(status) {
@@ -137,7 +141,7 @@ againButton.addEventListener('click', () => {
 
 if (params.has('test')) {
   const { exposeForTests } = await import('./test-hooks.js');
-  exposeForTests({ page, screen, audio, files, start, tapes });
+  exposeForTests({ page, screen, audio, start, scores, notice, tapes });
 }
 audio.prepare();
 layout();

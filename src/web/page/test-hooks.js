@@ -1,20 +1,19 @@
 // What the browser tests see of the page, as `window.moldrake`; loaded only with `?test` in the
 // address. It is the page object the program calls, with these besides: `started`, `frames`,
 // `firstFrameAt` (performance.now() of the first frame drawn), `onFrame` (a watcher called after
-// every frame), `errorLines`, `storage`, `source` (the 320x200 canvas the frames are drawn into
-// before scaling), `audio`, startCapture/stopCapture (what the sound graph plays between them),
-// `tapes` (tape-page.js: the session's tape, the frames shown and their digest),
-// and readScoreFile/writeScoreFile (the score file as the program keeps it, and one put there).
-import { SCORES_FOLDER } from './contract.js';
-
-const SCORE_FILE = `${SCORES_FOLDER}/scores.dat`;
-
-export function exposeForTests({ page, screen, audio, files, start, tapes }) {
+// every frame), `errorLines`, `source` (the 320x200 canvas the frames are drawn into before
+// scaling), `audio`, startCapture/stopCapture (what the sound graph plays between them),
+// readScoreFile/writeScoreFile (the score file as the browser's storage holds it, null when it
+// holds none, and one put there, or for the visit where the storage fails), `storageNotice` (the notice's text, null when none is shown)
+// `persistAsked` (the page asked for persistent storage), and `tapes` (tape-page.js: the
+// session's tape, the frames shown and their digest).
+export function exposeForTests({ page, screen, audio, start, scores, notice, tapes }) {
   const hooks = page;
   Object.defineProperties(hooks, {
     started: { get: () => start.started },
     errorLines: { get: () => screen.errorLines },
-    storage: { get: () => files.storage },
+    storageNotice: { get: () => notice.text },
+    persistAsked: { get: () => scores.persistAsked },
   });
   hooks.source = screen.source;
   hooks.tapes = tapes;
@@ -49,18 +48,11 @@ export function exposeForTests({ page, screen, audio, files, start, tapes }) {
       }
     });
 
-  hooks.readScoreFile = () => {
-    try {
-      return Array.from(page.module.FS.readFile(SCORE_FILE));
-    } catch (e) {
-      return null;
-    }
+  hooks.readScoreFile = async () => {
+    const bytes = await scores.readStored();
+    return bytes.length ? Array.from(bytes) : null;
   };
-  hooks.writeScoreFile = (bytes) =>
-    new Promise((resolve) => {
-      page.module.FS.writeFile(SCORE_FILE, new Uint8Array(bytes));
-      page.module.FS.syncfs(false, () => resolve());
-    });
+  hooks.writeScoreFile = (bytes) => scores.put(new Uint8Array(bytes));
 
   window.moldrake = hooks;
 }
