@@ -290,6 +290,17 @@ const cases = {
     assert.ok(shown.frames > 0 && shown.frames < Number(printed(tape.replayed.stdout, 'frames')),
       `Esc did not leave the replay before its end (${shown.frames} frames)`);
   },
+
+  // The start page's link to a recorded game plays the tape shipped with the page.
+  async 'linked-tape'({ browser, url }) {
+    const page = await openPage(browser, url);
+    const link = await page.getAttribute('#tapes-link', 'href');
+    await page.goto(testing(new URL(link, url).href));
+    await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.moldrake.tapes.replaying && window.moldrake.frames > 30);
+    assert.deepEqual(await page.evaluate(() => window.moldrake.errorLines), []);
+  },
 };
 
 // --- the run ------------------------------------------------------------------------------------
