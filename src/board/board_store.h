@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "verify/tape_verdict.h"
+
+namespace board {
+
+// A run as the board lists it.
+struct ListedRun {
+  verify::Run run;
+  std::string digest;            // the tape it came from
+  std::int64_t submittedAt = 0;  // Unix seconds, when the tape was first stored
+};
+
+struct BoardQuery {
+  enum class Kind { All, Daily };
+  Kind kind = Kind::All;
+  std::string date;  // "YYYY-MM-DD", for Daily
+  int limit = 10;    // 1 to 100
+};
+
+// The database went away or refused: the request is answered 503, nothing is half stored.
+class StoreUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Where the board and the tapes are kept. Safe to call from many threads at once.
+class BoardStore {
+ public:
+  virtual ~BoardStore() = default;
+  // Stores the tape and its runs in one transaction. Returns false, storing nothing, when a tape
+  // of that digest is stored already (by this process or any other on the same database).
+  virtual bool storeTape(const std::string& digest, std::string_view tape,
+                         const std::vector<verify::Run>& runs, std::int64_t submittedAt) = 0;
+  // The runs of a stored tape, in the order they were played.
+  virtual std::vector<verify::Run> runsOfTape(const std::string& digest) = 0;
+  // All: the best runs, best score first, ties in the order they were stored. Daily: the runs of
+  // that date, the best per name, in the same order.
+  virtual std::vector<ListedRun> board(const BoardQuery& query) = 0;
+  virtual std::optional<std::string> tape(const std::string& digest) = 0;
+};
+
+// "sqlite:PATH" (created on first use) or "postgresql://..." (also "postgres://"); the schema's
+// migrations are applied before it returns. Throws std::invalid_argument for any other URL.
+std::unique_ptr<BoardStore> openStore(const std::string& url);
+
+}  // namespace board

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/file_places.h"
+
+namespace verify {
+
+// One game on a tape that ended in a name entry: what a board lists. Every field comes from the
+// replay, none from what the tape claims.
+struct Run {
+  std::string name;  // as typed in the entry ("NO NAME" when the entry was left empty)
+  int score = 0;
+  int level = 0;             // the level when the game ended
+  int rows = 0;              // rows cleared in the whole game
+  std::uint64_t gameMicros = 0;  // game time from the game's start to its end
+  std::uint64_t seed = 0;        // the tape's seed
+  std::optional<std::string> dailyDate;  // "YYYY-MM-DD" when the seed is that day's seed
+};
+
+// What a replay is allowed to spend on one tape, so that a hostile tape cannot hold a worker.
+struct Limits {
+  std::uint64_t maxGameMicros = std::uint64_t{4} * 3600 * 1000000;  // four hours of game time
+  std::uint64_t maxAnswers = std::uint64_t{200} * 1000 * 1000;
+};
+
+struct Verdict {
+  bool accepted = false;  // the replay ran the whole tape and found at least one run
+  std::string message;    // when refused: the replay's own line ("moldrake: ..."), else ""
+  std::vector<Run> runs;  // in the order they were played
+  std::string digest;     // SHA-256 of the tape's bytes, 64 lowercase hex digits
+  std::string version;    // the program version the tape names
+};
+
+// Replays `tape` headless against the data files at `places` and this program's version and
+// collects the runs it reaches. Never throws for any input bytes.
+Verdict verifyTape(std::string_view tape, const FilePlaces& places, const Limits& limits = {});
+
+// The SHA-256 of `bytes` as 64 lowercase hex digits.
+std::string tapeDigest(std::string_view bytes);
+
+// The verdict as one JSON object: {"accepted", "message", "digest", "version", "runs": [{"name",
+// "score", "level", "rows", "gameSeconds", "seed" (16 hex digits), "daily" (date or null)}]}.
+std::string verdictJson(const Verdict& verdict);
+
+}  // namespace verify
