@@ -23,7 +23,7 @@ play:
 # The game and the runner, their data, desktop entry, icons and man pages under $(DESTDIR)$(PREFIX).
 .PHONY: install deb
 install:
-	@sh scripts/ensure-packages.sh game
+	@sh scripts/ensure-packages.sh install
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMOLDRAKE_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target moldrake moldrake-sim
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"

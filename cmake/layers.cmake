@@ -70,6 +70,15 @@ function(moldrake_layer name)
   endforeach()
 endfunction()
 
+set(MOLDRAKE_NATIVE ON)
+if(EMSCRIPTEN)
+  set(MOLDRAKE_NATIVE OFF)
+endif()
+set(MOLDRAKE_NATIVE_BOARD OFF)
+if(MOLDRAKE_BOARD AND MOLDRAKE_NATIVE)
+  set(MOLDRAKE_NATIVE_BOARD ON)
+endif()
+
 set(MOLDRAKE_NATIVE_SDL OFF)
 if(MOLDRAKE_SDL AND NOT EMSCRIPTEN AND NOT MOLDRAKE_FUZZ)
   set(MOLDRAKE_NATIVE_SDL ON)
@@ -93,6 +102,10 @@ moldrake_layer(menu     BELOW panel)
 moldrake_layer(shell    BELOW play scores menu)
 # The programs: the command line and the mains, on the game, a device and the tapes.
 moldrake_layer(app      BELOW shell tapes files MAINS_ON sdl web)
+# The board's side, native only: the verifier replays a tape headless and names the runs it
+# reaches (the runner's --verify and the server share it); the board server stands on it.
+moldrake_layer(verify   BELOW shell tapes headless ONLY_IF MOLDRAKE_NATIVE)
+moldrake_layer(board    BELOW verify ONLY_IF MOLDRAKE_NATIVE_BOARD)
 
 target_include_directories(moldrake_machine PUBLIC ${MOLDRAKE_GENERATED_INCLUDE})
 find_package(Threads REQUIRED)

@@ -3,12 +3,17 @@
 # otherwise it prints the one command to run and fails.
 #
 #   scripts/ensure-packages.sh game   what the game needs: compiler, CMake, SDL2, libpng (make play)
-#   scripts/ensure-packages.sh test   those, and GoogleTest, Google Benchmark, clang with its
+#   scripts/ensure-packages.sh install  those, and what the runner's verifier needs (make install)
+#   scripts/ensure-packages.sh test   those, the board server's, and GoogleTest, Google Benchmark, clang with its
 #                                     fuzzing runtime and clang-format (make test)
 #   scripts/ensure-packages.sh web    emscripten and Node.js (make web)
 #   scripts/ensure-packages.sh webtest  those, npm and Chromium (the browser tests)
 set -eu
 game="cmake make g++ libsdl2-dev libpng-dev"
+# The verifier (moldrake-sim --verify: JSON, SHA-256), then the board server, its databases and
+# the load generator of its tests.
+verifier="nlohmann-json3-dev libssl-dev"
+board="$verifier libcpp-httplib-dev libsqlite3-dev libpqxx-dev libpq-dev postgresql wrk"
 tests="libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev"
 # The install and package tests: validators, the package tools, and a virtual X server with a
 # window manager and the tools that drive it and read its windows.
@@ -23,10 +28,11 @@ node_packages() {
 }
 case ${1:-} in
   game) packages=$game ;;
-  test) packages="$game $tests" ;;
+  install) packages="$game $verifier" ;;
+  test) packages="$game $board $tests" ;;
   web) packages="cmake make emscripten $(node_packages)" ;;
   webtest) packages="cmake make emscripten chromium $(node_packages npm)" ;;
-  *) echo "usage: scripts/ensure-packages.sh game|test|web|webtest" >&2; exit 2 ;;
+  *) echo "usage: scripts/ensure-packages.sh game|install|test|web|webtest" >&2; exit 2 ;;
 esac
 missing=""
 for p in $packages; do
