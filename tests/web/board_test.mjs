@@ -83,7 +83,8 @@ const dailySeed = (date) => 0x4d44415900000000n | BigInt(date.replaceAll('-', ''
 // --- the board ----------------------------------------------------------------------------------
 
 // A board on 127.0.0.1 that answers POST /api/tapes with the next of `answers` (the last one
-// again when they run out), each { status, body, headers }; it keeps what it was sent, and when.
+// again when they run out), each { status, body, headers, held: a promise it waits on first};
+// it keeps what it was sent, and when it answered.
 async function startBoard(answers) {
   const board = { sent: [], answeredAt: [], url: null };
   const cors = {
@@ -97,9 +98,10 @@ async function startBoard(answers) {
     if (request.method !== 'POST' || request.url !== '/api/tapes') return response.writeHead(404, cors).end();
     const chunks = [];
     request.on('data', (chunk) => chunks.push(chunk));
-    request.on('end', () => {
+    request.on('end', async () => {
       board.sent.push(Buffer.concat(chunks));
       const answer = answers[Math.min(board.sent.length, answers.length) - 1];
+      if (answer.held) await answer.held;
       board.answeredAt.push(Date.now());
       response
         .writeHead(answer.status, { ...cors, 'Content-Type': 'application/json', ...answer.headers })
@@ -280,6 +282,34 @@ const cases = {
         injected: window.injected,
       }));
       assert.deepEqual(shown, { elements: 0, injected: undefined }, 'the board\'s text was taken as HTML');
+    } finally {
+      await stopBoard(board);
+    }
+  },
+
+  // An answer that comes once the next game is over is the last game's: the new game's tape is
+  // still sent.
+  async 'late-answer'({ browser, url }) {
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    const board = await startBoard([
+      { status: 201, body: { digest: 'a', runs: [run({ place: 5 })] }, held },
+      { status: 201, body: { digest: 'b', runs: [run({ place: 2 })] } },
+    ]);
+    try {
+      const page = await openPage(browser, `${url}?board=${encodeURIComponent(board.url)}`);
+      await playShortGame(page);
+      await page.click('#board-send');
+      await page.waitForFunction(() => window.boardLines.at(-1) === 'Sending…');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.moldrake.inPlay);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.moldrake.keyWait && !window.moldrake.inPlay);
+      release();
+      await page.waitForFunction(() => !document.getElementById('board-send').disabled);
+      assert.equal(await boardLine(page), null, 'the last game\'s place is shown as this one\'s');
+      assert.deepEqual(await sendAndWait(page), ['Sending…', 'Place 2 on the board.']);
+      assert.equal(board.sent.length, 2, 'the new game\'s tape was not sent');
     } finally {
       await stopBoard(board);
     }
