@@ -7,7 +7,6 @@ import { listenForAway } from './away.js';
 import { createAudio } from './audio.js';
 import { BUILT_IN_BOARD } from './board-config.js';
 import { boardAddress, createBoard } from './board.js';
-import { createDaily } from './daily.js';
 import { createFiles } from './files.js';
 import { listenToFullScreenButton, toggleFullScreen } from './full-screen.js';
 import { makeRoomForFullScreenButton } from './full-screen-room.js';
@@ -43,7 +42,6 @@ const audio = createAudio({
   scriptProcessor: params.has('script-processor'),
 });
 const start = createStart(element('start'), audio.start);
-const daily = createDaily(element('daily'), params.has('daily'));
 const board = createBoard({
   address: boardAddress(params, BUILT_IN_BOARD),
   button: element('board-send'),
@@ -70,7 +68,14 @@ const page = {
     const seed = Number(params.get('seed'));
     return params.has('seed') && Number.isInteger(seed) && seed >= 0 ? seed : -1;
   },
-  dailyDate: daily.date,
+  // `?daily`: the day's game, from the UTC date the program makes the day's seed of.
+  dailyDate() {
+    if (!params.has('daily')) return '';
+    const date = new Date().toISOString().slice(0, 10);
+    element('daily').textContent = `Daily game ${date}`;
+    element('daily').hidden = false;
+    return date;
+  },
   wait: waits.wait,
   waitForStart: start.waitForStart,
   waitingForKey(waiting) {
