@@ -4,7 +4,8 @@
 # to any static host, that folder is the game), with Debian's emscripten (the web preset); the
 # objects are kept in build-emcc/. Installs emscripten first when it is missing (as root).
 # EMCC_BUILD and WEB_OUT name other folders (the tests keep both in their build folder),
-# MOLDRAKE_WERROR=ON makes warnings errors, and WEB_TARGETS (default moldrake-web-site, the
+# MOLDRAKE_WERROR=ON makes warnings errors, MOLDRAKE_WEB_BOARD_URL names the board the page sends
+# tapes to (empty: none), and WEB_TARGETS (default moldrake-web-site, the
 # program and the site made of it) may be "all" to build every layer as well
 # (scripts/check-browser-compile.sh).
 #
@@ -21,6 +22,7 @@ JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 emcc_build=${EMCC_BUILD:-$PWD/build-emcc}
 web_out=${WEB_OUT:-$PWD/build-web}
 cmake --preset web -B "$emcc_build" -DMOLDRAKE_WEB_OUT="$web_out" \
-  -DMOLDRAKE_WERROR="${MOLDRAKE_WERROR:-OFF}" >/dev/null
+  -DMOLDRAKE_WERROR="${MOLDRAKE_WERROR:-OFF}" \
+  ${MOLDRAKE_WEB_BOARD_URL+"-DMOLDRAKE_WEB_BOARD_URL=$MOLDRAKE_WEB_BOARD_URL"} >/dev/null
 cmake --build "$emcc_build" -j "$JOBS" --target "${WEB_TARGETS:-moldrake-web-site}"
 echo "web: $web_out ($(cd "$web_out" && ls | tr '\n' ' '))"

@@ -15,6 +15,12 @@
 
 // clang-format off
 EM_JS(double, web_seed, (), { return Module.page.seed(); });
+EM_JS(int, web_daily_date, (char* to, int size), {
+  const date = Module.page.dailyDate();
+  if (!date) return 0;
+  stringToUTF8(date, to, size);
+  return 1;
+});
 EM_JS(void, web_program_ended, (int status), { Module.page.ended(status); });
 EM_JS(int, web_tape_to_replay, (), { return Module.page.tapeToReplay() ? 1 : 0; });
 // clang-format on
@@ -49,9 +55,29 @@ class PageRecorder : public RecordingDevice {
   }
 };
 
-// The page's seed (a number in its address), which replaces the one the game takes from the
-// clock; none when the address names none.
+// daily seed: replaced by the shared function at merge
+// The day's seed: "MDAY" above the date's digits YYYYMMDD, for a UTC date "YYYY-MM-DD".
+std::optional<std::uint64_t> dailySeed(std::string_view date) {
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
+  std::uint64_t digits = 0;
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    if (i == 4 || i == 7) continue;
+    if (date[i] < '0' || date[i] > '9') return std::nullopt;
+    digits = digits * 10 + static_cast<std::uint64_t>(date[i] - '0');
+  }
+  const std::uint64_t month = digits / 100 % 100, day = digits % 100;
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  return 0x4D44415900000000ull | digits;
+}
+
+// The page's seed: the day's for a daily game (the page gives the UTC date), else a number in its
+// address, which replaces the one the game takes from the clock; none when the address names none.
 std::optional<std::uint64_t> pageSeed() {
+  char date[16] = {};
+  if (web_daily_date(date, sizeof date) != 0) {
+    const std::optional<std::uint64_t> daily = dailySeed(date);
+    if (daily) return daily;
+  }
   const double seed = web_seed();
   return seed >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(seed)) : std::nullopt;
 }

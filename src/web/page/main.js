@@ -5,6 +5,8 @@
 import createMolDrake from './moldrake.js';
 import { listenForAway } from './away.js';
 import { createAudio } from './audio.js';
+import { BUILT_IN_BOARD } from './board-config.js';
+import { boardAddress, createBoard } from './board.js';
 import { createFiles } from './files.js';
 import { listenToFullScreenButton, toggleFullScreen } from './full-screen.js';
 import { makeRoomForFullScreenButton } from './full-screen-room.js';
@@ -40,12 +42,19 @@ const audio = createAudio({
   scriptProcessor: params.has('script-processor'),
 });
 const start = createStart(element('start'), audio.start);
+const board = createBoard({
+  address: boardAddress(params, BUILT_IN_BOARD),
+  button: element('board-send'),
+  status: element('board-status'),
+  tapeBytes: () => tapes.bytesNow(),
+});
 const tapes = createTapes({
   program: () => page.module,
   download: element('tape-download'),
   chooser: element('tape-file'),
   restart: () => run(),
   showError: (line) => screen.errorLine(line),
+  onOffer: board.offer,
 });
 
 // What the program calls; and what it is now.
@@ -59,13 +68,24 @@ const page = {
     const seed = Number(params.get('seed'));
     return params.has('seed') && Number.isInteger(seed) && seed >= 0 ? seed : -1;
   },
+  // `?daily`: the day's game, from the UTC date the program makes the day's seed of.
+  dailyDate() {
+    if (!params.has('daily')) return '';
+    const date = new Date().toISOString().slice(0, 10);
+    element('daily').textContent = `Daily game ${date}`;
+    element('daily').hidden = false;
+    return date;
+  },
   wait: waits.wait,
   waitForStart: start.waitForStart,
   waitingForKey(waiting) {
     page.keyWait = waiting;
   },
   playing(playing) {
-    if (page.inPlay && !playing) tapes.gameOver();
+    if (page.inPlay && !playing) {
+      board.gameOver();
+      tapes.gameOver();
+    }
     page.inPlay = playing;
   },
   tapeToReplay: tapes.tapeToReplay,

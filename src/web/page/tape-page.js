@@ -13,13 +13,18 @@ function textAt(module, pointer) {
   return new TextDecoder().decode(module.HEAPU8.subarray(pointer, end));
 }
 
-// program() is the running program's module, or null; restart() starts a new program; showError(line) puts a line under the screen.
-export function createTapes({ program, download, chooser, restart, showError }) {
+// program() is the running program's module, or null; restart() starts a new program; showError(line) puts a line under the screen;
+// onOffer(shown) hears whenever the tape is offered or taken away.
+export function createTapes({ program, download, chooser, restart, showError, onOffer = () => {} }) {
   let queued = null; // a tape's bytes for the next program to play back
   let replaying = false; // the running program plays a tape back
   let ended = null; // the last program's session tape and frames, once it has ended
   let url = null;
   let fetchError = null; // why the tape `?tape=URL` names could not be fetched
+  const offer = (shown) => {
+    download.hidden = !shown;
+    onOffer(shown);
+  };
 
   const tapes = {
     get replaying() {
@@ -32,7 +37,7 @@ export function createTapes({ program, download, chooser, restart, showError }) 
       ended = null;
       if (replaying) module.FS.writeFile(REPLAY_TAPE, queued);
       queued = null;
-      download.hidden = true;
+      offer(false);
       if (fetchError) showError(fetchError);
       fetchError = null;
     },
@@ -48,7 +53,7 @@ export function createTapes({ program, download, chooser, restart, showError }) 
 
     // A game was played and is over: its tape may be taken.
     gameOver() {
-      if (!replaying) download.hidden = false;
+      if (!replaying) offer(true);
     },
 
     // The program ended (its module is still there): what it recorded is kept.
@@ -63,7 +68,7 @@ export function createTapes({ program, download, chooser, restart, showError }) 
         }
       }
       ended = { bytes, frames };
-      download.hidden = bytes === null;
+      offer(bytes !== null);
     },
 
     // The session's tape as it stands, or null.
