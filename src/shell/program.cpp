@@ -16,6 +16,7 @@
 #include "play/play_loop.h"
 #include "scores/scoreboard.h"
 #include "shell/fatal_screens.h"
+#include "shell/screen_watch.h"
 #include "shell/startup.h"
 
 namespace {
@@ -131,11 +132,13 @@ const char* screenName(ScreenId screen) {
   return entry != nullptr ? entry->name : "unknown";
 }
 
-int runScreens(Game& game) {
+int runScreens(Game& game, ScreenWatch* watch) {
   ScreenId next = ScreenId::Startup;
   for (;;) {
     game.current = next;
     if (next == ScreenId::End) return game.exitStatus;
+    const ScreenId running = next;
+    if (watch != nullptr) watch->screenBegins(running, game);
     try {
       next = runScreen(game, next);
     } catch (const WindowClosed&) {
@@ -146,11 +149,13 @@ int runScreens(Game& game) {
         // No guard catches an error here: the platform's own report.
         game.screen.reportError(std::string("moldrake: fatal error: ") + error.what());
         game.exitStatus = 1;
+        if (watch != nullptr) watch->screenEnded(running, ScreenId::End, game);
         return game.exitStatus;
       }
       game.lastError = error.what();
       next = guarded;
     }
+    if (watch != nullptr) watch->screenEnded(running, next, game);
   }
 }
 

@@ -1,0 +1,36 @@
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "verify/tape_verdict.h"
+
+namespace verify {
+
+namespace {
+
+std::string seedHex(std::uint64_t seed) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(seed));
+  return text;
+}
+
+}  // namespace
+
+std::string verdictJson(const Verdict& verdict) {
+  nlohmann::json runs = nlohmann::json::array();
+  for (const Run& run : verdict.runs) {
+    runs.push_back({{"name", run.name},
+                    {"score", run.score},
+                    {"level", run.level},
+                    {"rows", run.rows},
+                    {"gameSeconds", static_cast<double>(run.gameMicros) / 1e6},
+                    {"seed", seedHex(run.seed)},
+                    {"daily", run.dailyDate ? nlohmann::json(*run.dailyDate) : nullptr}});
+  }
+  const nlohmann::json object = {{"accepted", verdict.accepted}, {"message", verdict.message},
+                                 {"digest", verdict.digest},     {"version", verdict.version},
+                                 {"runs", std::move(runs)}};
+  // A name or a version from a hostile tape may hold bytes that are not UTF-8: shown as U+FFFD.
+  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace verify
