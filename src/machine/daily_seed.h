@@ -7,7 +7,7 @@
 
 // The seed of the day: every player of one UTC date gets the same shapes. It is the text "MDAY"
 // in the top 32 bits and the date as the decimal number YYYYMMDD in the low 32:
-//   seed = 0x4D44415900000000 | YYYYMMDD   (2026-12-26 -> 0x4D44415901352A6A)
+//   seed = 0x4D44415900000000 | YYYYMMDD   (2026-12-26 -> 0x4D4441590135296A)
 // Pure: the date is always an argument, never read here.
 
 struct CalendarDate {
