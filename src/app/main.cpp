@@ -81,8 +81,9 @@ int main(int argc, char** argv) {
         [&seed](const std::string& value) -> std::string {
           // Today is the machine's UTC date: read here, never in the game.
           const std::optional<CalendarDate> date =
-              value.empty() ? std::optional(utcDateAt(static_cast<std::int64_t>(std::time(nullptr))))
-                            : parseDate(value);
+              value.empty()
+                  ? std::optional(utcDateAt(static_cast<std::int64_t>(std::time(nullptr))))
+                  : parseDate(value);
           if (!date) return "--daily takes a date, YYYY-MM-DD";
           seed = dailySeed(*date);
           return "";
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
     return std::cerr << wrongUse(line, "--record and --replay cannot be used together") << '\n', 2;
   }
   if (replayFile && seed) {
-    return std::cerr << wrongUse(line, "--replay takes the tape's own seed, not --daily") << '\n', 2;
+    return std::cerr << wrongUse(line, "--replay takes the tape's own seed, not --daily") << '\n',
+           2;
   }
   SdlDevice device{PosixFiles(findFilePlaces(dataFolder))};
   if (fullScreen) device.startFullScreen(*fullScreen);

@@ -1,7 +1,5 @@
 #include "machine/daily_seed.h"
 
-#include <cstdio>
-
 namespace {
 
 bool isLeapYear(int year) {
@@ -37,9 +35,13 @@ std::optional<CalendarDate> parseDate(std::string_view text) {
 }
 
 std::string dateText(const CalendarDate& date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-  return text;
+  const auto digits = [](int value, int count) {
+    std::string text(static_cast<std::size_t>(count), '0');
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+      text[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    return text;
+  };
+  return digits(date.year, 4) + '-' + digits(date.month, 2) + '-' + digits(date.day, 2);
 }
 
 CalendarDate utcDateAt(std::int64_t secondsSinceEpoch) {

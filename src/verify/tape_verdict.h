@@ -15,10 +15,10 @@ namespace verify {
 struct Run {
   std::string name;  // as typed in the entry ("NO NAME" when the entry was left empty)
   int score = 0;
-  int level = 0;             // the level when the game ended
-  int rows = 0;              // rows cleared in the whole game
-  std::uint64_t gameMicros = 0;  // game time from the game's start to its end
-  std::uint64_t seed = 0;        // the tape's seed
+  int level = 0;                         // the level when the game ended
+  int rows = 0;                          // rows cleared in the whole game
+  std::uint64_t gameMicros = 0;          // game time from the game's start to its end
+  std::uint64_t seed = 0;                // the tape's seed
   std::optional<std::string> dailyDate;  // "YYYY-MM-DD" when the seed is that day's seed
 };
 

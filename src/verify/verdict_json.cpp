@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "verify/tape_verdict.h"
@@ -8,8 +7,9 @@ namespace verify {
 namespace {
 
 std::string seedHex(std::uint64_t seed) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(seed));
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (std::size_t i = 16; i-- > 0; seed >>= 4) text[i] = kHex[seed & 0xf];
   return text;
 }
 
@@ -26,8 +26,10 @@ std::string verdictJson(const Verdict& verdict) {
                     {"seed", seedHex(run.seed)},
                     {"daily", run.dailyDate ? nlohmann::json(*run.dailyDate) : nullptr}});
   }
-  const nlohmann::json object = {{"accepted", verdict.accepted}, {"message", verdict.message},
-                                 {"digest", verdict.digest},     {"version", verdict.version},
+  const nlohmann::json object = {{"accepted", verdict.accepted},
+                                 {"message", verdict.message},
+                                 {"digest", verdict.digest},
+                                 {"version", verdict.version},
                                  {"runs", std::move(runs)}};
   // A name or a version from a hostile tape may hold bytes that are not UTF-8: shown as U+FFFD.
   return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

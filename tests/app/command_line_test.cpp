@@ -257,7 +257,9 @@ TEST(CommandLine, AnOptionalValueFollowsAnEqualsSignOrIsLeftOut) {
   };
   for (const DayCase& c : cases) {
     std::string day = "-", operand = "-";
-    CommandLine line{"prog", "1.2.3", "Does a thing.",
+    CommandLine line{"prog",
+                     "1.2.3",
+                     "Does a thing.",
                      {{"--day", "DATE", "a day",
                        [&day](const std::string& v) { return day = v, std::string(); }, true}}};
     line.operandName = "FILE";

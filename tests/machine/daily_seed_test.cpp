@@ -30,9 +30,9 @@ TEST(DailySeed, TheDateIsTheLowHalfAndMdayTheHighHalf) {
 }
 
 TEST(DailySeed, OnlyARealDateReadsAsOne) {
-  for (const char* text : {"2026-02-29", "2100-02-29", "2026-13-01", "2026-00-10", "2026-04-31",
-                           "0000-01-01", "2026-1-01", "2026/01/01", "2026-01-01x", "", "20260101",
-                           "+026-01-01", "2026-01-0a"}) {
+  for (const char* text :
+       {"2026-02-29", "2100-02-29", "2026-13-01", "2026-00-10", "2026-04-31", "0000-01-01",
+        "2026-1-01", "2026/01/01", "2026-01-01x", "", "20260101", "+026-01-01", "2026-01-0a"}) {
     EXPECT_FALSE(parseDate(text).has_value()) << text;
   }
   EXPECT_TRUE(parseDate("2000-02-29").has_value());
@@ -40,7 +40,9 @@ TEST(DailySeed, OnlyARealDateReadsAsOne) {
 
 TEST(DailySeed, ASeedIsADailySeedOnlyWithTheMarkAndARealDate) {
   const std::vector<std::uint64_t> notDaily = {
-      0, 207, 20261226,                    // plain seeds, a date without the mark among them
+      0,
+      207,
+      20261226,                            // plain seeds, a date without the mark among them
       0x4D44415900000000ull | 20260229,    // no such day
       0x4D44415900000000ull | 0xFFFFFFFF,  // no date at all
       0x4D44415800000000ull | 20261226,    // the mark one off

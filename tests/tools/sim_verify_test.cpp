@@ -75,8 +75,7 @@ TEST(SimTape, VerifyTakesNoScriptNorItsOptions) {
 std::pair<std::string, std::string> firstShapes(const std::string& date) {
   TempDir dir;
   copyDataFiles(dir.path());
-  const SimResult r =
-      runSim(dir.path(), "wait 3\nkey Enter\nwait 0.2\nstate\n", {"--daily", date});
+  const SimResult r = runSim(dir.path(), "wait 3\nkey Enter\nwait 0.2\nstate\n", {"--daily", date});
   EXPECT_EQ(r.status, 0) << r.err;
   std::istringstream lines(r.out);
   std::string line, piece, next;

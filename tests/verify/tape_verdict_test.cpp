@@ -129,20 +129,16 @@ TEST(VerifyTape, ADamagedOrForgedTapeIsRefusedWithItsLine) {
       {"empty", "", "moldrake: not a tape"},
       {"random bytes", noise, "moldrake: not a tape"},
       {"cut inside a chunk", game.substr(0, game.size() / 2), "moldrake: the tape is cut short at"},
-      {"cut before its end",
-       editedGame([](tape::Tape& t) { t.end.reset(); }),
+      {"cut before its end", editedGame([](tape::Tape& t) { t.end.reset(); }),
        "moldrake: the tape is cut short: it holds "},
-      {"another version",
-       editedGame([](tape::Tape& t) { t.header.programVersion = "9.9.9"; }),
+      {"another version", editedGame([](tape::Tape& t) { t.header.programVersion = "9.9.9"; }),
        std::string("moldrake: the tape was recorded by version 9.9.9, and this is version ") +
            kProgramVersion},
-      {"the key after the name entry taken away",
-       editedGame([](tape::Tape& t) {
+      {"the key after the name entry taken away", editedGame([](tape::Tape& t) {
          t.tokens[lastOf(t, tape::Answer::Key)] = tape::Token{tape::Answer::NoKey};
        }),
        divergence},
-      {"the score file's update claims another table",
-       editedGame([](tape::Tape& t) {
+      {"the score file's update claims another table", editedGame([](tape::Tape& t) {
          // The table the save wrote, as a forger would have it: the digest of other bytes.
          tape::Token& save = t.tokens[lastOf(t, tape::Answer::UpdatedScores)];
          tape::FileCall forged = *save.file;
@@ -164,9 +160,8 @@ TEST(VerifyTape, ADamagedOrForgedTapeIsRefusedWithItsLine) {
 
 TEST(VerifyTape, AKeyChangedWhereAnyKeyDoesTheSameGivesTheSameRun) {
   // "press any key" after the entry: another key there is no other game, so the same run.
-  const std::string edited = editedGame([](tape::Tape& t) {
-    t.tokens[lastOf(t, tape::Answer::Key)].value = tape::packKey("x");
-  });
+  const std::string edited = editedGame(
+      [](tape::Tape& t) { t.tokens[lastOf(t, tape::Answer::Key)].value = tape::packKey("x"); });
   const verify::Verdict verdict = verify::verifyTape(edited, committedData());
   ASSERT_TRUE(verdict.accepted) << verdict.message;
   EXPECT_EQ(verdict.runs.size(), 1u);
@@ -235,7 +230,8 @@ TEST(VerifyTape, ATapeWithoutAFinishedNameEntryIsRefused) {
   const std::string noRun = "moldrake: the tape holds no finished game with a name entry";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"the menu alone", "wait 3\n"},
-      {"a game whose score does not enter the table", "wait 3\nkey Enter\nwait 1\nkey Esc\nwait 5\n"},
+      {"a game whose score does not enter the table",
+       "wait 3\nkey Enter\nwait 1\nkey Esc\nwait 5\n"},
   };
   for (const auto& [what, script] : cases) {
     SCOPED_TRACE(what);
@@ -248,10 +244,12 @@ TEST(VerifyTape, ATapeWithoutAFinishedNameEntryIsRefused) {
 
 TEST(VerifyTape, ARunOfTheDailySeedNamesItsDate) {
   const CalendarDate date{2026, 12, 26};
-  const std::string script = midnightUpToTheEntry("type day\nkey Enter\nwait 1\nkey Space\nwait 1\n");
-  const verify::Verdict verdict = verify::verifyTape(
-      recordedTape(script, {"--daily", "2026-12-26"}, sourceDir() / "tests/demos/tapes/low-scores.dat"),
-      committedData());
+  const std::string script =
+      midnightUpToTheEntry("type day\nkey Enter\nwait 1\nkey Space\nwait 1\n");
+  const verify::Verdict verdict =
+      verify::verifyTape(recordedTape(script, {"--daily", "2026-12-26"},
+                                      sourceDir() / "tests/demos/tapes/low-scores.dat"),
+                         committedData());
   ASSERT_TRUE(verdict.accepted) << verdict.message;
   ASSERT_FALSE(verdict.runs.empty());
   EXPECT_EQ(verdict.runs[0].seed, dailySeed(date));

@@ -12,8 +12,8 @@
 #include "app/data_folder_option.h"
 #include "files/file_places.h"
 #include "headless/headless_device.h"
-#include "machine/daily_seed.h"
 #include "machine/control_flow.h"
+#include "machine/daily_seed.h"
 #include "program_version.h"
 #include "runner_scores.h"
 #include "script_runner.h"
@@ -136,11 +136,13 @@ int main(int argc, char** argv) {
   const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
   options.files = findFilePlaces(dataFolder);
-  if (json && verifyFile.empty()) return std::cerr << wrongUse(line, "--json needs --verify") << '\n', 2;
+  if (json && verifyFile.empty())
+    return std::cerr << wrongUse(line, "--json needs --verify") << '\n', 2;
   if (!verifyFile.empty()) {
     if (scriptOptions != 0 || !scriptName.empty() || !replayFile.empty() || everyFrame) {
-      return std::cerr << wrongUse(line, "--verify takes no SCRIPT, no --replay and no options of "
-                                         "a script")
+      return std::cerr << wrongUse(line,
+                                   "--verify takes no SCRIPT, no --replay and no options of "
+                                   "a script")
                        << '\n',
              2;
     }
