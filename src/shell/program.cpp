@@ -132,13 +132,23 @@ const char* screenName(ScreenId screen) {
   return entry != nullptr ? entry->name : "unknown";
 }
 
-int runScreens(Game& game, ScreenWatch* watch) {
+namespace {
+
+// The loop without a watch: nothing is called between screens (the browser build's waits unwind
+// and rewind this loop, so it is kept free of calls it does not need).
+struct NoWatch {
+  void screenBegins(ScreenId, const Game&) {}
+  void screenEnded(ScreenId, ScreenId, const Game&) {}
+};
+
+template <class Watch>
+int loopOverScreens(Game& game, Watch& watch) {
   ScreenId next = ScreenId::Startup;
   for (;;) {
     game.current = next;
     if (next == ScreenId::End) return game.exitStatus;
     const ScreenId running = next;
-    if (watch != nullptr) watch->screenBegins(running, game);
+    watch.screenBegins(running, game);
     try {
       next = runScreen(game, next);
     } catch (const WindowClosed&) {
@@ -149,14 +159,22 @@ int runScreens(Game& game, ScreenWatch* watch) {
         // No guard catches an error here: the platform's own report.
         game.screen.reportError(std::string("moldrake: fatal error: ") + error.what());
         game.exitStatus = 1;
-        if (watch != nullptr) watch->screenEnded(running, ScreenId::End, game);
+        watch.screenEnded(running, ScreenId::End, game);
         return game.exitStatus;
       }
       game.lastError = error.what();
       next = guarded;
     }
-    if (watch != nullptr) watch->screenEnded(running, next, game);
+    watch.screenEnded(running, next, game);
   }
+}
+
+}  // namespace
+
+int runScreens(Game& game, ScreenWatch* watch) {
+  if (watch != nullptr) return loopOverScreens(game, *watch);
+  NoWatch none;
+  return loopOverScreens(game, none);
 }
 
 int runProgram(Device& device, std::optional<std::uint64_t> seed) {
