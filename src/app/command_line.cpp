@@ -12,7 +12,9 @@ const CommandOption* findOption(const CommandLine& line, const std::string& name
 }
 
 std::string optionText(const CommandOption& option) {
-  return option.valueName.empty() ? option.name : option.name + " " + option.valueName;
+  if (option.valueName.empty()) return option.name;
+  if (option.valueOptional) return option.name + "[=" + option.valueName + "]";
+  return option.name + " " + option.valueName;
 }
 
 CommandOutcome stop(int status) {
@@ -78,7 +80,7 @@ CommandOutcome readCommandLine(const CommandLine& line, int argc, const char* co
     if (equals != std::string::npos) {
       if (option->valueName.empty()) return wrong(wrongUse(line, option->name + " takes no value"));
       value = arg.substr(equals + 1);
-    } else if (!option->valueName.empty()) {
+    } else if (!option->valueName.empty() && !option->valueOptional) {
       if (i + 1 >= argc) return wrong(wrongUse(line, option->name + " needs " + option->valueName));
       value = argv[++i];
     }

@@ -13,6 +13,9 @@ struct CommandOption {
   std::string help;       // one line for --help
   // Takes the option's value ("" for a flag); returns why the value is wrong, or "" when taken.
   std::function<std::string(const std::string& value)> take;
+  // The value may be left out ("--daily", or "--daily=2026-12-26"): then it can only follow "=",
+  // and the option takes "" without it.
+  bool valueOptional = false;
 };
 
 struct CommandLine {

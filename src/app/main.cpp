@@ -1,3 +1,4 @@
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -6,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/data_folder_option.h"
 #include "files/file_places.h"
+#include "machine/daily_seed.h"
 #include "program_version.h"
 #include "sdl/sdl_device.h"
 #include "shell/program.h"
@@ -16,16 +18,16 @@
 namespace {
 
 // moldrake --record FILE: the game as usual, every answer of the window written to the tape.
-int record(SdlDevice& device, const char* file) {
+int record(SdlDevice& device, const char* file, std::optional<std::uint64_t> seed) {
   std::unique_ptr<TapeWriter> writer;
   try {
-    writer = std::make_unique<TapeWriter>(file, RecordingDevice::headerFor(device, std::nullopt));
+    writer = std::make_unique<TapeWriter>(file, RecordingDevice::headerFor(device, seed));
   } catch (const std::exception& e) {
     std::cerr << "moldrake: " << e.what() << '\n';
     return 2;
   }
   RecordingDevice recorder(device, *writer);
-  const int status = runProgram(recorder);
+  const int status = runProgram(recorder, seed);
   writer->finish({tape::TapeEnd::How::Exited, status});
   if (!writer->error().empty()) std::cerr << "moldrake: " << writer->error() << '\n';
   return status;
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> dataFolder;
   std::optional<std::string> recordFile;
   std::optional<std::string> replayFile;
+  std::optional<std::uint64_t> seed;  // the daily game's; else the game takes one from the clock
   const auto tapeFile = [](std::optional<std::string>& file) {
     return [&file](const std::string& value) {
       file = value;
@@ -73,15 +76,31 @@ int main(int argc, char** argv) {
        dataFolderOption(dataFolder),
        {"--record", "FILE", "write every answer of the window to a tape", tapeFile(recordFile)},
        {"--replay", "FILE", "show a tape in the window at its pace; Esc leaves",
-        tapeFile(replayFile)}}};
+        tapeFile(replayFile)},
+       {"--daily", "YYYY-MM-DD", "play the day's game: the same shapes for everyone (today, UTC)",
+        [&seed](const std::string& value) -> std::string {
+          // Today is the machine's UTC date: read here, never in the game.
+          const std::optional<CalendarDate> date =
+              value.empty()
+                  ? std::optional(utcDateAt(static_cast<std::int64_t>(std::time(nullptr))))
+                  : parseDate(value);
+          if (!date) return "--daily takes a date, YYYY-MM-DD";
+          seed = dailySeed(*date);
+          return "";
+        },
+        true}}};
   const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
   if (recordFile && replayFile) {
     return std::cerr << wrongUse(line, "--record and --replay cannot be used together") << '\n', 2;
   }
+  if (replayFile && seed) {
+    return std::cerr << wrongUse(line, "--replay takes the tape's own seed, not --daily") << '\n',
+           2;
+  }
   SdlDevice device{PosixFiles(findFilePlaces(dataFolder))};
   if (fullScreen) device.startFullScreen(*fullScreen);
-  if (recordFile) return record(device, recordFile->c_str());
+  if (recordFile) return record(device, recordFile->c_str(), seed);
   if (replayFile) return replay(device, replayFile->c_str());
-  return runProgram(device);
+  return runProgram(device, seed);
 }

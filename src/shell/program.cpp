@@ -16,6 +16,7 @@
 #include "play/play_loop.h"
 #include "scores/scoreboard.h"
 #include "shell/fatal_screens.h"
+#include "shell/screen_watch.h"
 #include "shell/startup.h"
 
 namespace {
@@ -131,11 +132,23 @@ const char* screenName(ScreenId screen) {
   return entry != nullptr ? entry->name : "unknown";
 }
 
-int runScreens(Game& game) {
+namespace {
+
+// The loop without a watch: nothing is called between screens (the browser build's waits unwind
+// and rewind this loop, so it is kept free of calls it does not need).
+struct NoWatch {
+  void screenBegins(ScreenId, const Game&) {}
+  void screenEnded(ScreenId, ScreenId, const Game&) {}
+};
+
+template <class Watch>
+int loopOverScreens(Game& game, Watch& watch) {
   ScreenId next = ScreenId::Startup;
   for (;;) {
     game.current = next;
     if (next == ScreenId::End) return game.exitStatus;
+    const ScreenId running = next;
+    watch.screenBegins(running, game);
     try {
       next = runScreen(game, next);
     } catch (const WindowClosed&) {
@@ -146,12 +159,22 @@ int runScreens(Game& game) {
         // No guard catches an error here: the platform's own report.
         game.screen.reportError(std::string("moldrake: fatal error: ") + error.what());
         game.exitStatus = 1;
+        watch.screenEnded(running, ScreenId::End, game);
         return game.exitStatus;
       }
       game.lastError = error.what();
       next = guarded;
     }
+    watch.screenEnded(running, next, game);
   }
+}
+
+}  // namespace
+
+int runScreens(Game& game, ScreenWatch* watch) {
+  if (watch != nullptr) return loopOverScreens(game, *watch);
+  NoWatch none;
+  return loopOverScreens(game, none);
 }
 
 int runProgram(Device& device, std::optional<std::uint64_t> seed) {

@@ -52,6 +52,10 @@ std::string readBytes(const std::filesystem::path& file) {
 
 }  // namespace
 
+std::string readTapeBytes(const std::filesystem::path& file) {
+  return readBytes(file);
+}
+
 Tape readTapeFile(const std::filesystem::path& file) {
   const std::string bytes = readBytes(file);
   try {

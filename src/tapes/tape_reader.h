@@ -18,6 +18,9 @@ inline constexpr int kReplayFailed = 3;
 // replay reads before it starts.
 inline constexpr std::uint64_t kMaxTapeBytes = std::uint64_t{64} << 20;
 
+// The bytes of a tape file, read as readTapeFile reads them, not yet checked. Throws TapeError
+// naming the file and the reason.
+std::string readTapeBytes(const std::filesystem::path& file);
 // Reads and checks a whole tape file: a regular file (never waiting on a FIFO or a device) of at
 // most kMaxTapeBytes. Throws TapeError naming the file and the reason.
 Tape readTapeFile(const std::filesystem::path& file);

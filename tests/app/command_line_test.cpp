@@ -238,3 +238,43 @@ TEST(CommandLine, EachArgumentIsTakenByItsRowOrEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// An option whose value may be left out takes it only after "=", and "" without it; the next
+// argument stays an operand.
+TEST(CommandLine, AnOptionalValueFollowsAnEqualsSignOrIsLeftOut) {
+  struct DayCase {
+    std::vector<const char*> args;
+    std::string day;      // what --day took, "-" if nothing
+    std::string operand;  // "-" if none
+  };
+  const std::vector<DayCase> cases = {
+      {{"--day"}, "", "-"},
+      {{"--day=2026-12-26"}, "2026-12-26", "-"},
+      {{"--day", "2026-12-26"}, "", "2026-12-26"},
+      {{}, "-", "-"},
+  };
+  for (const DayCase& c : cases) {
+    std::string day = "-", operand = "-";
+    CommandLine line{"prog",
+                     "1.2.3",
+                     "Does a thing.",
+                     {{"--day", "DATE", "a day",
+                       [&day](const std::string& v) { return day = v, std::string(); }, true}}};
+    line.operandName = "FILE";
+    line.operandOptional = true;
+    line.takeOperand = [&operand](const std::string& v) { operand = v; };
+    std::vector<const char*> argv = {"prog"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::ostringstream out, err;
+    const CommandOutcome outcome =
+        readCommandLine(line, static_cast<int>(argv.size()), argv.data(), out, err);
+    EXPECT_TRUE(outcome.run) << err.str();
+    EXPECT_EQ(day, c.day);
+    EXPECT_EQ(operand, c.operand);
+    EXPECT_EQ(usageLine(line), "usage: prog [--day[=DATE]] [--help] [--version] [FILE]");
+  }
+}
+
+}  // namespace

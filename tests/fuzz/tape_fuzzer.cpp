@@ -1,7 +1,8 @@
 // Any bytes as a tape (and again with its chunks' checksums mended): reading it either refuses it
 // with a TapeError or gives a tape that writes back to the same answers; read from a file as a
 // replay reads it, it gives the same; and the program replayed from it ends by one of the
-// replay's own ways (its own end, the tape's end, a divergence), whatever the answers say.
+// replay's own ways (its own end, the tape's end, a divergence), whatever the answers say. The
+// verifier, given the same bytes, gives a verdict and never throws: a refusal is one line.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "tapes/replay_device.h"
 #include "tapes/tape_format.h"
 #include "tapes/tape_reader.h"
+#include "verify/tape_verdict.h"
 
 namespace {
 
@@ -42,6 +44,24 @@ std::string withChecksumsMended(std::string bytes) {
     for (int i = 0; i < 4; ++i) bytes[pos++] = static_cast<char>((sum >> (8 * i)) & 0xff);
   }
   return bytes;
+}
+
+// The verdict on the bytes: accepted with runs and no line, or refused with one "moldrake: "
+// line and no runs; the digest always. An exception escaping is a finding of its own.
+void checkVerdict(std::string_view bytes) {
+  verify::Limits limits;
+  limits.maxAnswers = 200000;
+  const verify::Verdict verdict = verify::verifyTape(bytes, FilePlaces{}, limits);
+  if (verdict.digest.size() != 64) propertyFailed("a verdict without the tape's digest");
+  if (verdict.accepted) {
+    if (verdict.runs.empty() || !verdict.message.empty())
+      propertyFailed("accepted without a run, or with a line: " + verdict.message);
+    return;
+  }
+  if (!verdict.runs.empty()) propertyFailed("refused with runs");
+  if (verdict.message.rfind("moldrake: ", 0) != 0 ||
+      verdict.message.find('\n') != std::string::npos)
+    propertyFailed("a refusal that is not one line: " + verdict.message);
 }
 
 // The bytes as a file read for a replay: the same answers as read from memory, or refused with one
@@ -74,9 +94,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   readAsAFile(asText(data, size));
+  const std::string mended = withChecksumsMended(std::string(asText(data, size)));
+  checkVerdict(mended);
   tape::Tape parsed;
   try {
-    parsed = tape::parseTape(withChecksumsMended(std::string(asText(data, size))));
+    parsed = tape::parseTape(mended);
   } catch (const tape::TapeError&) {
     return 0;
   }

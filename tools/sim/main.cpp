@@ -13,11 +13,13 @@
 #include "files/file_places.h"
 #include "headless/headless_device.h"
 #include "machine/control_flow.h"
+#include "machine/daily_seed.h"
 #include "program_version.h"
 #include "runner_scores.h"
 #include "script_runner.h"
 #include "shell/program.h"
 #include "tape_runs.h"
+#include "tape_verify.h"
 #include "tapes/recording_device.h"
 #include "wav_writer.h"
 
@@ -50,8 +52,9 @@ int main(int argc, char** argv) {
   std::string scriptName;
   std::optional<std::string> dataFolder;
   std::optional<std::string> scoresFile;
-  std::string recordFile, replayFile;
+  std::string recordFile, replayFile, verifyFile;
   bool everyFrame = false;
+  bool json = false;
   int scriptOptions = 0;  // options of a scripted run, which a replay does not take
   const auto value = [&scriptOptions](std::string& into) {
     return [&scriptOptions, &into](const std::string& v) {
@@ -69,6 +72,14 @@ int main(int argc, char** argv) {
           seed = parseSeed(v);
           ++scriptOptions;
           return seed ? "" : "--seed takes a whole number";
+        }},
+       {"--daily", "YYYY-MM-DD", "seed the random source with that day's seed (the daily game)",
+        [&](const std::string& v) -> std::string {
+          const auto date = parseDate(v);
+          if (!date) return "--daily takes a date, YYYY-MM-DD";
+          seed = dailySeed(*date);
+          ++scriptOptions;
+          return "";
         }},
        {"--start", "HH:MM:SS", "the time of day the virtual clock starts at (12:00:00)",
         [&](const std::string& v) -> std::string {
@@ -106,6 +117,18 @@ int main(int argc, char** argv) {
         [&](const std::string&) {
           everyFrame = true;
           return std::string();
+        }},
+       {"--verify", "FILE",
+        "replay the tape FILE as a board does and print the runs it would list, one a line: "
+        "NAME|SCORE|LEVEL|ROWS|GAME SECONDS|DAILY DATE or -",
+        [&](const std::string& v) {
+          verifyFile = v;
+          return std::string();
+        }},
+       {"--json", "", "with --verify: print the verdict as one JSON object",
+        [&](const std::string&) {
+          json = true;
+          return std::string();
         }}},
       "SCRIPT",
       [&](const std::string& operand) { scriptName = operand; },
@@ -113,6 +136,18 @@ int main(int argc, char** argv) {
   const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
   options.files = findFilePlaces(dataFolder);
+  if (json && verifyFile.empty())
+    return std::cerr << wrongUse(line, "--json needs --verify") << '\n', 2;
+  if (!verifyFile.empty()) {
+    if (scriptOptions != 0 || !scriptName.empty() || !replayFile.empty() || everyFrame) {
+      return std::cerr << wrongUse(line,
+                                   "--verify takes no SCRIPT, no --replay and no options of "
+                                   "a script")
+                       << '\n',
+             2;
+    }
+    return verifyTapeFile(verifyFile, json, options.files);
+  }
   if (!replayFile.empty()) {
     // The tape holds the seed, the start time, the display and the files' answers.
     if (scriptOptions != 0 || !scriptName.empty()) {

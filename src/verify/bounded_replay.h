@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "machine/control_flow.h"
+#include "tapes/replay_device.h"
+
+// The replay's clock has passed the game time a verifier gives one tape.
+struct GameTimeSpent : ControlTransfer {};
+
+// A replay as fast as it goes that stops, by GameTimeSpent, at the first clock reading past
+// `maxMicros`: a tape whose clock runs on for days holds no worker that long.
+class BoundedReplayDevice : public ReplayDevice {
+ public:
+  BoundedReplayDevice(const tape::Tape& tape, Device& shell, std::uint64_t maxMicros);
+
+  std::int64_t fineMicros() override;
+
+ private:
+  std::uint64_t maxMicros_;
+};

@@ -1,0 +1,103 @@
+// moldrake-sim --verify and --daily, end to end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "support/sim_run.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path goldenTape(const std::string& name) {
+  return sourceDir() / "tests/demos/tapes" / (name + ".mdr");
+}
+
+TEST(SimTape, VerifyPrintsTheRunsABoardWouldList) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  const SimResult text = runSimArgs(dir.path(), {"--verify", goldenTape("game207").string()});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "1: TESTER|1060|2|14|56.463|-\n");
+  EXPECT_EQ(text.err, "");
+
+  const SimResult json =
+      runSimArgs(dir.path(), {"--verify", goldenTape("game207").string(), "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("{\"accepted\":true,", 0), 0u) << json.out;
+  EXPECT_NE(json.out.find("\"name\":\"TESTER\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"score\":1060"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"seed\":\"00000000000000cf\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"daily\":null"), std::string::npos) << json.out;
+}
+
+TEST(SimTape, VerifyRefusesABadTapeWithItsLineAndStatusThree) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  const std::string bytes = readFileBytes(goldenTape("game207"));
+  std::ofstream(dir.path() / "cut.mdr", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  const SimResult text = runSimArgs(dir.path(), {"--verify", "cut.mdr"});
+  EXPECT_EQ(text.status, 3);
+  EXPECT_EQ(text.out, "");
+  EXPECT_EQ(text.err.rfind("moldrake: the tape is cut short at byte ", 0), 0u) << text.err;
+
+  const SimResult json = runSimArgs(dir.path(), {"--verify", "cut.mdr", "--json"});
+  EXPECT_EQ(json.status, 3);
+  EXPECT_EQ(json.err, text.err);
+  EXPECT_EQ(json.out.rfind("{\"accepted\":false,", 0), 0u) << json.out;
+  EXPECT_NE(json.out.find("\"runs\":[]"), std::string::npos) << json.out;
+
+  const SimResult missing = runSimArgs(dir.path(), {"--verify", "none.mdr"});
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_EQ(missing.err.rfind("moldrake: none.mdr: ", 0), 0u) << missing.err;
+}
+
+TEST(SimTape, VerifyTakesNoScriptNorItsOptions) {
+  TempDir dir;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--verify", "t.mdr", "--seed", "3"},
+        std::vector<std::string>{"--verify", "t.mdr", "script.sim"},
+        std::vector<std::string>{"--json", "script.sim"}}) {
+    const SimResult r = runSimArgs(dir.path(), args);
+    EXPECT_EQ(r.status, 2) << args[2];
+    EXPECT_NE(r.err.find("see --help"), std::string::npos) << r.err;
+  }
+}
+
+// The first shape and the next one, as the `state` line prints them, in a game started at once
+// with the day's seed.
+std::pair<std::string, std::string> firstShapes(const std::string& date) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  const SimResult r = runSim(dir.path(), "wait 3\nkey Enter\nwait 0.2\nstate\n", {"--daily", date});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line, piece, next;
+  while (std::getline(lines, line)) {
+    if (line.rfind("pieceType: ", 0) == 0) piece = line;
+    if (line.rfind("nextPiece: ", 0) == 0) next = line;
+  }
+  EXPECT_NE(piece, "") << r.out;
+  return {piece, next};
+}
+
+TEST(Sim, TheSameDayGivesTheSameFirstShapes) {
+  EXPECT_EQ(firstShapes("2026-12-26"), firstShapes("2026-12-26"));
+  std::set<std::pair<std::string, std::string>> seen;
+  for (const char* date : {"2026-12-26", "2026-12-27", "2027-01-01", "2031-06-15"})
+    seen.insert(firstShapes(date));
+  EXPECT_GT(seen.size(), 1u);  // four days, not one game
+
+  TempDir dir;
+  const SimResult wrong = runSimArgs(dir.path(), {"--daily", "2026-02-30", "-"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err, "moldrake-sim: --daily takes a date, YYYY-MM-DD\n");
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// The verifier against the golden tapes, tapes recorded here for the purpose, and tapes damaged
+// or forged from a golden one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "machine/daily_seed.h"
+#include "program_version.h"
+#include "support/sim_run.h"
+#include "support/test_support.h"
+#include "tapes/tape_format.h"
+#include "verify/tape_verdict.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FilePlaces committedData() {
+  FilePlaces places;
+  places.dataFolder = sourceDir() / "data";
+  return places;
+}
+
+std::string goldenTape(const std::string& name) {
+  return readFileBytes(sourceDir() / "tests/demos/tapes" / (name + ".mdr"));
+}
+
+std::string encode(const tape::Tape& tape) {
+  std::string bytes = tape::encodeStart() + tape::encodeHeader(tape.header);
+  if (!tape.tokens.empty()) bytes += tape::encodeAnswers(tape.tokens);
+  if (tape.end) bytes += tape::encodeEnd(*tape.end);
+  return bytes;
+}
+
+// A tape recorded by the runner from `script` in a fresh folder with the committed data files
+// (and `scores` as the score file, when given).
+std::string recordedTape(const std::string& script, const std::vector<std::string>& options,
+                         const fs::path& scores = {}) {
+  TempDir folder;
+  copyDataFiles(folder.path());
+  if (!scores.empty()) fs::copy_file(scores, folder.path() / "scores.dat");
+  std::vector<std::string> all = options;
+  all.insert(all.end(), {"--record", (folder.path() / "t.mdr").string()});
+  const SimResult run = runSim(folder.path(), script, all);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return readFileBytes(folder.path() / "t.mdr");
+}
+
+struct GoldenRun {
+  std::string tape;
+  std::string name;
+  int score, level, rows;
+  double gameSeconds;
+  std::uint64_t seed;
+};
+
+TEST(VerifyTape, EachGoldenTapeGivesTheRunItsReplayReaches) {
+  // Names, scores, levels and rows as the golden replays' own final state shows them (their
+  // entryText, lastScore, level and rowsTotal lines); the game times as measured once.
+  const std::vector<GoldenRun> cases = {
+      {"game207", "TESTER", 1060, 2, 14, 56.463, 207},
+      {"bot-seed1", "BOT 1", 1292, 2, 16, 49.488, 1},
+      {"bot-seed3", "BOT 3", 1211, 2, 16, 41.524, 3},
+      {"midnight", "NIGHT", 56, 4, 0, 12.761, 11},
+  };
+  for (const GoldenRun& c : cases) {
+    SCOPED_TRACE(c.tape);
+    const std::string bytes = goldenTape(c.tape);
+    const verify::Verdict verdict = verify::verifyTape(bytes, committedData());
+    ASSERT_TRUE(verdict.accepted) << verdict.message;
+    EXPECT_EQ(verdict.message, "");
+    EXPECT_EQ(verdict.version, kProgramVersion);
+    EXPECT_EQ(verdict.digest, verify::tapeDigest(bytes));
+    ASSERT_EQ(verdict.runs.size(), 1u);
+    const verify::Run& run = verdict.runs[0];
+    EXPECT_EQ(run.name, c.name);
+    EXPECT_EQ(run.score, c.score);
+    EXPECT_EQ(run.level, c.level);
+    EXPECT_EQ(run.rows, c.rows);
+    EXPECT_NEAR(static_cast<double>(run.gameMicros) / 1e6, c.gameSeconds, 0.0005);
+    EXPECT_EQ(run.seed, c.seed);
+    EXPECT_FALSE(run.dailyDate.has_value());
+  }
+}
+
+TEST(VerifyTape, TheDigestIsSha256OfTheBytes) {
+  // The standard's own test vectors.
+  EXPECT_EQ(verify::tapeDigest(""),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(verify::tapeDigest("abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// The golden game tape changed by `edit` (on its answers, header or end).
+std::string editedGame(const std::function<void(tape::Tape&)>& edit) {
+  tape::Tape tape = tape::parseTape(goldenTape("game207"));
+  edit(tape);
+  return encode(tape);
+}
+
+// The index of the last answer of `kind` on the tape.
+std::size_t lastOf(const tape::Tape& tape, tape::Answer kind) {
+  for (std::size_t i = tape.tokens.size(); i-- > 0;) {
+    if (tape.tokens[i].kind == kind) return i;
+  }
+  ADD_FAILURE() << "no such answer";
+  return 0;
+}
+
+struct Refusal {
+  std::string what;
+  std::string bytes;
+  std::string lineStart;  // what the refusal's line starts with
+};
+
+TEST(VerifyTape, ADamagedOrForgedTapeIsRefusedWithItsLine) {
+  const std::string game = goldenTape("game207");
+  std::mt19937 random(21);
+  std::string noise(4096, '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0xff);
+  const std::string divergence = "moldrake: the tape ends at answer ";
+  const std::vector<Refusal> cases = {
+      {"empty", "", "moldrake: not a tape"},
+      {"random bytes", noise, "moldrake: not a tape"},
+      {"cut inside a chunk", game.substr(0, game.size() / 2), "moldrake: the tape is cut short at"},
+      {"cut before its end", editedGame([](tape::Tape& t) { t.end.reset(); }),
+       "moldrake: the tape is cut short: it holds "},
+      {"another version", editedGame([](tape::Tape& t) { t.header.programVersion = "9.9.9"; }),
+       std::string("moldrake: the tape was recorded by version 9.9.9, and this is version ") +
+           kProgramVersion},
+      {"the key after the name entry taken away", editedGame([](tape::Tape& t) {
+         t.tokens[lastOf(t, tape::Answer::Key)] = tape::Token{tape::Answer::NoKey};
+       }),
+       divergence},
+      {"the score file's update claims another table", editedGame([](tape::Tape& t) {
+         // The table the save wrote, as a forger would have it: the digest of other bytes.
+         tape::Token& save = t.tokens[lastOf(t, tape::Answer::UpdatedScores)];
+         tape::FileCall forged = *save.file;
+         forged.digest ^= 1;
+         save = tape::fileToken(tape::Answer::UpdatedScores, forged);
+       }),
+       divergence},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.what);
+    const verify::Verdict verdict = verify::verifyTape(c.bytes, committedData());
+    EXPECT_FALSE(verdict.accepted);
+    EXPECT_TRUE(verdict.runs.empty());
+    EXPECT_EQ(verdict.message.rfind(c.lineStart, 0), 0u) << verdict.message;
+    EXPECT_EQ(verdict.message.find('\n'), std::string::npos) << verdict.message;
+    EXPECT_EQ(verdict.digest, verify::tapeDigest(c.bytes));
+  }
+}
+
+TEST(VerifyTape, AKeyChangedWhereAnyKeyDoesTheSameGivesTheSameRun) {
+  // "press any key" after the entry: another key there is no other game, so the same run.
+  const std::string edited = editedGame(
+      [](tape::Tape& t) { t.tokens[lastOf(t, tape::Answer::Key)].value = tape::packKey("x"); });
+  const verify::Verdict verdict = verify::verifyTape(edited, committedData());
+  ASSERT_TRUE(verdict.accepted) << verdict.message;
+  EXPECT_EQ(verdict.runs.size(), 1u);
+  EXPECT_EQ(verdict.runs[0].score, 1060);
+  EXPECT_NE(verdict.digest, verify::tapeDigest(goldenTape("game207")));
+}
+
+TEST(VerifyTape, TheLimitsStopAHeavyTape) {
+  const std::string game = goldenTape("game207");
+  const std::size_t answers = tape::parseTape(game).tokens.size();
+  verify::Limits fewAnswers;
+  fewAnswers.maxAnswers = answers - 1;
+  verify::Verdict verdict = verify::verifyTape(game, committedData(), fewAnswers);
+  EXPECT_FALSE(verdict.accepted);
+  EXPECT_EQ(verdict.message, "moldrake: the tape holds " + std::to_string(answers) +
+                                 " answers, more than the " + std::to_string(answers - 1) +
+                                 " a replay here may take");
+
+  verify::Limits shortTime;
+  shortTime.maxGameMicros = 30 * 1000000;  // the game ends at about 66 s
+  verdict = verify::verifyTape(game, committedData(), shortTime);
+  EXPECT_FALSE(verdict.accepted);
+  EXPECT_EQ(verdict.message,
+            "moldrake: the tape plays for more than the 30 s of game time a replay here may take");
+
+  verify::Limits justEnough;
+  justEnough.maxAnswers = answers;
+  EXPECT_TRUE(verify::verifyTape(game, committedData(), justEnough).accepted);
+}
+
+// The part of the midnight script up to the name entry (a game at level 4 whose score enters a
+// table of low scores), then `ending`.
+std::string midnightUpToTheEntry(const std::string& ending) {
+  std::ifstream in(sourceDir() / "tests/demos/tapes/midnight.sim");
+  std::string script, line;
+  while (std::getline(in, line) && line.rfind("type night", 0) != 0) script += line + '\n';
+  return script + ending;
+}
+
+struct EntryCase {
+  std::string what;
+  std::string ending;
+  std::string name;
+};
+
+TEST(VerifyTape, AnEntryEndedByClosingTheWindowIsARunWithTheNameAsItStood) {
+  const fs::path lowScores = sourceDir() / "tests/demos/tapes/low-scores.dat";
+  const std::vector<std::string> options = {"--seed", "11", "--start", "23:59:50"};
+  const std::vector<EntryCase> cases = {
+      {"closed with two letters typed", "type ni\nclose\nwait 1\n", "NI"},
+      {"closed with nothing typed", "close\nwait 1\n", "NO NAME"},
+      {"Enter on nothing typed", "key Enter\nwait 1\nkey Space\nwait 1\n", ""},
+  };
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const verify::Verdict verdict = verify::verifyTape(
+        recordedTape(midnightUpToTheEntry(c.ending), options, lowScores), committedData());
+    ASSERT_TRUE(verdict.accepted) << verdict.message;
+    ASSERT_EQ(verdict.runs.size(), 1u);
+    EXPECT_EQ(verdict.runs[0].name, c.name);
+    EXPECT_EQ(verdict.runs[0].score, 56);
+  }
+}
+
+TEST(VerifyTape, ATapeWithoutAFinishedNameEntryIsRefused) {
+  const std::string noRun = "moldrake: the tape holds no finished game with a name entry";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"the menu alone", "wait 3\n"},
+      {"a game whose score does not enter the table",
+       "wait 3\nkey Enter\nwait 1\nkey Esc\nwait 5\n"},
+  };
+  for (const auto& [what, script] : cases) {
+    SCOPED_TRACE(what);
+    const verify::Verdict verdict =
+        verify::verifyTape(recordedTape(script, {"--seed", "5"}), committedData());
+    EXPECT_FALSE(verdict.accepted);
+    EXPECT_EQ(verdict.message, noRun);
+  }
+}
+
+TEST(VerifyTape, ARunOfTheDailySeedNamesItsDate) {
+  const CalendarDate date{2026, 12, 26};
+  const std::string script =
+      midnightUpToTheEntry("type day\nkey Enter\nwait 1\nkey Space\nwait 1\n");
+  const verify::Verdict verdict =
+      verify::verifyTape(recordedTape(script, {"--daily", "2026-12-26"},
+                                      sourceDir() / "tests/demos/tapes/low-scores.dat"),
+                         committedData());
+  ASSERT_TRUE(verdict.accepted) << verdict.message;
+  ASSERT_FALSE(verdict.runs.empty());
+  EXPECT_EQ(verdict.runs[0].seed, dailySeed(date));
+  EXPECT_EQ(verdict.runs[0].dailyDate, std::optional<std::string>("2026-12-26"));
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "tape_verify.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "tapes/tape_reader.h"
+#include "verify/tape_verdict.h"
+
+namespace {
+
+std::string gameSeconds(std::uint64_t micros) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(micros) / 1e6);
+  return text;
+}
+
+}  // namespace
+
+int verifyTapeFile(const std::string& file, bool json, const FilePlaces& places) {
+  verify::Verdict verdict;
+  try {
+    // Read as a replay reads a tape file (a regular file, no larger than a tape may be), then
+    // judged from its bytes as a board judges a tape sent to it.
+    verdict = verify::verifyTape(tape::readTapeBytes(file), places);
+  } catch (const tape::TapeError& e) {
+    verdict.message = std::string("moldrake: ") + e.what();
+  }
+  if (json) std::cout << verify::verdictJson(verdict) << '\n';
+  if (!verdict.accepted) {
+    std::cerr << verdict.message << '\n';
+    return tape::kReplayFailed;
+  }
+  if (!json) {
+    int n = 0;
+    for (const verify::Run& run : verdict.runs) {
+      std::cout << ++n << ": " << run.name << '|' << run.score << '|' << run.level << '|'
+                << run.rows << '|' << gameSeconds(run.gameMicros) << '|'
+                << run.dailyDate.value_or("-") << '\n';
+    }
+  }
+  std::cout.flush();
+  return 0;
+}
