@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "machine/daily_seed.h"
 #include "shell/program.h"
 #include "tapes/recording_device.h"
 #include "tapes/replay_device.h"
@@ -55,28 +56,12 @@ class PageRecorder : public RecordingDevice {
   }
 };
 
-// daily seed: replaced by the shared function at merge
-// The day's seed: "MDAY" above the date's digits YYYYMMDD, for a UTC date "YYYY-MM-DD".
-std::optional<std::uint64_t> dailySeed(std::string_view date) {
-  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
-  std::uint64_t digits = 0;
-  for (std::size_t i = 0; i < date.size(); ++i) {
-    if (i == 4 || i == 7) continue;
-    if (date[i] < '0' || date[i] > '9') return std::nullopt;
-    digits = digits * 10 + static_cast<std::uint64_t>(date[i] - '0');
-  }
-  const std::uint64_t month = digits / 100 % 100, day = digits % 100;
-  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
-  return 0x4D44415900000000ull | digits;
-}
-
 // The page's seed: the day's for a daily game (the page gives the UTC date), else a number in its
 // address, which replaces the one the game takes from the clock; none when the address names none.
 std::optional<std::uint64_t> pageSeed() {
   char date[16] = {};
   if (web_daily_date(date, sizeof date) != 0) {
-    const std::optional<std::uint64_t> daily = dailySeed(date);
-    if (daily) return daily;
+    if (const std::optional<CalendarDate> day = parseDate(date)) return dailySeed(*day);
   }
   const double seed = web_seed();
   return seed >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(seed)) : std::nullopt;
