@@ -157,11 +157,10 @@ bool PostgresStore::storeTape(const std::string& digest, std::string_view tape,
     }
     for (std::size_t order = 0; order < runs.size(); ++order) {
       const verify::Run& run = runs[order];
-      transaction.exec_prepared("insert_run", digest, static_cast<std::int64_t>(order), run.name,
-                                run.score, run.level, run.rows,
-                                static_cast<std::int64_t>(run.gameMicros),
-                                static_cast<std::int64_t>(run.seed),
-                                run.dailyDate ? run.dailyDate->c_str() : nullptr, submittedAt);
+      transaction.exec_prepared(
+          "insert_run", digest, static_cast<std::int64_t>(order), run.name, run.score, run.level,
+          run.rows, static_cast<std::int64_t>(run.gameMicros), static_cast<std::int64_t>(run.seed),
+          run.dailyDate ? run.dailyDate->c_str() : nullptr, submittedAt);
     }
     transaction.commit();
     return true;
@@ -183,10 +182,9 @@ std::vector<ListedRun> PostgresStore::board(const BoardQuery& query) {
   return withConnection([&](pqxx::connection& connection) {
     pqxx::read_transaction transaction(connection);
     const int limit = clampedBoardLimit(query.limit);
-    const pqxx::result rows =
-        query.kind == BoardQuery::Kind::Daily
-            ? transaction.exec_prepared("board_daily", query.date, limit)
-            : transaction.exec_prepared("board_all", limit);
+    const pqxx::result rows = query.kind == BoardQuery::Kind::Daily
+                                  ? transaction.exec_prepared("board_daily", query.date, limit)
+                                  : transaction.exec_prepared("board_all", limit);
     std::vector<ListedRun> listed;
     for (const pqxx::row& row : rows) {
       listed.push_back(ListedRun{runOf(row), row[7].as<std::string>(), row[8].as<std::int64_t>()});

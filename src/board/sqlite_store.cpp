@@ -30,15 +30,24 @@ enum Statement {
 
 const char* statementSql(Statement statement) {
   switch (statement) {
-    case kSchemaVersionStatement: return sql::kSchemaVersion;
-    case kRecordMigrationStatement: return sql::kRecordMigration;
-    case kInsertTapeStatement: return sql::kInsertTape;
-    case kInsertRunStatement: return sql::kInsertRun;
-    case kRunsOfTapeStatement: return sql::kRunsOfTape;
-    case kBoardAllStatement: return sql::kBoardAll;
-    case kBoardDailyStatement: return sql::kBoardDaily;
-    case kTapeBytesStatement: return sql::kTapeBytes;
-    case kStatementCount: break;
+    case kSchemaVersionStatement:
+      return sql::kSchemaVersion;
+    case kRecordMigrationStatement:
+      return sql::kRecordMigration;
+    case kInsertTapeStatement:
+      return sql::kInsertTape;
+    case kInsertRunStatement:
+      return sql::kInsertRun;
+    case kRunsOfTapeStatement:
+      return sql::kRunsOfTape;
+    case kBoardAllStatement:
+      return sql::kBoardAll;
+    case kBoardDailyStatement:
+      return sql::kBoardDaily;
+    case kTapeBytesStatement:
+      return sql::kTapeBytes;
+    case kStatementCount:
+      break;
   }
   return "";
 }
@@ -55,9 +64,9 @@ std::int64_t nowSeconds() {
 class SqliteConnection {
  public:
   explicit SqliteConnection(const std::string& path) {
-    const int opened = sqlite3_open_v2(
-        path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-        nullptr);
+    const int opened =
+        sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
       const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(opened);
       sqlite3_close(db_);
@@ -123,8 +132,8 @@ class Query {
 
   Query& bind(std::int64_t value) { return check(sqlite3_bind_int64(statement_, next(), value)); }
   Query& bind(const std::string& text) {
-    return check(sqlite3_bind_text64(statement_, next(), text.data(), text.size(),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8));
+    return check(sqlite3_bind_text64(statement_, next(), text.data(), text.size(), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8));
   }
   Query& bind(const std::optional<std::string>& text) {
     return text ? bind(*text) : check(sqlite3_bind_null(statement_, next()));
@@ -209,9 +218,8 @@ void migrate(SqliteConnection& connection) {
     WriteTransaction transaction(connection);
     const int version = schemaVersionOf(connection);
     if (version > schemaVersion()) {
-      throw StoreUnavailable("the board database is at schema version " +
-                             std::to_string(version) + ", newer than this program's " +
-                             std::to_string(schemaVersion()));
+      throw StoreUnavailable("the board database is at schema version " + std::to_string(version) +
+                             ", newer than this program's " + std::to_string(schemaVersion()));
     }
     if (version == schemaVersion()) {
       transaction.commit();

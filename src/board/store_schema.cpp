@@ -87,7 +87,8 @@ const char* const kBoardAll =
     "SELECT " MOLDRAKE_RUN_COLUMNS " FROM runs ORDER BY score DESC, id LIMIT $1";
 // Each name's best run of the day (of equal scores the one stored first), then those best first.
 const char* const kBoardDaily =
-    "SELECT " MOLDRAKE_RUN_COLUMNS " FROM ("
+    "SELECT " MOLDRAKE_RUN_COLUMNS
+    " FROM ("
     " SELECT runs.*, ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS place"
     " FROM runs WHERE daily_date = $1) AS day"
     " WHERE place = 1 ORDER BY score DESC, id LIMIT $2";
@@ -107,7 +108,9 @@ std::string statementIn(const char* statement, Dialect dialect) {
   return text;
 }
 
-int schemaVersion() { return migrations().back().version; }
+int schemaVersion() {
+  return migrations().back().version;
+}
 
 std::vector<std::string> migrationStatements(const Migration& migration, Dialect dialect) {
   const std::string sql = inDialect(migration.sql, dialect);

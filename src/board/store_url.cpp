@@ -25,8 +25,8 @@ void hidePasswordParameters(std::string& url) {
   const std::string key = "password=";
   for (std::size_t at = url.find(key); at != std::string::npos;
        at = url.find(key, at + key.size())) {
-    const bool startsParameter = at == 0 || url[at - 1] == '?' || url[at - 1] == '&' ||
-                                 url[at - 1] == ' ';
+    const bool startsParameter =
+        at == 0 || url[at - 1] == '?' || url[at - 1] == '&' || url[at - 1] == ' ';
     if (!startsParameter) continue;
     const std::size_t value = at + key.size();
     const std::size_t end = url.find_first_of("& #", value);

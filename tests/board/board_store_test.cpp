@@ -23,7 +23,6 @@ namespace {
 using board::BoardQuery;
 using board::ListedRun;
 
-
 const char* const kPostgresUrlVariable = "MOLDRAKE_TEST_POSTGRES_URL";
 
 // Where each test's empty database comes from, and a way to look inside it apart from the store.
@@ -115,7 +114,9 @@ std::vector<std::tuple<std::string, int, std::string>> summary(const std::vector
   return out;
 }
 
-BoardQuery allTime(int limit = 100) { return BoardQuery{BoardQuery::Kind::All, "", limit}; }
+BoardQuery allTime(int limit = 100) {
+  return BoardQuery{BoardQuery::Kind::All, "", limit};
+}
 BoardQuery day(std::string date, int limit = 100) {
   return BoardQuery{BoardQuery::Kind::Daily, std::move(date), limit};
 }
@@ -177,22 +178,21 @@ TEST_P(BoardStoreTest, TheBoardListsBestFirstAndEqualScoresInTheOrderStored) {
   ASSERT_TRUE(store_->storeTape(digestOf(3), "t3", {run("MIA", 900), run("BEA", 700)}, 1));
 
   using Row = std::tuple<std::string, int, std::string>;
-  EXPECT_EQ(summary(store_->board(allTime())),
-            (std::vector<Row>{{"MIA", 900, digestOf(3)},
-                              {"ZED", 700, digestOf(1)},
-                              {"ABE", 700, digestOf(2)},
-                              {"BEA", 700, digestOf(3)},
-                              {"YVES", 300, digestOf(1)}}));
+  EXPECT_EQ(summary(store_->board(allTime())), (std::vector<Row>{{"MIA", 900, digestOf(3)},
+                                                                 {"ZED", 700, digestOf(1)},
+                                                                 {"ABE", 700, digestOf(2)},
+                                                                 {"BEA", 700, digestOf(3)},
+                                                                 {"YVES", 300, digestOf(1)}}));
 }
 
 TEST_P(BoardStoreTest, TheDailyBoardListsEachNamesBestOfThatDayOnly) {
   const std::string today = "2024-03-05";
-  ASSERT_TRUE(store_->storeTape(digestOf(1), "t1",
-                                {run("ANNA", 400, today), run("BOB", 650, today)}, 1));
-  ASSERT_TRUE(store_->storeTape(digestOf(2), "t2",
-                                {run("ANNA", 800, today), run("ANNA", 800, today)}, 2));
-  ASSERT_TRUE(store_->storeTape(digestOf(3), "t3",
-                                {run("CY", 5000, "2024-03-04"), run("DOT", 9000)}, 3));
+  ASSERT_TRUE(
+      store_->storeTape(digestOf(1), "t1", {run("ANNA", 400, today), run("BOB", 650, today)}, 1));
+  ASSERT_TRUE(
+      store_->storeTape(digestOf(2), "t2", {run("ANNA", 800, today), run("ANNA", 800, today)}, 2));
+  ASSERT_TRUE(
+      store_->storeTape(digestOf(3), "t3", {run("CY", 5000, "2024-03-04"), run("DOT", 9000)}, 3));
   ASSERT_TRUE(store_->storeTape(digestOf(4), "t4", {run("BOB", 650, today)}, 4));
 
   using Row = std::tuple<std::string, int, std::string>;
@@ -208,8 +208,8 @@ TEST_P(BoardStoreTest, TheDailyBoardListsEachNamesBestOfThatDayOnly) {
 
 TEST_P(BoardStoreTest, TheLimitIsClampedToOneToAHundred) {
   for (int n = 0; n < 105; ++n) {
-    ASSERT_TRUE(store_->storeTape(digestOf(n), "t", {run(std::string("P").append(std::to_string(n)), n, "2024-01-01")},
-                                  n));
+    ASSERT_TRUE(store_->storeTape(
+        digestOf(n), "t", {run(std::string("P").append(std::to_string(n)), n, "2024-01-01")}, n));
   }
   const struct {
     int asked;
@@ -224,8 +224,8 @@ TEST_P(BoardStoreTest, TheLimitIsClampedToOneToAHundred) {
 }
 
 TEST_P(BoardStoreTest, NamesAndDatesWithQuotesAndSqlAreKeptAsTheyAre) {
-  const std::vector<std::string> names = {
-      "O'BRIEN", "\"; DROP TABLE runs; --", "'); DELETE FROM tapes; --", "$1 ?1 %s \\x00", ""};
+  const std::vector<std::string> names = {"O'BRIEN", "\"; DROP TABLE runs; --",
+                                          "'); DELETE FROM tapes; --", "$1 ?1 %s \\x00", ""};
   std::vector<verify::Run> runs;
   for (const std::string& name : names) runs.push_back(run(name, 100, "2024-01-01' OR '1'='1"));
   const std::string digest = "abc'; DROP TABLE tapes; --";
@@ -275,7 +275,8 @@ TEST_P(BoardStoreTest, StoresOpenedAtOnceRacingOnTheSameDigestsStoreEachOnce) {
       try {
         const std::unique_ptr<board::BoardStore> store = board::openStore(url);
         for (int t = 0; t < kTapes; ++t) {
-          if (store->storeTape(digestOf(t), "t", {run(std::string("R").append(std::to_string(t)), t)}, t)) {
+          if (store->storeTape(digestOf(t), "t",
+                               {run(std::string("R").append(std::to_string(t)), t)}, t)) {
             ++stored[t];
           }
         }

@@ -98,8 +98,11 @@ TEST(PostgresStore, AServerStoppedBetweenCallsIsUnavailableThenRecoveredFrom) {
 }
 
 TEST(OpenStore, RefusesOtherUrlsWithoutShowingTheirPassword) {
-  const char* const urls[] = {"", "sqlite:", "mysql://anna:s3cret@db.example/board",
-                              "http://db?user=anna&password=s3cret", "SQLITE:/tmp/x.db",
+  const char* const urls[] = {"",
+                              "sqlite:",
+                              "mysql://anna:s3cret@db.example/board",
+                              "http://db?user=anna&password=s3cret",
+                              "SQLITE:/tmp/x.db",
                               "postgresq://anna:s3cret@host/db"};
   for (const char* url : urls) {
     try {
