@@ -20,10 +20,15 @@ struct NamedStatement {
 };
 
 constexpr NamedStatement kStatements[] = {
-    {"schema_version", &sql::kSchemaVersion}, {"record_migration", &sql::kRecordMigration},
-    {"insert_tape", &sql::kInsertTape},       {"insert_run", &sql::kInsertRun},
-    {"runs_of_tape", &sql::kRunsOfTape},      {"board_all", &sql::kBoardAll},
-    {"board_daily", &sql::kBoardDaily},       {"tape_bytes", &sql::kTapeBytes},
+    {"schema_version", &sql::kSchemaVersion},
+    {"record_migration", &sql::kRecordMigration},
+    {"insert_tape", &sql::kInsertTape},
+    {"insert_run", &sql::kInsertRun},
+    {"keep_daily_best", &sql::kKeepDailyBest},
+    {"runs_of_tape", &sql::kRunsOfTape},
+    {"board_all", &sql::kBoardAll},
+    {"board_daily", &sql::kBoardDaily},
+    {"tape_bytes", &sql::kTapeBytes},
 };
 
 std::int64_t nowSeconds() {
@@ -157,10 +162,14 @@ bool PostgresStore::storeTape(const std::string& digest, std::string_view tape,
     }
     for (std::size_t order = 0; order < runs.size(); ++order) {
       const verify::Run& run = runs[order];
-      transaction.exec_prepared(
+      const pqxx::row insertedRun = transaction.exec_prepared1(
           "insert_run", digest, static_cast<std::int64_t>(order), run.name, run.score, run.level,
           run.rows, static_cast<std::int64_t>(run.gameMicros), static_cast<std::int64_t>(run.seed),
           run.dailyDate ? run.dailyDate->c_str() : nullptr, submittedAt);
+      if (run.dailyDate) {
+        transaction.exec_prepared("keep_daily_best", *run.dailyDate, run.name,
+                                  insertedRun[0].as<std::int64_t>(), run.score);
+      }
     }
     transaction.commit();
     return true;

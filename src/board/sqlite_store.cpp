@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <utility>
@@ -21,6 +22,7 @@ enum Statement {
   kRecordMigrationStatement,
   kInsertTapeStatement,
   kInsertRunStatement,
+  kKeepDailyBestStatement,
   kRunsOfTapeStatement,
   kBoardAllStatement,
   kBoardDailyStatement,
@@ -38,6 +40,8 @@ const char* statementSql(Statement statement) {
       return sql::kInsertTape;
     case kInsertRunStatement:
       return sql::kInsertRun;
+    case kKeepDailyBestStatement:
+      return sql::kKeepDailyBest;
     case kRunsOfTapeStatement:
       return sql::kRunsOfTape;
     case kBoardAllStatement:
@@ -73,8 +77,12 @@ class SqliteConnection {
       throw StoreUnavailable("cannot open the board database " + path + ": " + why);
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    run("PRAGMA journal_mode=WAL");
-    run(kVersionTableSql);
+    try {
+      useWriteAheadLog();
+    } catch (...) {
+      sqlite3_close(db_);
+      throw;
+    }
   }
   ~SqliteConnection() {
     for (sqlite3_stmt* statement : statements_) sqlite3_finalize(statement);
@@ -90,6 +98,19 @@ class SqliteConnection {
       const std::string why = error ? error : sqlite3_errmsg(db_);
       sqlite3_free(error);
       throw StoreUnavailable("the board database: " + why);
+    }
+  }
+
+  // Turning the log on needs the file to itself for a moment, and SQLite answers "busy" at once
+  // rather than call the busy handler when another connection is opening it too: wait here.
+  void useWriteAheadLog() {
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (int wait = 1;; wait = std::min(2 * wait, 50)) {
+      const int done = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+      if (done == SQLITE_OK) return;
+      if ((done & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > giveUp) fail();
+      sqlite3_sleep(wait);
     }
   }
 
@@ -216,6 +237,7 @@ int schemaVersionOf(SqliteConnection& connection) {
 void migrate(SqliteConnection& connection) {
   for (;;) {
     WriteTransaction transaction(connection);
+    connection.run(kVersionTableSql);
     const int version = schemaVersionOf(connection);
     if (version > schemaVersion()) {
       throw StoreUnavailable("the board database is at schema version " + std::to_string(version) +
@@ -270,8 +292,8 @@ bool SqliteStore::storeTape(const std::string& digest, std::string_view tape,
   if (connection->changes() == 0) return false;
   for (std::size_t order = 0; order < runs.size(); ++order) {
     const verify::Run& run = runs[order];
-    Query(*connection, kInsertRunStatement)
-        .bind(digest)
+    Query insertRun(*connection, kInsertRunStatement);
+    insertRun.bind(digest)
         .bind(static_cast<std::int64_t>(order))
         .bind(run.name)
         .bind(run.score)
@@ -280,8 +302,19 @@ bool SqliteStore::storeTape(const std::string& digest, std::string_view tape,
         .bind(static_cast<std::int64_t>(run.gameMicros))
         .bind(static_cast<std::int64_t>(run.seed))
         .bind(run.dailyDate)
-        .bind(submittedAt)
-        .step();
+        .bind(submittedAt);
+    if (!insertRun.step()) connection->fail();
+    const std::int64_t id = insertRun.integer(0);
+    while (insertRun.step()) {
+    }
+    if (run.dailyDate) {
+      Query(*connection, kKeepDailyBestStatement)
+          .bind(*run.dailyDate)
+          .bind(run.name)
+          .bind(id)
+          .bind(run.score)
+          .step();
+    }
   }
   transaction.commit();
   return true;

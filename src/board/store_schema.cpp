@@ -60,8 +60,15 @@ const std::vector<Migration>& migrations() {
        " submitted_at BIGINT NOT NULL,"
        " UNIQUE (tape_digest, tape_order));"
        "CREATE INDEX runs_by_score ON runs (score DESC, id);"
-       "CREATE INDEX runs_by_day ON runs (daily_date, name, score DESC, id)"
-       " WHERE daily_date IS NOT NULL"},
+       // Each name's best run of each day, kept as runs are stored, so a daily board reads
+       // only the rows it lists however many runs the day has.
+       "CREATE TABLE daily_best ("
+       " daily_date TEXT NOT NULL,"
+       " name TEXT NOT NULL,"
+       " run_id BIGINT NOT NULL REFERENCES runs (id),"
+       " score INTEGER NOT NULL,"
+       " PRIMARY KEY (daily_date, name));"
+       "CREATE INDEX daily_best_by_score ON daily_best (daily_date, score DESC, run_id)"},
   };
   return all;
 }
@@ -80,18 +87,22 @@ const char* const kInsertTape =
     " ON CONFLICT (digest) DO NOTHING";
 const char* const kInsertRun =
     "INSERT INTO runs (tape_digest, tape_order, name, score, level, rows_cleared, game_micros,"
-    " seed, daily_date, submitted_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)";
+    " seed, daily_date, submitted_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)"
+    " RETURNING id";
+// A better score replaces the day's best for the name; of equal scores the run stored first stays.
+const char* const kKeepDailyBest =
+    "INSERT INTO daily_best (daily_date, name, run_id, score) VALUES ($1, $2, $3, $4)"
+    " ON CONFLICT (daily_date, name) DO UPDATE SET run_id = excluded.run_id,"
+    " score = excluded.score WHERE excluded.score > daily_best.score"
+    " OR (excluded.score = daily_best.score AND excluded.run_id < daily_best.run_id)";
 const char* const kRunsOfTape =
     "SELECT " MOLDRAKE_RUN_COLUMNS " FROM runs WHERE tape_digest = $1 ORDER BY tape_order";
 const char* const kBoardAll =
     "SELECT " MOLDRAKE_RUN_COLUMNS " FROM runs ORDER BY score DESC, id LIMIT $1";
-// Each name's best run of the day (of equal scores the one stored first), then those best first.
 const char* const kBoardDaily =
-    "SELECT " MOLDRAKE_RUN_COLUMNS
-    " FROM ("
-    " SELECT runs.*, ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS place"
-    " FROM runs WHERE daily_date = $1) AS day"
-    " WHERE place = 1 ORDER BY score DESC, id LIMIT $2";
+    "SELECT r.name, r.score, r.level, r.rows_cleared, r.game_micros, r.seed, r.daily_date,"
+    " r.tape_digest, r.submitted_at FROM daily_best AS b JOIN runs AS r ON r.id = b.run_id"
+    " WHERE b.daily_date = $1 ORDER BY b.score DESC, b.run_id LIMIT $2";
 const char* const kTapeBytes = "SELECT bytes FROM tapes WHERE digest = $1";
 
 #undef MOLDRAKE_RUN_COLUMNS
