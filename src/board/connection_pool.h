@@ -24,18 +24,15 @@ class ConnectionPool {
 
   class Lease {
    public:
-    Lease(ConnectionPool& pool, std::unique_ptr<Connection> connection, bool reused)
-        : pool_(&pool), connection_(std::move(connection)), reused_(reused) {}
-    Lease(Lease&& other) noexcept
-        : pool_(other.pool_), connection_(std::move(other.connection_)), reused_(other.reused_) {}
+    Lease(ConnectionPool& pool, std::unique_ptr<Connection> connection)
+        : pool_(&pool), connection_(std::move(connection)) {}
+    Lease(Lease&& other) noexcept : pool_(other.pool_), connection_(std::move(other.connection_)) {}
     Lease& operator=(Lease&&) = delete;
     ~Lease() {
       if (connection_) pool_->giveBack(std::move(connection_));
     }
     Connection& operator*() const { return *connection_; }
     Connection* operator->() const { return connection_.get(); }
-    // Whether the connection was opened before this lease (and may have broken since).
-    bool reused() const { return reused_; }
     void discard() {
       connection_.reset();
       pool_->forget();
@@ -44,7 +41,6 @@ class ConnectionPool {
    private:
     ConnectionPool* pool_;
     std::unique_ptr<Connection> connection_;
-    bool reused_;
   };
 
   Lease acquire() {
@@ -53,12 +49,12 @@ class ConnectionPool {
     if (!idle_.empty()) {
       std::unique_ptr<Connection> connection = std::move(idle_.back());
       idle_.pop_back();
-      return Lease(*this, std::move(connection), true);
+      return Lease(*this, std::move(connection));
     }
     ++openCount_;
     lock.unlock();
     try {
-      return Lease(*this, open_(), false);
+      return Lease(*this, open_());
     } catch (...) {
       forget();
       throw;

@@ -105,36 +105,20 @@ void migrate(pqxx::connection& connection) {
 
 }  // namespace
 
-// Runs `work` on a pooled connection. A connection that fails is dropped; when it had been kept
-// open from before (the server may have restarted since) the work is tried once more on a fresh
-// one. A commit whose outcome is unknown is never tried again.
+// Runs `work` on a pooled connection. A connection that failed and is no longer open is dropped,
+// so the next call opens a fresh one; every failure of the database is StoreUnavailable.
 template <class Work>
 auto PostgresStore::withConnection(Work work) {
-  for (int attempt = 0;; ++attempt) {
-    bool retry = false;
+  try {
+    auto lease = pool_.acquire();
     try {
-      auto lease = pool_.acquire();
-      retry = lease.reused() && attempt == 0;
-      try {
-        return work(lease->connection);
-      } catch (const pqxx::in_doubt_error&) {
-        lease.discard();
-        retry = false;
-        throw;
-      } catch (const pqxx::broken_connection&) {
-        lease.discard();
-        throw;
-      } catch (const pqxx::failure&) {
-        if (!lease->connection.is_open()) {
-          lease.discard();
-        } else {
-          retry = false;
-        }
-        throw;
-      }
-    } catch (const pqxx::failure& failure) {
-      if (!retry) throw StoreUnavailable(std::string("the board database: ") + failure.what());
+      return work(lease->connection);
+    } catch (const pqxx::failure&) {
+      if (!lease->connection.is_open()) lease.discard();
+      throw;
     }
+  } catch (const pqxx::failure& failure) {
+    throw StoreUnavailable(std::string("the board database: ") + failure.what());
   }
 }
 

@@ -11,8 +11,8 @@ namespace board {
 class PostgresConnection;
 
 // The board on a PostgreSQL server, shared by every board process that names it. A few
-// connections are kept open; one found broken (the server restarted) is dropped and the call tried
-// once more on a fresh one, and a call that cannot reach the server throws StoreUnavailable.
+// connections are kept open; one found broken (the server restarted) is dropped and a fresh one
+// made on the next call, and a call that cannot reach the server throws StoreUnavailable.
 class PostgresStore : public BoardStore {
  public:
   static constexpr std::size_t kDefaultConnections = 4;
