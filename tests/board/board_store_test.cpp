@@ -134,7 +134,8 @@ class BoardStoreTest : public ::testing::TestWithParam<Backend> {
 };
 
 TEST_P(BoardStoreTest, StoresATapeAndReadsBackItsBytesAndRuns) {
-  const std::string bytes("MDR\0\x01\xff tape", 13);
+  const char raw[] = "MDR\0\x01\xff tape";  // a NUL and a byte past 127 among them
+  const std::string bytes(raw, sizeof raw - 1);
   const std::vector<verify::Run> runs = {run("ANNA", 1200, "2024-03-05"), run("NO NAME", 90)};
   ASSERT_TRUE(store_->storeTape(digestOf(1), bytes, runs, 1'700'000'000));
 

@@ -9,6 +9,8 @@ skip() { echo "postgres_store_test: skipped: $*"; exit 77; }
 command -v pg_virtualenv >/dev/null 2>&1 || skip "no pg_virtualenv (postgresql-common)"
 marker=$(mktemp)
 trap 'rm -f "$marker"' EXIT
+# Under the sanitizers: the client library's own leak when its server is stopped is not ours.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/libpq-leaks.supp"
 started=$(date +%s.%N)
 # Inside, the cluster is up: the marker says the command ran, so a failure of the cases is told
 # from a cluster that never started.
