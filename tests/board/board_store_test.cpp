@@ -1,0 +1,331 @@
+// The board's storage, the same table of cases against SQLite and (when a server was started for
+// the tests, see postgres_store_test.sh) PostgreSQL.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <barrier>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <pqxx/pqxx>
+#include <thread>
+
+#include "board/board_store.h"
+#include "board/store_schema.h"
+#include "board/store_url.h"
+#include "support/test_support.h"
+
+namespace {
+
+using board::BoardQuery;
+using board::ListedRun;
+
+const char* const kPostgresUrlVariable = "MOLDRAKE_TEST_POSTGRES_URL";
+
+// Where each test's empty database comes from, and a way to look inside it apart from the store.
+struct Backend {
+  std::string name;
+  std::function<std::string()> freshUrl;
+  std::function<std::string(const std::string& url, const std::string& sql)> scalar;
+};
+
+std::string sqliteScalar(const std::string& url, const std::string& query) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(url.substr(std::string("sqlite:").size()).c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  std::string value;
+  if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0)) {
+    value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return value;
+}
+
+Backend sqliteBackend() {
+  // The folders live as long as the test binary; each test gets a file of its own.
+  static TempDir folder;
+  static int count = 0;
+  return Backend{"Sqlite",
+                 [] {
+                   return "sqlite:" +
+                          (folder.path() / ("board" + std::to_string(++count) + ".db")).string();
+                 },
+                 sqliteScalar};
+}
+
+std::string postgresScalar(const std::string& url, const std::string& query) {
+  pqxx::connection connection(url);
+  pqxx::nontransaction session(connection);
+  const pqxx::result rows = session.exec(query);
+  return rows.empty() || rows[0][0].is_null() ? "" : rows[0][0].as<std::string>();
+}
+
+std::vector<Backend> postgresBackends() {
+  const char* base = std::getenv(kPostgresUrlVariable);
+  if (!base) return {};
+  return {Backend{"Postgres",
+                  [server = std::string(base)] {
+                    static int count = 0;
+                    const std::string database =
+                        "board_" + std::to_string(getpid()) + "_" + std::to_string(++count);
+                    postgresScalar(server + "/postgres", "CREATE DATABASE " + database);
+                    return server + "/" + database;
+                  },
+                  postgresScalar}};
+}
+
+verify::Run run(std::string name, int score, std::optional<std::string> day = std::nullopt) {
+  verify::Run r;
+  r.name = std::move(name);
+  r.score = score;
+  r.level = score % 10;
+  r.rows = score % 97;
+  r.gameMicros = 61'000'000 + static_cast<std::uint64_t>(score);
+  r.seed = 0xfedcba9876543210ULL;  // past the signed range: kept bit for bit
+  r.dailyDate = std::move(day);
+  return r;
+}
+
+std::string digestOf(int n) {
+  std::string digest = std::to_string(n);
+  return std::string(64 - digest.size(), '0') + digest;
+}
+
+void expectSameRun(const verify::Run& got, const verify::Run& want) {
+  EXPECT_EQ(got.name, want.name);
+  EXPECT_EQ(got.score, want.score);
+  EXPECT_EQ(got.level, want.level);
+  EXPECT_EQ(got.rows, want.rows);
+  EXPECT_EQ(got.gameMicros, want.gameMicros);
+  EXPECT_EQ(got.seed, want.seed);
+  EXPECT_EQ(got.dailyDate, want.dailyDate);
+}
+
+// (name, score, digest) of each listed run, for comparing whole boards.
+std::vector<std::tuple<std::string, int, std::string>> summary(const std::vector<ListedRun>& rows) {
+  std::vector<std::tuple<std::string, int, std::string>> out;
+  for (const ListedRun& row : rows) out.emplace_back(row.run.name, row.run.score, row.digest);
+  return out;
+}
+
+BoardQuery allTime(int limit = 100) {
+  return BoardQuery{BoardQuery::Kind::All, "", limit};
+}
+BoardQuery day(std::string date, int limit = 100) {
+  return BoardQuery{BoardQuery::Kind::Daily, std::move(date), limit};
+}
+
+class BoardStoreTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    url_ = GetParam().freshUrl();
+    store_ = board::openStore(url_);
+  }
+  std::string scalar(const std::string& query) { return GetParam().scalar(url_, query); }
+
+  std::string url_;
+  std::unique_ptr<board::BoardStore> store_;
+};
+
+TEST_P(BoardStoreTest, StoresATapeAndReadsBackItsBytesAndRuns) {
+  const char raw[] = "MDR\0\x01\xff tape";  // a NUL and a byte past 127 among them
+  const std::string bytes(raw, sizeof raw - 1);
+  const std::vector<verify::Run> runs = {run("ANNA", 1200, "2024-03-05"), run("NO NAME", 90)};
+  ASSERT_TRUE(store_->storeTape(digestOf(1), bytes, runs, 1'700'000'000));
+
+  EXPECT_EQ(store_->tape(digestOf(1)), bytes);
+  const std::vector<verify::Run> back = store_->runsOfTape(digestOf(1));
+  ASSERT_EQ(back.size(), 2u);
+  expectSameRun(back[0], runs[0]);
+  expectSameRun(back[1], runs[1]);
+  const std::vector<ListedRun> listed = store_->board(allTime());
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].digest, digestOf(1));
+  EXPECT_EQ(listed[0].submittedAt, 1'700'000'000);
+
+  EXPECT_EQ(store_->tape(digestOf(2)), std::nullopt);
+  EXPECT_TRUE(store_->runsOfTape(digestOf(2)).empty());
+}
+
+TEST_P(BoardStoreTest, ADigestStoredAgainIsRefusedAndNothingOfItIsKept) {
+  ASSERT_TRUE(store_->storeTape(digestOf(1), "first", {run("ANNA", 500)}, 10));
+  EXPECT_FALSE(store_->storeTape(digestOf(1), "second", {run("BOB", 900), run("CY", 800)}, 20));
+
+  EXPECT_EQ(store_->tape(digestOf(1)), "first");
+  const std::vector<verify::Run> runs = store_->runsOfTape(digestOf(1));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].name, "ANNA");
+  EXPECT_EQ(store_->board(allTime()).size(), 1u);
+}
+
+TEST_P(BoardStoreTest, ATapeWithoutRunsIsKeptAndListsNothing) {
+  ASSERT_TRUE(store_->storeTape(digestOf(1), "empty game", {}, 10));
+  EXPECT_EQ(store_->tape(digestOf(1)), "empty game");
+  EXPECT_TRUE(store_->runsOfTape(digestOf(1)).empty());
+  EXPECT_TRUE(store_->board(allTime()).empty());
+  EXPECT_FALSE(store_->storeTape(digestOf(1), "empty game", {}, 11));
+}
+
+TEST_P(BoardStoreTest, TheBoardListsBestFirstAndEqualScoresInTheOrderStored) {
+  // Stored in this order; the names run against the alphabet so a sort by name would show.
+  ASSERT_TRUE(store_->storeTape(digestOf(1), "t1", {run("ZED", 700), run("YVES", 300)}, 1));
+  ASSERT_TRUE(store_->storeTape(digestOf(2), "t2", {run("ABE", 700)}, 1));
+  ASSERT_TRUE(store_->storeTape(digestOf(3), "t3", {run("MIA", 900), run("BEA", 700)}, 1));
+
+  using Row = std::tuple<std::string, int, std::string>;
+  EXPECT_EQ(summary(store_->board(allTime())), (std::vector<Row>{{"MIA", 900, digestOf(3)},
+                                                                 {"ZED", 700, digestOf(1)},
+                                                                 {"ABE", 700, digestOf(2)},
+                                                                 {"BEA", 700, digestOf(3)},
+                                                                 {"YVES", 300, digestOf(1)}}));
+}
+
+TEST_P(BoardStoreTest, TheDailyBoardListsEachNamesBestOfThatDayOnly) {
+  const std::string today = "2024-03-05";
+  ASSERT_TRUE(
+      store_->storeTape(digestOf(1), "t1", {run("ANNA", 400, today), run("BOB", 650, today)}, 1));
+  ASSERT_TRUE(
+      store_->storeTape(digestOf(2), "t2", {run("ANNA", 800, today), run("ANNA", 800, today)}, 2));
+  ASSERT_TRUE(
+      store_->storeTape(digestOf(3), "t3", {run("CY", 5000, "2024-03-04"), run("DOT", 9000)}, 3));
+  ASSERT_TRUE(store_->storeTape(digestOf(4), "t4", {run("BOB", 650, today)}, 4));
+
+  using Row = std::tuple<std::string, int, std::string>;
+  // ANNA's two equal best are one row, the first stored; BOB's tie keeps tape 1's.
+  EXPECT_EQ(summary(store_->board(day(today))),
+            (std::vector<Row>{{"ANNA", 800, digestOf(2)}, {"BOB", 650, digestOf(1)}}));
+  EXPECT_EQ(summary(store_->board(day("2024-03-04"))),
+            (std::vector<Row>{{"CY", 5000, digestOf(3)}}));
+  EXPECT_TRUE(store_->board(day("2024-03-06")).empty());
+  EXPECT_EQ(store_->board(allTime()).size(), 7u);
+  EXPECT_EQ(store_->board(day(today, 1)).size(), 1u);
+}
+
+TEST_P(BoardStoreTest, TheLimitIsClampedToOneToAHundred) {
+  for (int n = 0; n < 105; ++n) {
+    ASSERT_TRUE(store_->storeTape(
+        digestOf(n), "t", {run(std::string("P").append(std::to_string(n)), n, "2024-01-01")}, n));
+  }
+  const struct {
+    int asked;
+    std::size_t listed;
+  } cases[] = {{-5, 1}, {0, 1}, {1, 1}, {3, 3}, {100, 100}, {101, 100}, {1'000'000, 100}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(store_->board(allTime(c.asked)).size(), c.listed) << "all, limit " << c.asked;
+    EXPECT_EQ(store_->board(day("2024-01-01", c.asked)).size(), c.listed)
+        << "daily, limit " << c.asked;
+  }
+  EXPECT_EQ(store_->board(allTime(3)).front().run.score, 104);
+}
+
+TEST_P(BoardStoreTest, NamesAndDatesWithQuotesAndSqlAreKeptAsTheyAre) {
+  const std::vector<std::string> names = {"O'BRIEN", "\"; DROP TABLE runs; --",
+                                          "'); DELETE FROM tapes; --", "$1 ?1 %s \\x00", ""};
+  std::vector<verify::Run> runs;
+  for (const std::string& name : names) runs.push_back(run(name, 100, "2024-01-01' OR '1'='1"));
+  const std::string digest = "abc'; DROP TABLE tapes; --";
+  ASSERT_TRUE(store_->storeTape(digest, "t", runs, 1));
+
+  const std::vector<verify::Run> back = store_->runsOfTape(digest);
+  ASSERT_EQ(back.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) expectSameRun(back[i], runs[i]);
+  EXPECT_EQ(store_->tape(digest), "t");
+  EXPECT_EQ(store_->board(allTime()).size(), names.size());
+  EXPECT_TRUE(store_->board(day("x' OR '1'='1")).empty());
+  EXPECT_EQ(store_->board(day("2024-01-01' OR '1'='1")).size(), names.size());
+}
+
+TEST_P(BoardStoreTest, ANewDatabaseIsMigratedAndOneAtTheCurrentVersionIsLeftAsItIs) {
+  const std::string version = std::to_string(board::schemaVersion());
+  EXPECT_EQ(scalar("SELECT MAX(version) FROM schema_migrations"), version);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM schema_migrations"), version);
+  ASSERT_TRUE(store_->storeTape(digestOf(1), "t", {run("ANNA", 10)}, 1));
+  const std::string applied = scalar("SELECT MIN(applied_at) FROM schema_migrations");
+
+  store_.reset();
+  store_ = board::openStore(url_);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM schema_migrations"), version);
+  EXPECT_EQ(scalar("SELECT MIN(applied_at) FROM schema_migrations"), applied);
+  EXPECT_EQ(store_->runsOfTape(digestOf(1)).size(), 1u);
+}
+
+TEST_P(BoardStoreTest, ADatabaseOfANewerSchemaIsRefused) {
+  store_.reset();
+  scalar("INSERT INTO schema_migrations (version, applied_at) VALUES (999, 0)");
+  EXPECT_THROW(board::openStore(url_), board::StoreUnavailable);
+}
+
+TEST_P(BoardStoreTest, StoresOpenedAtOnceRacingOnTheSameDigestsStoreEachOnce) {
+  // A database no store has opened yet, so the stores also race to migrate it.
+  const std::string url = GetParam().freshUrl();
+  constexpr int kStores = 6;
+  constexpr int kTapes = 20;
+  std::barrier start(kStores);
+  std::atomic<int> stored[kTapes] = {};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int s = 0; s < kStores; ++s) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      try {
+        const std::unique_ptr<board::BoardStore> store = board::openStore(url);
+        for (int t = 0; t < kTapes; ++t) {
+          if (store->storeTape(digestOf(t), "t",
+                               {run(std::string("R").append(std::to_string(t)), t)}, t)) {
+            ++stored[t];
+          }
+        }
+      } catch (const std::exception& e) {
+        ++failures;
+        ADD_FAILURE() << e.what();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_EQ(failures, 0);
+  const std::unique_ptr<board::BoardStore> store = board::openStore(url);
+  for (int t = 0; t < kTapes; ++t) {
+    EXPECT_EQ(stored[t], 1) << "tape " << t;
+    EXPECT_EQ(store->runsOfTape(digestOf(t)).size(), 1u) << "tape " << t;
+  }
+  EXPECT_EQ(GetParam().scalar(url, "SELECT COUNT(*) FROM schema_migrations"),
+            std::to_string(board::schemaVersion()));
+}
+
+TEST_P(BoardStoreTest, OneStoreCalledFromManyThreadsAtOnceKeepsEveryCall) {
+  constexpr int kThreads = 8;
+  constexpr int kTapesEach = 15;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < kThreads; ++w) {
+    threads.emplace_back([&, w] {
+      try {
+        for (int t = 0; t < kTapesEach; ++t) {
+          const int n = w * kTapesEach + t;
+          if (!store_->storeTape(digestOf(n), "t", {run("W", n)}, n)) ++failures;
+          if (store_->board(allTime(5)).empty()) ++failures;
+        }
+      } catch (const std::exception& e) {
+        ++failures;
+        ADD_FAILURE() << e.what();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM runs"), std::to_string(kThreads * kTapesEach));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, BoardStoreTest, ::testing::Values(sqliteBackend()),
+                         [](const auto&) { return std::string("Sqlite"); });
+INSTANTIATE_TEST_SUITE_P(Postgres, BoardStoreTest, ::testing::ValuesIn(postgresBackends()),
+                         [](const auto&) { return std::string("Postgres"); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BoardStoreTest);
+
+}  // namespace
