@@ -1,7 +1,8 @@
 #include "board/board_dates.h"
 
 #include <chrono>
-#include <cstdio>
+#include <iomanip>
+#include <sstream>
 
 namespace board {
 
@@ -25,17 +26,19 @@ std::string utcDate(std::int64_t unixSeconds) {
   const auto day = std::chrono::floor<std::chrono::days>(
       std::chrono::sys_seconds(std::chrono::seconds(unixSeconds)));
   const year_month_day date(day);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
+  std::ostringstream text;
+  text << std::setfill('0') << std::setw(4) << static_cast<int>(date.year()) << '-' << std::setw(2)
+       << static_cast<unsigned>(date.month()) << '-' << std::setw(2)
+       << static_cast<unsigned>(date.day());
+  return text.str();
 }
 
 std::optional<std::int64_t> utcDayStart(std::string_view date) {
   if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
   const int year = digitsAt(date, 0, 4), month = digitsAt(date, 5, 2), day = digitsAt(date, 8, 2);
   if (year < 0 || month < 0 || day < 0) return std::nullopt;
-  const year_month_day civil{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+  const year_month_day civil{std::chrono::year(year),
+                             std::chrono::month(static_cast<unsigned>(month)),
                              std::chrono::day(static_cast<unsigned>(day))};
   if (!civil.ok()) return std::nullopt;
   return std::chrono::duration_cast<std::chrono::seconds>(sys_days(civil).time_since_epoch())

@@ -1,6 +1,7 @@
 #include "board/board_json.h"
 
-#include <cstdio>
+#include <iomanip>
+#include <sstream>
 
 namespace board {
 
@@ -9,14 +10,14 @@ std::string tapePath(std::string_view digest) {
 }
 
 nlohmann::json runJson(const verify::Run& run) {
-  char seed[17];
-  std::snprintf(seed, sizeof seed, "%016llx", static_cast<unsigned long long>(run.seed));
+  std::ostringstream seed;
+  seed << std::hex << std::setw(16) << std::setfill('0') << run.seed;
   nlohmann::json json = {{"name", run.name},
                          {"score", run.score},
                          {"level", run.level},
                          {"rows", run.rows},
                          {"gameSeconds", static_cast<double>(run.gameMicros) / 1e6},
-                         {"seed", seed}};
+                         {"seed", seed.str()}};
   json["daily"] = run.dailyDate ? nlohmann::json(*run.dailyDate) : nlohmann::json(nullptr);
   return json;
 }

@@ -1,6 +1,7 @@
 #include "board/board_page.h"
 
-#include <cstdio>
+#include <iomanip>
+#include <sstream>
 
 #include "board/board_json.h"
 
@@ -11,12 +12,23 @@ std::string htmlEscaped(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -31,10 +43,9 @@ namespace {
 
 std::string gameTime(std::uint64_t micros) {
   const std::uint64_t seconds = micros / 1000000;
-  char text[32];
-  std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
-                static_cast<unsigned long long>(seconds % 60));
-  return text;
+  std::ostringstream text;
+  text << seconds / 60 << ':' << std::setw(2) << std::setfill('0') << seconds % 60;
+  return text.str();
 }
 
 std::string table(const std::string& title, const std::vector<ListedRun>& runs,

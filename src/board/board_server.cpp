@@ -23,8 +23,7 @@ void send(httplib::Response& res, const Reply& reply) {
 }
 
 double steadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::int64_t systemUnixSeconds() {
@@ -35,12 +34,18 @@ std::int64_t systemUnixSeconds() {
 
 const char* reasonOf(int status) {
   switch (status) {
-    case 400: return "the request is not one this server takes";
-    case 404: return "nothing here";
-    case 405: return "not a method this address takes";
-    case 413: return "the body is too large";
-    case 414: return "the address is too long";
-    default: return "the request failed";
+    case 400:
+      return "the request is not one this server takes";
+    case 404:
+      return "nothing here";
+    case 405:
+      return "not a method this address takes";
+    case 413:
+      return "the body is too large";
+    case 414:
+      return "the address is too long";
+    default:
+      return "the request failed";
   }
 }
 
@@ -81,7 +86,8 @@ BoardServer::BoardServer(BoardStore& store, VerifierPool::Verifier verifier,
   if (!s.webDir.empty()) http.set_mount_point("/", s.webDir);
 
   http.Post("/api/tapes", [&p](const httplib::Request& req, httplib::Response& res) {
-    send(res, p.submit.handle({req.remote_addr, req.body, p.settings.unixClock(), steadySeconds()}));
+    send(res,
+         p.submit.handle({req.remote_addr, req.body, p.settings.unixClock(), steadySeconds()}));
   });
   http.Get("/api/board", [&p](const httplib::Request& req, httplib::Response& res) {
     send(res, boardReply(p.store, req.params, p.settings.unixClock()));
@@ -109,17 +115,25 @@ BoardServer::BoardServer(BoardStore& store, VerifierPool::Verifier verifier,
   });
 }
 
-BoardServer::~BoardServer() { stop(); }
+BoardServer::~BoardServer() {
+  stop();
+}
 
 int BoardServer::bind(const std::string& host, int port) {
   if (port == 0) return parts_->http.bind_to_any_port(host);
   return parts_->http.bind_to_port(host, port) ? port : -1;
 }
 
-void BoardServer::run() { parts_->http.listen_after_bind(); }
+void BoardServer::run() {
+  parts_->http.listen_after_bind();
+}
 
-void BoardServer::stop() { parts_->http.stop(); }
+void BoardServer::stop() {
+  parts_->http.stop();
+}
 
-bool BoardServer::running() const { return parts_->http.is_running(); }
+bool BoardServer::running() const {
+  return parts_->http.is_running();
+}
 
 }  // namespace board

@@ -18,8 +18,8 @@ struct ServerSettings {
   SubmitPolicy submit;
   RateLimiter::Settings rate;
   std::size_t workers = 1;
-  std::size_t queue = 16;  // tapes waiting for a worker, past those being verified
-  int readTimeoutSeconds = 10;   // a client that sends nothing for this long is cut off
+  std::size_t queue = 16;       // tapes waiting for a worker, past those being verified
+  int readTimeoutSeconds = 10;  // a client that sends nothing for this long is cut off
   int writeTimeoutSeconds = 10;
   PageLinks links;
   std::string webDir;  // the game's page served at / from this folder; empty: none

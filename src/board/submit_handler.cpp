@@ -86,7 +86,8 @@ Reply SubmitHandler::runsReply(int status, const std::string& digest,
     run["dailyPlace"] = daily != dailyPlaces.end() ? placeJson(daily->second[r]) : nullptr;
     list.push_back(std::move(run));
   }
-  return Reply{status, "application/json",
+  return Reply{status,
+               "application/json",
                jsonText({{"digest", digest}, {"tape", tapePath(digest)}, {"runs", list}}),
                {}};
 }
@@ -94,9 +95,8 @@ Reply SubmitHandler::runsReply(int status, const std::string& digest,
 Reply SubmitHandler::handle(const SubmitRequest& request) {
   if (!limiter_.take(request.address, request.steadySeconds)) {
     Reply reply = refusal(429, "too many tapes from this address; try again later");
-    reply.headers.emplace_back(
-        "Retry-After",
-        std::to_string(limiter_.secondsUntilToken(request.address, request.steadySeconds)));
+    reply.headers.emplace_back("Retry-After", std::to_string(limiter_.secondsUntilToken(
+                                                  request.address, request.steadySeconds)));
     return reply;
   }
   if (request.body.size() > policy_.maxTapeBytes) return tooLargeReply(policy_.maxTapeBytes);

@@ -14,8 +14,8 @@ namespace board {
 
 // A tape sent to POST /api/tapes.
 struct SubmitRequest {
-  std::string address;          // the client's, for its rate
-  std::string_view body;        // the tape's bytes
+  std::string address;           // the client's, for its rate
+  std::string_view body;         // the tape's bytes
   std::int64_t unixSeconds = 0;  // when it came (the UTC day of a daily run)
   double steadySeconds = 0;      // when it came, on a steady clock (the rate)
 };
