@@ -77,6 +77,7 @@ BoardServer::BoardServer(BoardStore& store, VerifierPool::Verifier verifier,
 
   const std::size_t threads = std::max<std::size_t>(s.workers, 1) + s.queue + kReaderThreads;
   http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  http.set_tcp_nodelay(true);  // an answer is one small write: no waiting to fill a packet
   http.set_payload_max_length(s.submit.maxTapeBytes);
   http.set_read_timeout(s.readTimeoutSeconds, 0);
   http.set_write_timeout(s.writeTimeoutSeconds, 0);
