@@ -1,12 +1,12 @@
 #!/bin/sh
-# Builds the five fuzz targets (the fuzz preset: clang, AddressSanitizer,
+# Builds the six fuzz targets (the fuzz preset: clang, AddressSanitizer,
 # UndefinedBehaviorSanitizer, libFuzzer) and runs each from its seed corpus in
 # tests/fuzz/corpus/<target>/, after the regression tests of earlier findings
 # (tests/fuzz/regressions_test.cpp).
 #
 #   scripts/fuzz.sh            the run of make test: each target replays its committed corpus,
 #                              then tries new inputs from a fixed seed, 2000 runs in all, all
-#                              five at once. The same every time: new inputs go to a temporary
+#                              six at once. The same every time: new inputs go to a temporary
 #                              folder that is removed afterwards
 #   scripts/fuzz.sh 20000      the same with that many runs per target
 #   scripts/fuzz.sh 600s       the long run: each target for 600 seconds, on two processes each,
@@ -23,7 +23,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
-targets=${FUZZ_TARGETS:-"picture font_draw music scores tape"}
+targets=${FUZZ_TARGETS:-"picture font_draw music scores tape board_submit"}
 amount=${1:-2000}
 fixed=""
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}

@@ -9,11 +9,11 @@
 #include "present/screen_services.h"
 #include "present/vector_font.h"
 
-namespace {
-
-bool isAccepted(char c) {
+bool entryTakes(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
 }
+
+namespace {
 
 // While no key waits, the field blinks its cursor: it waits this long with the cursor up, then as
 // long again with the cell black, before it polls again. A key ends either wait at once.
@@ -40,7 +40,7 @@ std::string readEntry(ScreenServices& screen, const VectorFont& font, int x, int
       continue;
     }
     if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
-    if (key.size() == 1 && isAccepted(key[0])) {
+    if (key.size() == 1 && entryTakes(key[0])) {
       if (static_cast<int>(text.size()) < maxLength) {
         drawText(screen, font, cursorX, y, colour, key);
         text += key;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kNameMaxLength = 13;
-
 void drawTextAt(Game& game, int x, int y, int colour, std::string_view text) {
   drawText(game.screen, game.font, x, y, colour, text);
 }
@@ -88,7 +86,7 @@ ScreenId showScoreTable(Game& game) {
   const int newRank = game.scores.newRank;
   if (newRank != 0 && !game.scores.newNameIn) {
     state.entryText = TextEntryField(game.screen, game.font, 56, 24 * newRank + 26,
-                                     32 - 2 * newRank, kNameMaxLength, state.entryText);
+                                     32 - 2 * newRank, kScoreNameMaxLength, state.entryText);
     game.scores.rows[static_cast<std::size_t>(newRank - 1)].name = state.entryText;
     game.scores.newNameIn = true;
   }

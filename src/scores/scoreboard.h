@@ -4,6 +4,9 @@
 
 struct Game;
 
+// The most characters a name on the table takes.
+constexpr int kScoreNameMaxLength = 13;
+
 // The "  Game Over" banner, the merge of the score file, and the table when the score enters it.
 ScreenId showGameOver(Game& game);
 // The main menu's scoreboard entry.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/board_store.h"
+#include "verify/tape_verdict.h"
+
+namespace board {
+
+// The address a stored tape is fetched from on this server.
+std::string tapePath(std::string_view digest);
+
+// A run as the answers give it: {"name", "score", "level", "rows", "gameSeconds", "seed" (16 hex
+// digits), "daily" (the date or null)}, the names of the runner's --verify --json.
+nlohmann::json runJson(const verify::Run& run);
+// A listed run: the run's fields and "place", "digest", "tape" (its address), "submittedAt".
+nlohmann::json listedJson(const ListedRun& listed, int place);
+
+// The text of `json`; bytes that are not UTF-8 (in a replay's message, say) become U+FFFD.
+std::string jsonText(const nlohmann::json& json);
+
+// {"error": message}, the body of every refusal.
+std::string errorBody(std::string_view message);
+
+}  // namespace board

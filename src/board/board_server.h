@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "board/board_page.h"
+#include "board/board_store.h"
+#include "board/rate_limiter.h"
+#include "board/submit_handler.h"
+#include "board/verifier_pool.h"
+
+namespace board {
+
+struct ServerSettings {
+  SubmitPolicy submit;
+  RateLimiter::Settings rate;
+  std::size_t workers = 1;
+  std::size_t queue = 16;       // tapes waiting for a worker, past those being verified
+  int readTimeoutSeconds = 10;  // a client that sends nothing for this long is cut off
+  int writeTimeoutSeconds = 10;
+  PageLinks links;
+  std::string webDir;  // the game's page served at / from this folder; empty: none
+  // The time of day as Unix seconds; the tests set their own.
+  std::function<std::int64_t()> unixClock;
+};
+
+// The board's HTTP server: the routes of the API, the board's page and, with a web folder, the
+// game's page, on one address.
+class BoardServer {
+ public:
+  BoardServer(BoardStore& store, VerifierPool::Verifier verifier, ServerSettings settings);
+  ~BoardServer();
+  BoardServer(const BoardServer&) = delete;
+  BoardServer& operator=(const BoardServer&) = delete;
+
+  // Binds `host`:`port` (port 0: any free one); the port bound, or -1 when it cannot be bound.
+  int bind(const std::string& host, int port);
+  // Answers requests until stop(); the requests under way are answered before it returns.
+  void run();
+  // Safe from any thread, before or during run().
+  void stop();
+  bool running() const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace board

@@ -1,0 +1,16 @@
+#include "board/run_name.h"
+
+#include <algorithm>
+
+#include "present/text_entry.h"
+#include "scores/scoreboard.h"
+
+namespace board {
+
+bool gameTakesName(std::string_view name) {
+  if (name == "NO NAME") return true;
+  return name.size() <= static_cast<std::size_t>(kScoreNameMaxLength) &&
+         std::all_of(name.begin(), name.end(), entryTakes);
+}
+
+}  // namespace board

@@ -1,0 +1,125 @@
+#include "board/submit_handler.h"
+
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "board/board_dates.h"
+#include "board/board_json.h"
+#include "board/run_name.h"
+
+namespace board {
+
+namespace {
+
+// How far down a board a run's place is looked for; below it the place is null.
+constexpr int kPlacesLooked = 100;
+
+bool sameRun(const verify::Run& a, const verify::Run& b) {
+  return a.name == b.name && a.score == b.score && a.level == b.level && a.rows == b.rows &&
+         a.gameMicros == b.gameMicros && a.seed == b.seed;
+}
+
+// The place of each of the tape's runs on `listing`, where it is listed: each listed row goes to
+// the first run of the tape it matches that has no place yet.
+std::vector<std::optional<int>> placesOn(const std::vector<ListedRun>& listing,
+                                         const std::string& digest,
+                                         const std::vector<verify::Run>& runs) {
+  std::vector<std::optional<int>> places(runs.size());
+  for (std::size_t row = 0; row < listing.size(); ++row) {
+    if (listing[row].digest != digest) continue;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (!places[r] && sameRun(listing[row].run, runs[r])) {
+        places[r] = static_cast<int>(row) + 1;
+        break;
+      }
+    }
+  }
+  return places;
+}
+
+nlohmann::json placeJson(const std::optional<int>& place) {
+  return place ? nlohmann::json(*place) : nlohmann::json(nullptr);
+}
+
+Reply refusal(int status, std::string_view message) {
+  return Reply{status, "application/json", errorBody(message), {}};
+}
+
+Reply busy(int retrySeconds, std::string_view message) {
+  Reply reply = refusal(503, message);
+  reply.headers.emplace_back("Retry-After", std::to_string(retrySeconds));
+  return reply;
+}
+
+}  // namespace
+
+Reply tooLargeReply(std::size_t maxTapeBytes) {
+  return refusal(413, "a tape is at most " + std::to_string(maxTapeBytes) + " bytes");
+}
+
+SubmitHandler::SubmitHandler(BoardStore& store, VerifierPool& pool, RateLimiter& limiter,
+                             SubmitPolicy policy)
+    : store_(store), pool_(pool), limiter_(limiter), policy_(policy) {}
+
+Reply SubmitHandler::runsReply(int status, const std::string& digest,
+                               const std::vector<verify::Run>& runs) {
+  // The tape is stored by now: a database gone away while the places are looked up leaves them
+  // null rather than the answer a refusal.
+  std::vector<std::optional<int>> places(runs.size());
+  std::map<std::string, std::vector<std::optional<int>>> dailyPlaces;
+  try {
+    places = placesOn(store_.board({BoardQuery::Kind::All, "", kPlacesLooked}), digest, runs);
+    for (const verify::Run& run : runs) {
+      if (run.dailyDate && !dailyPlaces.count(*run.dailyDate)) {
+        dailyPlaces[*run.dailyDate] = placesOn(
+            store_.board({BoardQuery::Kind::Daily, *run.dailyDate, kPlacesLooked}), digest, runs);
+      }
+    }
+  } catch (const StoreUnavailable&) {
+  }
+  nlohmann::json list = nlohmann::json::array();
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    nlohmann::json run = runJson(runs[r]);
+    run["place"] = placeJson(places[r]);
+    const auto daily = runs[r].dailyDate ? dailyPlaces.find(*runs[r].dailyDate) : dailyPlaces.end();
+    run["dailyPlace"] = daily != dailyPlaces.end() ? placeJson(daily->second[r]) : nullptr;
+    list.push_back(std::move(run));
+  }
+  return Reply{status,
+               "application/json",
+               jsonText({{"digest", digest}, {"tape", tapePath(digest)}, {"runs", list}}),
+               {}};
+}
+
+Reply SubmitHandler::handle(const SubmitRequest& request) {
+  if (!limiter_.take(request.address, request.steadySeconds)) {
+    Reply reply = refusal(429, "too many tapes from this address; try again later");
+    reply.headers.emplace_back("Retry-After", std::to_string(limiter_.secondsUntilToken(
+                                                  request.address, request.steadySeconds)));
+    return reply;
+  }
+  if (request.body.size() > policy_.maxTapeBytes) return tooLargeReply(policy_.maxTapeBytes);
+  std::optional<std::future<verify::Verdict>> pending = pool_.trySubmit(std::string(request.body));
+  if (!pending) return busy(policy_.busyRetrySeconds, "the verifiers are busy; try again later");
+  verify::Verdict verdict = pending->get();
+  if (!verdict.accepted) return refusal(422, verdict.message);
+  for (verify::Run& run : verdict.runs) {
+    if (!gameTakesName(run.name)) {
+      return refusal(422, "moldrake-board: a run's name is not one the game's entry takes");
+    }
+    if (run.dailyDate && !countsOnDailyBoard(*run.dailyDate, request.unixSeconds)) {
+      run.dailyDate.reset();  // sent too late (or too early) for its day: the all-time board only
+    }
+  }
+  try {
+    if (!store_.storeTape(verdict.digest, request.body, verdict.runs, request.unixSeconds)) {
+      return runsReply(200, verdict.digest, store_.runsOfTape(verdict.digest));
+    }
+  } catch (const StoreUnavailable&) {
+    return busy(policy_.busyRetrySeconds, "the board's database is unavailable; try again later");
+  }
+  return runsReply(201, verdict.digest, verdict.runs);
+}
+
+}  // namespace board

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "board/board_store.h"
+#include "board/rate_limiter.h"
+#include "board/reply.h"
+#include "board/verifier_pool.h"
+
+namespace board {
+
+// A tape sent to POST /api/tapes.
+struct SubmitRequest {
+  std::string address;           // the client's, for its rate
+  std::string_view body;         // the tape's bytes
+  std::int64_t unixSeconds = 0;  // when it came (the UTC day of a daily run)
+  double steadySeconds = 0;      // when it came, on a steady clock (the rate)
+};
+
+struct SubmitPolicy {
+  std::size_t maxTapeBytes = std::size_t{4} << 20;  // some three hours of play
+  int busyRetrySeconds = 5;  // Retry-After when the verifiers or the database are busy
+};
+
+// Verifies a tape on the pool and stores its runs: 201 with the runs and their places, 200 with
+// the stored runs for a tape stored already, 422 with the replay's message for a tape refused,
+// 413 past the size, 429 past the client's rate, 503 with Retry-After when the verifiers' queue is
+// full or the database is away. Nothing is stored unless the answer is 201.
+class SubmitHandler {
+ public:
+  SubmitHandler(BoardStore& store, VerifierPool& pool, RateLimiter& limiter, SubmitPolicy policy);
+
+  Reply handle(const SubmitRequest& request);
+  const SubmitPolicy& policy() const { return policy_; }
+
+ private:
+  Reply runsReply(int status, const std::string& digest, const std::vector<verify::Run>& runs);
+
+  BoardStore& store_;
+  VerifierPool& pool_;
+  RateLimiter& limiter_;
+  SubmitPolicy policy_;
+};
+
+// The refusal of a tape past `maxTapeBytes`, the same whoever finds it too long.
+Reply tooLargeReply(std::size_t maxTapeBytes);
+
+}  // namespace board

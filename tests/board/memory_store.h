@@ -1,0 +1,82 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/board_store.h"
+
+// The board kept in memory, for the server's tests and its fuzz target: the order of the real
+// stores (best score first, ties in the order stored; the daily board the best per name), and a
+// switch that makes it unavailable as a database gone away would be.
+class MemoryStore : public board::BoardStore {
+ public:
+  std::atomic<bool> unavailable{false};
+
+  bool storeTape(const std::string& digest, std::string_view tape,
+                 const std::vector<verify::Run>& runs, std::int64_t submittedAt) override {
+    const std::lock_guard lock(mutex_);
+    check();
+    if (tapes_.count(digest)) return false;
+    tapes_[digest] = Stored{std::string(tape), runs, submittedAt};
+    for (const verify::Run& run : runs) listed_.push_back({run, digest, submittedAt});
+    return true;
+  }
+  std::vector<verify::Run> runsOfTape(const std::string& digest) override {
+    const std::lock_guard lock(mutex_);
+    check();
+    const auto it = tapes_.find(digest);
+    return it == tapes_.end() ? std::vector<verify::Run>{} : it->second.runs;
+  }
+  std::vector<board::ListedRun> board(const board::BoardQuery& query) override {
+    const std::lock_guard lock(mutex_);
+    check();
+    std::vector<board::ListedRun> rows;
+    std::set<std::string> names;
+    std::vector<board::ListedRun> sorted = listed_;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.run.score > b.run.score; });
+    for (const board::ListedRun& row : sorted) {
+      if (query.kind == board::BoardQuery::Kind::Daily) {
+        if (row.run.dailyDate != query.date || !names.insert(row.run.name).second) continue;
+      }
+      rows.push_back(row);
+    }
+    if (rows.size() > static_cast<std::size_t>(query.limit))
+      rows.resize(static_cast<std::size_t>(query.limit));
+    return rows;
+  }
+  std::optional<std::string> tape(const std::string& digest) override {
+    const std::lock_guard lock(mutex_);
+    check();
+    const auto it = tapes_.find(digest);
+    if (it == tapes_.end()) return std::nullopt;
+    return it->second.tape;
+  }
+
+  std::size_t tapeCount() {
+    const std::lock_guard lock(mutex_);
+    return tapes_.size();
+  }
+  std::size_t runCount() {
+    const std::lock_guard lock(mutex_);
+    return listed_.size();
+  }
+
+ private:
+  struct Stored {
+    std::string tape;
+    std::vector<verify::Run> runs;
+    std::int64_t submittedAt = 0;
+  };
+  void check() const {
+    if (unavailable) throw board::StoreUnavailable("the database is away");
+  }
+  std::mutex mutex_;
+  std::map<std::string, Stored> tapes_;
+  std::vector<board::ListedRun> listed_;
+};
