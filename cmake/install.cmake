@@ -35,3 +35,10 @@ foreach(size 16 32 48 64 128 256)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/dist/man/moldrake.6 ${CMAKE_SOURCE_DIR}/dist/man/moldrake-sim.6
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The board server is no game: it goes with the system's programs. Its systemd unit is the Debian
+# package's (debian/moldrake-board.service), which knows where the package puts it.
+if(TARGET moldrake-board)
+  install(TARGETS moldrake-board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/dist/man/moldrake-board.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endif()

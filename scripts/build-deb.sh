@@ -9,7 +9,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 src="$out/moldrake-$version"
-rm -rf "$src" "$out"/moldrake_* "$out"/moldrake-dbgsym_*
+rm -rf "$src" "$out"/moldrake_* "$out"/moldrake-dbgsym_* "$out"/moldrake-board_* "$out"/moldrake-board-dbgsym_*
 mkdir -p "$src"
 (cd "$root" && tar --exclude=./.git --exclude-tag-all=CMakeCache.txt --exclude='./build*' --exclude='*.swp' -cf - .) | tar -xf - -C "$src"
 cd "$src"

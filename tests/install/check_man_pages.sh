@@ -1,11 +1,11 @@
 #!/bin/sh
-# Both man pages format without a warning from man and groff, the way lintian checks them, and
+# The man pages format without a warning from man and groff, the way lintian checks them, and
 # carry the sections a player looks for.
 # Usage: check_man_pages.sh STAGE PREFIX INSTALL_TEST_DIR
 set -eu
 stage=$1 prefix=$2
 status=0
-for page in moldrake moldrake-sim; do
+for page in moldrake moldrake-sim moldrake-board; do
   file=$stage$prefix/share/man/man6/$page.6
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "FAIL: $page.6:"; echo "$warnings"; status=1; }

@@ -1,25 +1,29 @@
 #!/bin/sh
-# Installs the built package with dpkg, starts the installed game under a virtual X server from
+# Installs the built packages with dpkg, starts the installed game under a virtual X server from
 # its desktop entry's Exec line in an empty folder, with HOME and the XDG folders in a temporary
-# one, sees its window and its scores.dat in the user's data folder, and removes the package again.
+# one, sees its window and its scores.dat in the user's data folder; checks that the board's
+# service is installed and off and that the installed board answers; removes the packages again.
 # Usage: deb_install_and_start.sh DEB_DIR
 set -eu
 deb=$(ls "$1"/moldrake_*_*.deb | grep -v dbgsym)
+board_deb=$(ls "$1"/moldrake-board_*_*.deb | grep -v dbgsym)
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing a package with dpkg -i needs root"
   exit 77
 fi
-if dpkg-query -W -f='${Status}' moldrake 2>/dev/null | grep -q "installed"; then
+if dpkg-query -W -f='${Status}' moldrake moldrake-board 2>/dev/null | grep -q "installed"; then
   echo "SKIP: a moldrake package is already installed here, and this test would remove it"
   exit 77
 fi
 
 work=$(mktemp -d)
-xvfb_pid="" game_pid=""
+xvfb_pid="" game_pid="" board_pid=""
 cleanup() {
   set +e
   [ -z "$game_pid" ] || kill "$game_pid" 2>/dev/null
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+  [ -z "$board_pid" ] || kill "$board_pid" 2>/dev/null
+  dpkg-query -W moldrake-board >/dev/null 2>&1 && dpkg -r moldrake-board >/dev/null 2>&1
   dpkg-query -W moldrake >/dev/null 2>&1 && dpkg -r moldrake >/dev/null 2>&1
   rm -rf "$work"
 }
@@ -31,7 +35,7 @@ fail() {
 
 # Another package tool at work holds dpkg's lock for a while: wait for it, a minute at most.
 tries=0
-until dpkg -i "$deb" >"$work/dpkg.log" 2>&1; do
+until dpkg -i "$deb" "$board_deb" >"$work/dpkg.log" 2>&1; do
   tries=$((tries + 1))
   grep -q "lock" "$work/dpkg.log" && [ $tries -le 30 ] || fail "dpkg -i: $(cat "$work/dpkg.log")"
   sleep 2
@@ -82,6 +86,38 @@ echo "from an empty folder: the installed data files, scores.dat in \$XDG_DATA_H
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null || true
 game_pid=""
+
+# The board: its unit installed and not enabled; the installed program, run by hand as the
+# service would run it (another user, its own state folder), answers its board.
+unit=/lib/systemd/system/moldrake-board.service
+[ -f "$unit" ] || fail "no $unit"
+! ls /etc/systemd/system/*.wants/moldrake-board.service >/dev/null 2>&1 ||
+  fail "the board's service was enabled by the install"
+if command -v systemd-analyze >/dev/null 2>&1; then
+  systemd-analyze verify "$unit" || fail "systemd-analyze verify $unit"
+fi
+mkdir "$work/state"
+chown nobody "$work/state"
+setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/moldrake-board \
+  --listen 127.0.0.1:0 --db "sqlite:$work/state/board.db" >"$work/board.out" 2>&1 &
+board_pid=$!
+tries=0
+until grep -q "listening on http://" "$work/board.out"; do
+  tries=$((tries + 1))
+  kill -0 "$board_pid" 2>/dev/null || fail "the board ended at its start: $(cat "$work/board.out")"
+  [ $tries -le 100 ] || fail "the board took no port within 10 s"
+  sleep 0.1
+done
+address=$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/board.out")
+answer=$(curl -sS "$address/api/board") ||
+  fail "the installed board did not answer"
+case $answer in *'"runs"'*) ;; *) fail "the installed board answered: $answer" ;; esac
+kill "$board_pid"
+wait "$board_pid" 2>/dev/null || true
+board_pid=""
+echo "the board's service installed and off; the installed board answers as another user"
+
+dpkg -r moldrake-board
 dpkg -r moldrake
 game_files=$(dpkg-query -L moldrake 2>/dev/null || true)
 [ ! -e /usr/games/moldrake ] || fail "/usr/games/moldrake is still there after dpkg -r"
