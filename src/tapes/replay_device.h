@@ -55,6 +55,8 @@ class ReplayDevice : public Device {
   // Answers given so far, and whether they are all the tape holds.
   std::uint64_t answersGiven() const { return answers_; }
   bool atEnd() const { return pos_ >= tape_.tokens.size(); }
+  // The tape's tokens used so far, answers and notes alike.
+  std::size_t tokensUsed() const { return pos_; }
   // The recorded clock's last reading.
   std::int64_t lastReadingMicros() const { return clock_.last(); }
 

@@ -17,8 +17,9 @@ bool isNameEntry(ScreenId screen) {
 
 }  // namespace
 
-RunCollector::RunCollector(std::function<std::int64_t()> clock, std::uint64_t seed)
-    : clock_(std::move(clock)), seed_(seed) {}
+RunCollector::RunCollector(std::function<std::int64_t()> clock,
+                           std::function<std::string()> playedKey, std::uint64_t seed)
+    : clock_(std::move(clock)), playedKey_(std::move(playedKey)), seed_(seed) {}
 
 void RunCollector::screenBegins(ScreenId screen, const Game& game) {
   if (screen == ScreenId::StartNewGame) {
@@ -59,6 +60,7 @@ void RunCollector::screenEnded(ScreenId screen, ScreenId next, const Game& game)
     const std::string& typed = game.state.entryText;
     ended_->name = typed.empty() && screen == ScreenId::SaveClosedTable ? "NO NAME" : typed;
   }
+  ended_->key = playedKey_();
   runs_.push_back(std::move(*ended_));
   ended_.reset();
 }

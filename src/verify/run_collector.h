@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "shell/screen_watch.h"
@@ -14,8 +15,10 @@
 // entry has ended (at the table, or in the save of a table whose window was closed).
 class RunCollector : public ScreenWatch {
  public:
-  // `clock` reads the replay's clock without taking an answer from the tape.
-  RunCollector(std::function<std::int64_t()> clock, std::uint64_t seed);
+  // `clock` reads the replay's clock without taking an answer from the tape; `playedKey` gives
+  // the key of what the tape has answered so far (a run's key).
+  RunCollector(std::function<std::int64_t()> clock, std::function<std::string()> playedKey,
+               std::uint64_t seed);
 
   void screenBegins(ScreenId screen, const Game& game) override;
   void screenEnded(ScreenId screen, ScreenId next, const Game& game) override;
@@ -24,6 +27,7 @@ class RunCollector : public ScreenWatch {
 
  private:
   std::function<std::int64_t()> clock_;
+  std::function<std::string()> playedKey_;
   std::uint64_t seed_;
   std::optional<std::int64_t> gameStart_;  // a game is being played, since then
   std::optional<verify::Run> ended_;       // a game over, its name entry to come

@@ -13,6 +13,7 @@
 #include "tapes/tape_format.h"
 #include "tapes/tape_reader.h"
 #include "verify/bounded_replay.h"
+#include "verify/played_key.h"
 #include "verify/run_collector.h"
 
 namespace verify {
@@ -51,7 +52,8 @@ void replay(const tape::Tape& recorded, const FilePlaces& places, const Limits& 
   const std::uint64_t seed = recorded.header.seed.value_or(0);
   auto screen = std::make_unique<ScreenServices>(device, recorded.header.seed);
   auto game = std::make_unique<Game>(*screen);
-  RunCollector collector([&device] { return device.lastReadingMicros(); }, seed);
+  RunCollector collector([&device] { return device.lastReadingMicros(); },
+                         [&] { return playedKey(recorded, device.tokensUsed()); }, seed);
   tape::ReplayEnd end;
   try {
     end = tape::replayProgram(recorded, device, [&] { return runScreens(*game, &collector); });

@@ -24,7 +24,8 @@ std::string verdictJson(const Verdict& verdict) {
                     {"rows", run.rows},
                     {"gameSeconds", static_cast<double>(run.gameMicros) / 1e6},
                     {"seed", seedHex(run.seed)},
-                    {"daily", run.dailyDate ? nlohmann::json(*run.dailyDate) : nullptr}});
+                    {"daily", run.dailyDate ? nlohmann::json(*run.dailyDate) : nullptr},
+                    {"key", run.key}});
   }
   const nlohmann::json object = {{"accepted", verdict.accepted},
                                  {"message", verdict.message},

@@ -96,6 +96,7 @@ unit=/lib/systemd/system/moldrake-board.service
 if command -v systemd-analyze >/dev/null 2>&1; then
   systemd-analyze verify "$unit" || fail "systemd-analyze verify $unit"
 fi
+chmod 755 "$work"
 mkdir "$work/state"
 chown nobody "$work/state"
 setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/moldrake-board \
