@@ -21,6 +21,7 @@ import {
   lowScoreFile,
   newContext,
   openPage as openPageIn,
+  out,
   playGame,
   root,
   runCases,
