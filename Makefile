@@ -49,9 +49,8 @@ test:
 	cmake --build --preset release -j $(JOBS)
 	BUILD=$(BUILD) JOBS=$(JOBS) sh scripts/check-browser-compile.sh
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE web
-	@# The browser cases, one at a time; a case whose wait runs out is run again, at most four times
-	@# (docs/testing.md: a game's table after Esc is at times never drawn, cause not yet found).
-	cd $(BUILD) && ctest --output-on-failure -L web --repeat until-pass:5
+	@# The browser cases, one at a time.
+	cd $(BUILD) && ctest --output-on-failure -L web
 	@echo "== asan"
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)

@@ -3,59 +3,23 @@
 // scripts/serve-web.mjs, and its start page. Driven as web_test.mjs drives the page (Debian's
 // Chromium through playwright-core, node:test cases, one or all):
 //   node offline_test.mjs [CASE]
-// Environment: MOLDRAKE_WEB_ROOT (the built page), MOLDRAKE_DATA (the data files, with icons/),
-// MOLDRAKE_WEB_MODULES (node_modules holding playwright-core), MOLDRAKE_WEB_OUT (a scratch folder).
-// Exits 77 (skipped) when the build or Chromium is missing.
+// Environment and skipping as harness.mjs says (the data files hold icons/).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
-import test, { after } from 'node:test';
 import { setTimeout as pause } from 'node:timers/promises';
-import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
+import { dataFolder, openPage, out, root, runCases, source, toMenu, waitForProgram } from './harness.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const source = path.join(here, '..', '..');
-const root = process.env.MOLDRAKE_WEB_ROOT;
-const dataFolder = process.env.MOLDRAKE_DATA;
-const modules = process.env.MOLDRAKE_WEB_MODULES;
-const out = process.env.MOLDRAKE_WEB_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'moldrake-web-'));
-const SKIP = 77;
 // What a first visit may take, gzip-compressed. The page's aim is 160 KB; with the tapes' code
 // (recording every session, playing tapes back) the program is 114 KB of it, and a first visit
 // is 175 KB, so the limit stands at 180 KB until the program is brought back under the aim.
 const BUDGET = 180 * 1024;
 
-function findChromium() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    for (const dir of (process.env.PATH || '').split(':')) {
-      const candidate = path.join(dir, name);
-      if (dir && fs.existsSync(candidate)) return candidate;
-    }
-  }
-  return null;
-}
-
-const testing = (url) => url + (url.includes('?') ? '&' : '?') + 'test';
-
-async function openPage(context, url) {
-  const page = await context.newPage();
-  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
-  await page.goto(testing(url));
-  await waitForProgram(page);
-  return page;
-}
-
-const waitForProgram = (page) =>
-  page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
-
 // The game played from its menu: the start, the menu's key wait, "play game", frames drawn in play.
 async function play(page) {
-  await page.waitForFunction(() => window.moldrake.frames > 0);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.moldrake.started && window.moldrake.keyWait);
+  await toMenu(page);
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => !window.moldrake.keyWait);
   const frames = await page.evaluate(() => window.moldrake.frames);
@@ -332,45 +296,4 @@ const cases = {
 
 // --- the run ------------------------------------------------------------------------------------
 
-const only = process.argv[2];
-if (only !== undefined && !cases[only]) {
-  console.error(`usage: node offline_test.mjs [${Object.keys(cases).join('|')}]`);
-  process.exit(2);
-}
-if (!root || !fs.existsSync(path.join(root, 'service-worker.js'))) {
-  console.log('skipped: the browser build is missing (emscripten could not be installed)');
-  process.exit(SKIP);
-}
-if (!findChromium() || !modules || !fs.existsSync(path.join(modules, 'playwright-core'))) {
-  console.log('skipped: Chromium or playwright-core is missing');
-  process.exit(SKIP);
-}
-fs.mkdirSync(out, { recursive: true });
-
-const { serve } = await import(path.join(source, 'scripts', 'serve-web.mjs'));
-let browser = null;
-// Every server a case started, closed at the end even when the case failed half-way.
-const servers = [];
-after(async () => {
-  if (browser) await browser.close();
-  for (const server of servers) {
-    server.closeAllConnections();
-    server.close();
-  }
-});
-
-for (const [name, run] of Object.entries(cases)) {
-  if (only !== undefined && name !== only) continue;
-  test(name, async () => {
-    if (!browser) {
-      const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
-      browser = await chromium.launch({ executablePath: findChromium(), args: ['--mute-audio'] });
-    }
-    const serveFolder = async (folder) => {
-      const served = await serve(folder);
-      servers.push(served.server);
-      return served;
-    };
-    await run({ browser, serveFolder });
-  });
-}
+await runCases('offline_test.mjs', cases, { needs: ['service-worker.js'] });

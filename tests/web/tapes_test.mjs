@@ -1,44 +1,39 @@
 // The page's tapes, its hidden tab and its leaving, in Debian's headless Chromium (driven by
 // playwright-core, as web_test.mjs), as node:test cases. One case, or all:
 //   node tapes_test.mjs [CASE]
-// Environment as web_test.mjs's. Every wait is on a state of the page, but for the stretch the
+// Environment and skipping as harness.mjs says. Every wait is on a state of the page, but for the stretch the
 // hidden case measures over.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import test, { after } from 'node:test';
 import { setTimeout as measureFor } from 'node:timers/promises';
-import { fileURLToPath } from 'node:url';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = process.env.MOLDRAKE_WEB_ROOT;
-const sim = process.env.MOLDRAKE_SIM;
-const dataFolder = process.env.MOLDRAKE_DATA;
-const modules = process.env.MOLDRAKE_WEB_MODULES;
-const out = process.env.MOLDRAKE_WEB_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'moldrake-web-'));
-const SKIP = 77;
-const DATA_FILES = ['BLOCKS.PIC', 'SCREEN.PIC', 'FONT.DAT', 'INSTRUCT.PIC'];
-
-function findChromium() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    for (const dir of (process.env.PATH || '').split(':')) {
-      const candidate = path.join(dir, name);
-      if (dir && fs.existsSync(candidate)) return candidate;
-    }
-  }
-  return null;
-}
+import {
+  enterName,
+  leaveTable,
+  lowScoreFile,
+  newContext,
+  openPage as openPageIn,
+  out,
+  playGame as playFromMenu,
+  runCases,
+  sim,
+  simFolder,
+  storedTable,
+  tableRows,
+  testing,
+  toMenu,
+  waitForLanding,
+  waitForProgram,
+  waitForTable,
+  wellInPage,
+  withTable,
+} from './harness.mjs';
 
 // --- the headless runner ------------------------------------------------------------------------
 
 // A fresh folder holding the data files.
-function runFolder() {
-  const dir = fs.mkdtempSync(path.join(out, 'tape-'));
-  for (const name of DATA_FILES) fs.copyFileSync(path.join(dataFolder, name), path.join(dir, name));
-  return dir;
-}
+const runFolder = () => simFolder('tape-');
 
 // The runner's replay of a tape: its status and what it printed (state, table, frames).
 function replayInRunner(bytes) {
@@ -56,45 +51,16 @@ const printed = (stdout, name) => (stdout.match(new RegExp(`^${name}: (.*)$`, 'm
 
 // --- the page -----------------------------------------------------------------------------------
 
-const testing = (url) => url + (url.includes('?') ? '&' : '?') + 'test';
-
 async function openPage(browser, url) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  // Every wait is on a state of the page; on a busy machine the page may take long to reach one.
-  context.setDefaultTimeout(90000);
-  const page = await context.newPage();
-  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
-  await page.goto(testing(url));
-  await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
-  return page;
+  return openPageIn(await newContext(browser), url);
 }
 
-// The well's top rows as the page drew them, a cell '#' when filled; runs in the page.
-function wellPatternInPage() {
-  const data = window.moldrake.source.getContext('2d').getImageData(0, 0, 320, 200).data;
-  let pattern = '';
-  for (let row = 0; row < 18; ++row) {
-    for (let column = 0; column < 12; ++column) {
-      const i = (10 * row * 320 + 50 + 10 * column) * 4;
-      pattern += data[i] || data[i + 1] || data[i + 2] ? '#' : '.';
-    }
-  }
-  return pattern;
-}
-
-// From the start to a game whose first shape has begun to fall.
+// From the start to a game whose first shape has begun to fall; window.wellPattern() is the
+// well's top 18 rows as the page drew them.
 async function playGame(page) {
-  await page.waitForFunction(() => window.moldrake.frames > 0);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.moldrake.started && window.moldrake.keyWait);
-  await page.keyboard.press('Enter'); // play game
-  await page.evaluate(`window.wellPattern = ${wellPatternInPage}`);
-  await page.waitForFunction(() => {
-    const now = wellPattern();
-    if (!window.moldrake.inPlay || !now.includes('#')) return false;
-    window.wellFirst ||= now;
-    return now !== window.wellFirst;
-  }, null, { polling: 50 });
+  await toMenu(page);
+  await page.evaluate(`window.wellPattern = () => (${wellInPage})().slice(0, 18).join('')`);
+  await playFromMenu(page);
 }
 
 // The session's tape as it stands, and the frames the page was given up to it.
@@ -103,16 +69,6 @@ const tapeNow = (page) =>
     const bytes = window.moldrake.tapes.bytesNow();
     return { bytes: bytes && Array.from(bytes), frames: window.moldrake.tapes.frames() };
   });
-
-// A table of five rows whose scores are all 0, so any game enters it.
-function lowScoreFile() {
-  const record = (text) => {
-    const bytes = Buffer.alloc(20, 0x20);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) + 128;
-    return bytes;
-  };
-  return Buffer.concat(['ann', 'bob', 'cy', 'di', 'ed'].flatMap((n) => [record(n), record('0')]));
-}
 
 // Plays a tape in the page (its bytes given by `give`) to its end; the frames it showed.
 async function playInPage(page, give) {
@@ -228,36 +184,22 @@ const cases = {
   // table.
   async download({ browser, url }) {
     const page = await openPage(browser, url);
-    await page.evaluate((bytes) => window.moldrake.writeScoreFile(bytes), Array.from(lowScoreFile()));
-    await page.reload();
-    await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
+    await withTable(page, lowScoreFile());
     assert.ok(await page.isHidden('#tape-download'), 'a tape is offered before a game');
     await playGame(page);
     // A shape dropped fast to the bottom of the well scores, so the game enters the table.
     await page.keyboard.down('Shift');
-    await page.waitForFunction(() => {
-      const data = window.moldrake.source.getContext('2d').getImageData(50, 180, 120, 1).data;
-      return data.some((v, i) => i % 4 !== 3 && v !== 0);
-    }, null, { polling: 50 });
+    await waitForLanding(page);
     await page.keyboard.up('Shift');
     await page.keyboard.press('Escape'); // the game ends
-    // The table's title (its outline, the panel inside) shows once the name's entry has begun.
-    await page.waitForFunction(() => {
-      const context = window.moldrake.source.getContext('2d');
-      const at = (x, y) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3))
-        .map((c) => Math.round((c * 63) / 255)).join();
-      return at(62, 28) === '31,63,31' && at(63, 29) === '16,0,4';
-    }, null, { polling: 50 });
-    await page.keyboard.type('tapes');
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.moldrake.keyWait); // "press any key" under the table
-    await page.keyboard.press('Space'); // the table is saved; the menu
-    await page.waitForFunction(() => window.moldrake.keyWait && !window.moldrake.inPlay);
+    await waitForTable(page);
+    await enterName(page, 'tapes');
+    await leaveTable(page); // the table is saved; the menu
+    assert.ok(!(await page.evaluate(() => window.moldrake.inPlay)), 'the game still plays at the menu');
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#tape-download')]);
     const file = path.join(out, `page-${process.pid}.mdr`);
     await download.saveAs(file);
-    const stored = await page.evaluate(() => window.moldrake.readScoreFile());
-    assert.equal(Buffer.from(stored.slice(0, 5).map((b) => b - 128)).toString('latin1'), 'TAPES');
+    assert.equal(tableRows(await storedTable(page))[0].name, 'TAPES');
     const replayed = replayInRunner(fs.readFileSync(file));
     assert.equal(replayed.status, 0, `the runner's replay failed: ${replayed.stderr}`);
     const table = replayed.stdout.split('\n').filter((line) => /TAPES/.test(line));
@@ -296,7 +238,7 @@ const cases = {
     const page = await openPage(browser, url);
     const link = await page.getAttribute('#tapes-link', 'href');
     await page.goto(testing(new URL(link, url).href));
-    await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
+    await waitForProgram(page);
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => window.moldrake.tapes.replaying && window.moldrake.frames > 30);
     assert.deepEqual(await page.evaluate(() => window.moldrake.errorLines), []);
@@ -305,37 +247,4 @@ const cases = {
 
 // --- the run ------------------------------------------------------------------------------------
 
-const only = process.argv[2];
-if (only !== undefined && !cases[only]) {
-  console.error(`usage: node tapes_test.mjs [${Object.keys(cases).join('|')}]`);
-  process.exit(2);
-}
-if (!root || !fs.existsSync(path.join(root, 'moldrake.wasm'))) {
-  console.log('skipped: the browser build is missing (emscripten could not be installed)');
-  process.exit(SKIP);
-}
-if (!findChromium() || !modules || !fs.existsSync(path.join(modules, 'playwright-core'))) {
-  console.log('skipped: Chromium or playwright-core is missing');
-  process.exit(SKIP);
-}
-fs.mkdirSync(out, { recursive: true });
-
-const { serve: serveFolder } = await import(path.join(here, '..', '..', 'scripts', 'serve-web.mjs'));
-let served = null;
-let browser = null;
-after(async () => {
-  if (browser) await browser.close();
-  if (served) served.server.close();
-});
-
-for (const [name, run] of Object.entries(cases)) {
-  if (only !== undefined && name !== only) continue;
-  test(name, async () => {
-    served ||= await serveFolder(root);
-    if (!browser) {
-      const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
-      browser = await chromium.launch({ executablePath: findChromium(), args: ['--mute-audio'] });
-    }
-    await run({ browser, url: served.url });
-  });
-}
+await runCases('tapes_test.mjs', cases);

@@ -3,26 +3,28 @@
 // lifted through the browser's own touch input (the DevTools protocol), several at once where a
 // case needs it. What the controls make the game do is compared with the headless runner fed the
 // same keys and seed. One case, or all:  node touch_test.mjs [CASE]
-// Environment as web_test.mjs's (MOLDRAKE_WEB_ROOT, MOLDRAKE_SIM, MOLDRAKE_DATA,
-// MOLDRAKE_WEB_MODULES, MOLDRAKE_WEB_OUT); exits 77 (skipped) where the build or Chromium is missing.
-import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import os from 'node:os';
+// Environment and skipping as harness.mjs says.
 import path from 'node:path';
-import test, { after } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { readPng } from './png.mjs';
+import {
+  expect,
+  expectFrame as expectFrameIn,
+  lowScoreFile,
+  newContext,
+  out,
+  runCases,
+  runSim as runSimIn,
+  simFrame as simFrameIn,
+  storedTable,
+  tableRows,
+  waitForKeyWait,
+  waitForLanding,
+  waitForProgram,
+  waitForTable,
+  wellInPage,
+  withTable,
+} from './harness.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = process.env.MOLDRAKE_WEB_ROOT;
-const sim = process.env.MOLDRAKE_SIM;
-const dataFolder = process.env.MOLDRAKE_DATA;
-const modules = process.env.MOLDRAKE_WEB_MODULES;
-const out = process.env.MOLDRAKE_WEB_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'moldrake-touch-'));
-const SKIP = 77;
 const SEED = 7;
-const DATA_FILES = ['BLOCKS.PIC', 'SCREEN.PIC', 'FONT.DAT', 'INSTRUCT.PIC'];
 
 const DEVICES = {
   'phone-portrait': { width: 390, height: 844, scale: 3 },
@@ -31,97 +33,25 @@ const DEVICES = {
   'tablet-landscape': { width: 1180, height: 820, scale: 2 },
 };
 
-function findChromium() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    for (const dir of (process.env.PATH || '').split(':')) {
-      const candidate = path.join(dir, name);
-      if (dir && fs.existsSync(candidate)) return candidate;
-    }
-  }
-  return null;
-}
-
-// Runs a runner script with the seed in a fresh folder holding the data files (and `scores` as
-// scores.dat, when given); returns its output and its folder.
-function runSim(script, { scores = null } = {}) {
-  const dir = fs.mkdtempSync(path.join(out, 'sim-'));
-  for (const name of DATA_FILES) fs.copyFileSync(path.join(dataFolder, name), path.join(dir, name));
-  if (scores) fs.writeFileSync(path.join(dir, 'scores.dat'), Buffer.from(scores));
-  fs.writeFileSync(path.join(dir, 'run.sim'), script);
-  const output = execFileSync(sim, ['--seed', String(SEED), 'run.sim'], { cwd: dir, encoding: 'latin1' });
-  return { output, dir };
-}
-const simFrame = (script, options) =>
-  readPng(path.join(runSim(`${script}shot frame.png\n`, options).dir, 'frame.png')).rgb;
-
-// A table of five rows whose scores are all 0, so any game enters it.
-function lowScoreFile() {
-  const record = (text) => {
-    const bytes = Buffer.alloc(20, 0x20);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) + 128;
-    return bytes;
-  };
-  return Buffer.concat(['ann', 'bob', 'cy', 'di', 'ed'].flatMap((name) => [record(name), record('0')]));
-}
-
-// --- in the page ----------------------------------------------------------------------------------
-
-function pixelsDifferingInPage(expected) {
-  const c = window.moldrake.source;
-  const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-  let n = 0;
-  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-    if (rgba[i] !== expected[j] || rgba[i + 1] !== expected[j + 1] || rgba[i + 2] !== expected[j + 2]) ++n;
-  }
-  return n;
-}
-
-// The well's rows as the runner's `well` prints them: '#' where a cell's top-left pixel is lit.
-function wellInPage() {
-  const data = window.moldrake.source.getContext('2d').getImageData(0, 0, 320, 200).data;
-  const rows = [];
-  for (let row = 0; row < 19; ++row) {
-    let line = '';
-    for (let column = 0; column < 12; ++column) {
-      const i = ((10 * row) * 320 + 50 + 10 * column) * 4;
-      line += data[i] || data[i + 1] || data[i + 2] ? '#' : '.';
-    }
-    rows.push(line);
-  }
-  return rows;
-}
-
-async function expectFrame(page, expected, what, timeout = 10000) {
-  const same = `(${pixelsDifferingInPage})(${JSON.stringify(Array.from(expected))}) === 0`;
-  try {
-    await page.waitForFunction(same, null, { timeout, polling: 50 });
-  } catch (error) {
-    const n = await page.evaluate(`(${pixelsDifferingInPage})(${JSON.stringify(Array.from(expected))})`);
-    await page.screenshot({ path: path.join(out, 'touch-failed.png') });
-    throw new Error(`${what}: ${n} pixels differ from the runner's frame`);
-  }
-}
+// The runner fed a script with the seed: its output and its folder; and its last frame.
+const runSim = (script, options) => runSimIn(script, { ...options, seed: SEED });
+const simFrame = (script, options) => simFrameIn(script, { ...options, seed: SEED });
+const expectFrame = (page, expected, what, timeout = 10000) => expectFrameIn(page, expected, what, timeout);
 
 // --- the browser and its fingers ------------------------------------------------------------------
 
-async function openBrowser() {
-  const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
-  return chromium.launch({ executablePath: findChromium(), args: ['--mute-audio'] });
-}
-
 async function openTouchPage(browser, url, device, { touch = true } = {}) {
   const { width, height, scale } = DEVICES[device];
-  const context = await browser.newContext({
+  const context = await newContext(browser, {
     viewport: { width, height },
     deviceScaleFactor: scale,
     isMobile: touch,
     hasTouch: touch,
-  });
-  context.setDefaultTimeout(60000);
+  }, 60000);
   const page = await context.newPage();
   page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
   await page.goto(`${url}?test&seed=${SEED}`);
-  await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
+  await waitForProgram(page);
   return page;
 }
 
@@ -167,8 +97,6 @@ async function spot(page, name, direction = null) {
   }, [name, direction]);
 }
 
-const waitForKeyWait = (page) => page.waitForFunction(() => window.moldrake.keyWait);
-
 // Starts the page with a tap on the picture; the controls show from that touch.
 async function startByTouch(page, hands) {
   await page.waitForFunction(() => window.moldrake.frames > 0);
@@ -198,10 +126,6 @@ const layoutOf = (page) =>
       screen: { width: window.innerWidth, height: window.innerHeight },
     };
   });
-
-function expect(condition, message) {
-  assert.ok(condition, message);
-}
 
 // The picture's place: never under a control, on the screen; portrait at the full width,
 // landscape as tall as the screen (a tablet keeps room at the sides for the controls).
@@ -261,10 +185,8 @@ const MENU_WAIT = 'wait 10\n';
 // fast while moving, two fingers at once), the name typed through the system keyboard's field,
 // and the table; the menu and the well as the runner shows them for the same keys and seed.
 async function play({ browser, url }, device) {
-  let page = await openTouchPage(browser, url, device);
-  await page.evaluate((bytes) => window.moldrake.writeScoreFile(bytes), Array.from(lowScoreFile()));
-  await page.reload();
-  await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
+  const page = await openTouchPage(browser, url, device);
+  await withTable(page, lowScoreFile());
   const hands = await fingersOn(page);
   await startByTouch(page, hands);
   await checkLayout(page, device);
@@ -292,8 +214,7 @@ async function play({ browser, url }, device) {
   await hands.tap(await spot(page, 'turn'));
   await hands.down(1, await spot(page, 'drop'));
   await hands.tap(await spot(page, 'pad', 'right'), 2);
-  // Landed: the well's bottom row is reached.
-  await page.waitForFunction(`(${wellInPage})()[18].includes('#')`, null, { polling: 50 });
+  await waitForLanding(page);
   await hands.up(1);
   const { output } = runSim(`${MENU_WAIT}key Enter\nwait 1.5\nkey Left\nkey Left\nkey Up\nhold LeftShift\n` +
     'key Right\nwait 1.5\nwell\nrelease LeftShift\n');
@@ -306,13 +227,7 @@ async function play({ browser, url }, device) {
 
   // The end, then the name through the text field that brings up the system keyboard.
   await hands.tap(await spot(page, 'esc'));
-  await page.evaluate(() => {
-    const context = window.moldrake.source.getContext('2d');
-    const at = (x, y) =>
-      Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)).map((c) => Math.round((c * 63) / 255)).join();
-    window.tableTitleShown = () => at(62, 28) === '31,63,31' && at(63, 29) === '16,0,4';
-  });
-  await page.waitForFunction(() => tableTitleShown(), null, { polling: 50 });
+  await waitForTable(page);
   await hands.tap(await spot(page, 'keyboard'));
   await page.waitForFunction(() => document.activeElement && document.activeElement.dataset.touch === 'field');
   // What a system keyboard gives: text into the field, without key events.
@@ -321,13 +236,13 @@ async function play({ browser, url }, device) {
   await waitForKeyWait(page); // "press any key" under the table; then the table is saved
   await hands.tap(await spot(page, 'enter'));
   await page.waitForFunction(() => window.moldrake.keyWait && tableTitleShown() === false, null, { polling: 50 });
-  const stored = await page.evaluate(() => window.moldrake.readScoreFile());
-  const name = Buffer.from(stored.slice(0, 5).map((b) => b - 128)).toString('latin1');
+  const stored = await storedTable(page);
+  const name = tableRows(stored)[0].name;
   expect(name === 'TOUCH', `${device}: the table's first row is "${name}", not the name typed`);
   // The table from the menu, as the runner draws the same file (opened anew, as the runner
   // starts: the screen around the table keeps what the game left).
   await page.reload();
-  await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
+  await waitForProgram(page);
   await startByTouch(page, hands);
   await waitForKeyWait(page);
   for (let i = 0; i < 3; ++i) await hands.tap(await spot(page, 'pad', 'down'));
@@ -438,34 +353,4 @@ const cases = {
 
 // --- the run --------------------------------------------------------------------------------------
 
-const only = process.argv[2];
-if (only !== undefined && !cases[only]) {
-  console.error(`usage: node touch_test.mjs [${Object.keys(cases).join('|')}]`);
-  process.exit(2);
-}
-if (!root || !fs.existsSync(path.join(root, 'moldrake.wasm'))) {
-  console.log('skipped: the browser build is missing (emscripten could not be installed)');
-  process.exit(SKIP);
-}
-if (!findChromium() || !modules || !fs.existsSync(path.join(modules, 'playwright-core'))) {
-  console.log('skipped: Chromium or playwright-core is missing');
-  process.exit(SKIP);
-}
-fs.mkdirSync(out, { recursive: true });
-
-const { serve: serveFolder } = await import(path.join(here, '..', '..', 'scripts', 'serve-web.mjs'));
-let served = null;
-let browser = null;
-after(async () => {
-  if (browser) await browser.close();
-  if (served) served.server.close();
-});
-
-for (const [name, run] of Object.entries(cases)) {
-  if (only !== undefined && name !== only) continue;
-  test(name, async () => {
-    served ||= await serveFolder(root);
-    browser ||= await openBrowser();
-    await run({ browser, url: served.url });
-  });
-}
+await runCases('touch_test.mjs', cases);

@@ -1,60 +1,48 @@
 // The browser build in a real, headless Chromium (Debian's, driven by playwright-core; no browser
 // is downloaded), against the page served on 127.0.0.1, as node:test cases. One case, or all:
 //   node web_test.mjs [CASE]
-// Environment: MOLDRAKE_WEB_ROOT (the browser build's folder), MOLDRAKE_SIM (the headless runner),
-// MOLDRAKE_DATA (the data files), MOLDRAKE_WEB_MODULES (the node_modules holding playwright-core),
-// MOLDRAKE_WEB_OUT (a scratch folder; the page's screenshot lands there). Exits 77 (skipped) when
-// the build or Chromium is missing, as where emscripten or Chromium could not be installed.
+// Environment and skipping as harness.mjs says; the page's screenshot for the README lands in
+// MOLDRAKE_WEB_OUT.
 //
-// What the page does for them, opened with `?test` (page/test-hooks.js): window.moldrake is the
-// page object; `source` is the 320x200 canvas the frames are drawn into before scaling, `keyWait`
-// is true while the program waits for a key, `firstFrameAt` is when the first frame was drawn,
-// and startCapture/stopCapture record what the sound graph plays. Every wait is on a state of the
-// page; only the idle case measures over a fixed stretch of time.
-import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+// Besides what harness.mjs names, the page's test hooks give `firstFrameAt` (when the first frame
+// was drawn) and startCapture/stopCapture (what the sound graph plays). Every wait is on a state of
+// the page; only the idle case measures over a fixed stretch of time.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import test, { after } from 'node:test';
 import { setTimeout as measureFor } from 'node:timers/promises';
-import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
+import {
+  DATA_FILES,
+  enterName,
+  expect,
+  expectFrame,
+  frameOf,
+  leaveTable,
+  lowScoreFile,
+  newContext,
+  openPage as openPageIn,
+  out,
+  playGame,
+  root,
+  runCases,
+  runSim as runSimIn,
+  startPage as startGame,
+  storedTable,
+  tableRows,
+  toMenu,
+  waitForKeyWait,
+  waitForLanding,
+  waitForTable,
+  wellCells,
+  withTable,
+} from './harness.mjs';
 import { readPng } from './png.mjs';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = process.env.MOLDRAKE_WEB_ROOT;
-const sim = process.env.MOLDRAKE_SIM;
-const dataFolder = process.env.MOLDRAKE_DATA;
-const modules = process.env.MOLDRAKE_WEB_MODULES;
-const out = process.env.MOLDRAKE_WEB_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'moldrake-web-'));
-const SKIP = 77;
-
-function findChromium() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    for (const dir of (process.env.PATH || '').split(':')) {
-      const candidate = path.join(dir, name);
-      if (dir && fs.existsSync(candidate)) return candidate;
-    }
-  }
-  return null;
-}
-
-const DATA_FILES = ['BLOCKS.PIC', 'SCREEN.PIC', 'FONT.DAT', 'INSTRUCT.PIC'];
 
 // --- the headless runner, for the frames and sound to compare with ------------------------------
 
 // Runs a runner script in a fresh folder holding the data files (and `scores`, when given, as
 // scores.dat); returns the folder.
-function runSim(script, { scores = null, wav = false } = {}) {
-  const dir = fs.mkdtempSync(path.join(out, 'sim-'));
-  for (const name of DATA_FILES) fs.copyFileSync(path.join(dataFolder, name), path.join(dir, name));
-  if (scores) fs.writeFileSync(path.join(dir, 'scores.dat'), Buffer.from(scores));
-  fs.writeFileSync(path.join(dir, 'run.sim'), script);
-  const args = wav ? ['--wav', 'sound.wav', 'run.sim'] : ['run.sim'];
-  execFileSync(sim, args, { cwd: dir, stdio: ['ignore', 'pipe', 'inherit'] });
-  return dir;
-}
+const runSim = (script, options) => runSimIn(script, options).dir;
 
 function readWav(file) {
   const bytes = fs.readFileSync(file);
@@ -106,151 +94,13 @@ function pitches({ rate, samples }) {
 
 // --- the page -----------------------------------------------------------------------------------
 
-async function openBrowser() {
-  const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
-  return chromium.launch({ executablePath: findChromium(), args: ['--mute-audio'] });
-}
-
-// The page's address with its test switch on.
-const testing = (url) => url + (url.includes('?') ? '&' : '?') + 'test';
-
+// The page in a new context (or in `context`), loaded with its test switch.
 async function openPage(browser, url, { viewport = { width: 1280, height: 800 }, context } = {}) {
-  const ctx = context || (await browser.newContext({ viewport }));
-  const page = await ctx.newPage();
-  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
-  await page.goto(testing(url));
-  await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
-  return page;
+  return openPageIn(context || (await browser.newContext({ viewport })), url);
 }
 
-async function startGame(page, { frame = true } = {}) {
-  if (frame) await page.waitForFunction(() => window.moldrake.frames > 0);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.moldrake.started);
-}
-
-const waitForKeyWait = (page, timeout = 20000) =>
-  page.waitForFunction(() => window.moldrake.keyWait, null, { timeout });
-
-// How many pixels of the page's 320x200 frame differ from `expected` (RGB); runs in the page.
-function pixelsDifferingInPage(expected) {
-  const c = window.moldrake.source;
-  const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-  let n = 0;
-  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-    if (rgba[i] !== expected[j] || rgba[i + 1] !== expected[j + 1] || rgba[i + 2] !== expected[j + 2]) ++n;
-  }
-  return n;
-}
-
-// How many cells of the well's rows [from, to) are filled, as the runner's `well` reads them: a
-// cell's top-left pixel; runs in the page.
-function wellCellsFilledInPage([from, to]) {
-  const data = window.moldrake.source.getContext('2d').getImageData(0, 0, 320, 200).data;
-  let n = 0;
-  for (let row = from; row < to; ++row) {
-    for (let column = 0; column < 12; ++column) {
-      const i = ((10 * row) * 320 + 50 + 10 * column) * 4;
-      if (data[i] || data[i + 1] || data[i + 2]) ++n;
-    }
-  }
-  return n;
-}
-
-// The well's top `rows` rows as the page drew them, a cell '#' when filled; runs in the page.
-function wellPatternInPage(rows) {
-  const data = window.moldrake.source.getContext('2d').getImageData(0, 0, 320, 200).data;
-  let pattern = '';
-  for (let row = 0; row < rows; ++row) {
-    for (let column = 0; column < 12; ++column) {
-      const i = ((10 * row) * 320 + 50 + 10 * column) * 4;
-      pattern += data[i] || data[i + 1] || data[i + 2] ? '#' : '.';
-    }
-  }
-  return pattern;
-}
-
-// The 320x200 frame as the page drew it, RGB.
-async function frameOf(page) {
-  const rgba = await page.evaluate(() => {
-    const c = window.moldrake.source;
-    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
-  });
-  const rgb = new Uint8Array(320 * 200 * 3);
-  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) rgb.set(rgba.slice(i, i + 3), j);
-  return rgb;
-}
-
-function differingPixels(a, b) {
-  let n = 0;
-  for (let i = 0; i < a.length; i += 3) {
-    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++n;
-  }
-  return n;
-}
-
-// Waits until the page's frame equals the runner's (or the time is up) and says how far off it is.
-async function expectFrame(page, expected, what, timeout = 5000) {
-  const want = Array.from(expected);
-  const same = `(${pixelsDifferingInPage})(${JSON.stringify(want)}) === 0`;
-  try {
-    await page.waitForFunction(same, null, { timeout, polling: 50 });
-  } catch (error) {
-    const differ = differingPixels(await frameOf(page), expected);
-    throw new Error(`${what}: ${differ} pixels differ from the runner's frame`);
-  }
-}
-
-// Waits until the well's rows [from, to) as the page drew them hold at least `cells` filled cells.
-async function waitForWell(page, [from, to], cells, what, timeout = 30000) {
-  try {
-    await page.waitForFunction(`(${wellCellsFilledInPage})([${from}, ${to}]) >= ${cells}`, null,
-      { timeout, polling: 50 });
-  } catch (error) {
-    throw new Error(`${what}:\n${wellCells(await frameOf(page)).join('\n')}`);
-  }
-}
-
-function expect(condition, message) {
-  assert.ok(condition, message);
-}
-
-// A table of five rows whose scores are all 0, so any game enters it.
-function lowScoreFile() {
-  const record = (text) => {
-    const bytes = Buffer.alloc(20, 0x20);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) + 128;
-    return bytes;
-  };
-  const rows = ['ann', 'bob', 'cy', 'di', 'ed'];
-  return Buffer.concat(rows.flatMap((name) => [record(name), record('0')]));
-}
-
-// The table a score file holds, as "name|score" rows, each record unscrambled and trimmed.
-function tableOf(bytes) {
-  const records = [];
-  for (let r = 0; r < 10; ++r) {
-    const record = bytes.slice(20 * r, 20 * r + 20).map((b) => (b - 128 >= 1 ? b - 128 : b));
-    records.push(Buffer.from(record).toString('latin1').trimEnd());
-  }
-  const rows = [];
-  for (let r = 0; r < 10; r += 2) rows.push(`${records[r]}|${records[r + 1]}`);
-  return rows.join(', ');
-}
-
-// The well's cells that are filled, as the runner's `well` reads them: a cell's top-left pixel.
-function wellCells(rgb) {
-  const rows = [];
-  for (let row = 0; row < 19; ++row) {
-    let line = '';
-    for (let column = 0; column < 12; ++column) {
-      const i = ((10 * row) * 320 + 50 + 10 * column) * 3;
-      line += rgb[i] || rgb[i + 1] || rgb[i + 2] ? '#' : '.';
-    }
-    rows.push(line);
-  }
-  return rows;
-}
+// The table a score file holds, as "name|score" rows.
+const tableOf = (bytes) => tableRows(bytes).map(({ name, score }) => `${name}|${score}`).join(', ');
 
 // Plays the start-up with the sound graph recording, and compares what it played with the
 // runner's speaker over the same seconds.
@@ -363,95 +213,62 @@ const cases = {
     // Where the case was when a wait ran out, for the failure's message.
     let step = 'the start';
     try {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-    // Every wait is on a state of the page; on a busy machine the page may take long to reach one.
-    context.setDefaultTimeout(90000);
-    let page = await openPage(browser, url, { context });
-    await page.evaluate((bytes) => window.moldrake.writeScoreFile(bytes), Array.from(lowScoreFile()));
-    step = 'the page loaded with the low table';
-    await page.reload();
-    await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
-    step = 'the menu';
-    await startGame(page);
-    await waitForKeyWait(page);
-    await page.keyboard.press('Enter'); // play game
-    step = 'the game started';
-    await page.waitForFunction(() => !window.moldrake.keyWait);
-    // Shift counts only once the shape it drops is falling (a modifier held when a shape starts
-    // counts as released): pressed once the shape shown in the well has moved.
-    await page.evaluate(`window.wellPattern = () => (${wellPatternInPage})(15)`);
-    // Only a shape's cells count: the menu, drawn in the well too, may still be on a frame taken
-    // just after Enter, and a change from it to the new shape is no fall.
-    await page.waitForFunction(() => {
-      const now = wellPattern();
-      const cells = (now.match(/#/g) || []).length;
-      if (cells === 0 || cells > 4) {
-        window.wellFirst = undefined;
-        return false;
-      }
-      window.wellFirst ||= now;
-      return now !== window.wellFirst;
-    }, null, { polling: 50 }).catch(async () => {
-      throw new Error(`no shape fell into the well:\n${wellCells(await frameOf(page)).join('\n')}`);
-    });
-    await page.keyboard.down('Shift');
-    // Dropped fast, it lands within seconds; falling at the speed of level 1 it would not.
-    // Landed: the shape is in the well's bottom row (where it can fall no further).
-    await waitForWell(page, [18, 19], 1, 'no shape landed at the bottom of the well', 5000);
-    await page.keyboard.up('Shift');
+      const context = await newContext(browser);
+      let page = await openPageIn(context, url);
+      step = 'the page loaded with the low table';
+      await withTable(page, lowScoreFile());
+      step = 'the menu';
+      await toMenu(page);
+      step = 'the game started';
+      // Shift counts only once the shape it drops is falling (a modifier held when a shape starts
+      // counts as released): pressed once the shape shown in the well has moved.
+      await playGame(page).catch(async () => {
+        throw new Error(`no shape fell into the well:\n${wellCells(await frameOf(page)).join('\n')}`);
+      });
+      await page.keyboard.down('Shift');
+      // Dropped fast, it lands within seconds; falling at the speed of level 1 it would not.
+      await waitForLanding(page, 5000).catch(async () => {
+        throw new Error(`no shape landed at the bottom of the well:\n${wellCells(await frameOf(page)).join('\n')}`);
+      });
+      await page.keyboard.up('Shift');
 
-    await page.evaluate(() => {
-      window.moldrake.flashes = 0;
-      window.moldrake.onFrame = () => {
-        const p = window.moldrake.source.getContext('2d').getImageData(55, 5, 1, 1).data;
-        if (p[0] === 56 && p[1] === 0 && p[2] === 0) window.moldrake.flashes += 1;
-      };
-    });
-    await page.keyboard.press('F1');
-    await page.waitForFunction(() => window.moldrake.flashes > 0, null, { timeout: 10000 })
-      .catch(() => { throw new Error('F1 did not flash the background'); });
+      await page.evaluate(() => {
+        window.moldrake.flashes = 0;
+        window.moldrake.onFrame = () => {
+          const p = window.moldrake.source.getContext('2d').getImageData(55, 5, 1, 1).data;
+          if (p[0] === 56 && p[1] === 0 && p[2] === 0) window.moldrake.flashes += 1;
+        };
+      });
+      await page.keyboard.press('F1');
+      await page.waitForFunction(() => window.moldrake.flashes > 0, null, { timeout: 10000 })
+        .catch(() => { throw new Error('F1 did not flash the background'); });
 
-    step = 'the table after Esc';
-    await page.keyboard.press('Escape');
-    // The wipe, the banner, then the table: its title shows once the name's entry has begun (the
-    // page draws only when the program waits, and the entry is its first wait after the title).
-    await page.evaluate(() => {
-      const context = window.moldrake.source.getContext('2d');
-      // The palette's 0..63 levels of the pixel at (x, y).
-      const at = (x, y) =>
-        Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)).map((c) => Math.round((c * 63) / 255)).join();
-      // The outline of the table's title, and the panel colour inside it.
-      window.tableTitleShown = () => at(62, 28) === '31,63,31' && at(63, 29) === '16,0,4';
-    });
-    await page.waitForFunction(() => tableTitleShown(), null, { polling: 50 });
-    step = 'the name entered';
-    await page.keyboard.type('webtest');
-    await page.keyboard.press('Enter');
-    await waitForKeyWait(page); // "press any key" under the table; then the table is saved
-    step = 'the menu after the table';
-    await page.keyboard.press('Space');
-    // The menu waits for a key once the table is gone (a wait on the key wait ending alone could
-    // miss the moment between the two waits).
-    await page.waitForFunction(() => window.moldrake.keyWait && tableTitleShown() === false, null, { polling: 50 });
-    const stored = await page.evaluate(() => window.moldrake.readScoreFile());
-    const name = Buffer.from(stored.slice(0, 7).map((b) => b - 128)).toString('latin1');
-    expect(name === 'WEBTEST', `the table's first row is "${name}", not the name entered`);
+      step = 'the table after Esc';
+      await page.keyboard.press('Escape');
+      // The wipe, the banner, then the table.
+      await waitForTable(page);
+      step = 'the name entered';
+      await enterName(page, 'webtest');
+      step = 'the menu after the table';
+      await leaveTable(page);
+      const stored = await storedTable(page);
+      const name = tableRows(stored)[0].name;
+      expect(name === 'WEBTEST', `the table's first row is "${name}", not the name entered`);
 
-    step = 'the table after the reload';
-    // Closed and opened again: the table is the browser's.
-    await page.close();
-    page = await openPage(browser, url, { context });
-    await startGame(page);
-    await waitForKeyWait(page);
-    const again = await page.evaluate(() => window.moldrake.readScoreFile());
-    // The start-up merges the file into the table and writes it back (the blanks of a name read
-    // from it are then its own, scrambled): the same table, if not the same bytes.
-    expect(again && tableOf(again) === tableOf(stored),
-      `the table changed across the reload: ${again && tableOf(again)} after ${tableOf(stored)}`);
-    const table = 'wait 10\nkey Down\nkey Down\nkey Down\nkey Enter\nwait 2\nshot frame.png\n';
-    const expected = readPng(path.join(runSim(table, { scores: stored }), 'frame.png')).rgb;
-    for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']) await page.keyboard.press(key);
-    await expectFrame(page, expected, 'the scoreboard after the reload', 20000);
+      step = 'the table after the reload';
+      // Closed and opened again: the table is the browser's.
+      await page.close();
+      page = await openPageIn(context, url);
+      await toMenu(page);
+      const again = await storedTable(page);
+      // The start-up merges the file into the table and writes it back (the blanks of a name read
+      // from it are then its own, scrambled): the same table, if not the same bytes.
+      expect(again && tableOf(again) === tableOf(stored),
+        `the table changed across the reload: ${again && tableOf(again)} after ${tableOf(stored)}`);
+      const table = 'wait 10\nkey Down\nkey Down\nkey Down\nkey Enter\nwait 2\nshot frame.png\n';
+      const expected = readPng(path.join(runSim(table, { scores: stored }), 'frame.png')).rgb;
+      for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']) await page.keyboard.press(key);
+      await expectFrame(page, expected, 'the scoreboard after the reload', 20000);
     } catch (error) {
       error.message = `at ${step}: ${error.message}`;
       throw error;
@@ -483,8 +300,8 @@ const cases = {
   },
 
   // A page whose data file is missing shows the missing-files text and ends with status 1.
-  async 'missing-file'({ browser, serve }) {
-    const { url, server } = await serve(['FONT.DAT']);
+  async 'missing-file'({ browser, serveFolder }) {
+    const { url, server } = await serveFolder(root, { hidden: ['FONT.DAT'] });
     try {
       const page = await openPage(browser, url);
       await startGame(page, { frame: false });
@@ -587,36 +404,4 @@ const cases = {
 
 // --- the run ------------------------------------------------------------------------------------
 
-const only = process.argv[2];
-if (only !== undefined && !cases[only]) {
-  console.error(`usage: node web_test.mjs [${Object.keys(cases).join('|')}]`);
-  process.exit(2);
-}
-if (!root || !fs.existsSync(path.join(root, 'moldrake.wasm'))) {
-  console.log('skipped: the browser build is missing (emscripten could not be installed)');
-  process.exit(SKIP);
-}
-if (!findChromium() || !modules || !fs.existsSync(path.join(modules, 'playwright-core'))) {
-  console.log('skipped: Chromium or playwright-core is missing');
-  process.exit(SKIP);
-}
-fs.mkdirSync(out, { recursive: true });
-
-const { serve: serveFolder } = await import(path.join(here, '..', '..', 'scripts', 'serve-web.mjs'));
-// The server and the browser, started by the first case that needs them.
-let served = null;
-let browser = null;
-async function needs() {
-  served ||= await serveFolder(root);
-  browser ||= await openBrowser();
-  return { browser, url: served.url, serve: (hidden) => serveFolder(root, { hidden }) };
-}
-after(async () => {
-  if (browser) await browser.close();
-  if (served) served.server.close();
-});
-
-for (const [name, run] of Object.entries(cases)) {
-  if (only !== undefined && name !== only) continue;
-  test(name, async () => run(name === 'size' ? {} : await needs()));
-}
+await runCases('web_test.mjs', cases, { withoutBrowser: ['size'] });
