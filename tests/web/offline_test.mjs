@@ -23,10 +23,8 @@ const dataFolder = process.env.MOLDRAKE_DATA;
 const modules = process.env.MOLDRAKE_WEB_MODULES;
 const out = process.env.MOLDRAKE_WEB_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'moldrake-web-'));
 const SKIP = 77;
-// What a first visit may take, gzip-compressed. The page's aim is 160 KB; with the tapes' code
-// (recording every session, playing tapes back) the program is 114 KB of it, and a first visit
-// is 175 KB, so the limit stands at 180 KB until the program is brought back under the aim.
-const BUDGET = 180 * 1024;
+// What a first visit may take, gzip-compressed.
+const BUDGET = 160 * 1024;
 
 function findChromium() {
   for (const name of ['chromium', 'chromium-browser']) {
