@@ -12,10 +12,8 @@ import { setTimeout as pause } from 'node:timers/promises';
 import zlib from 'node:zlib';
 import { dataFolder, openPage, out, root, runCases, source, toMenu, waitForProgram } from './harness.mjs';
 
-// What a first visit may take, gzip-compressed. The page's aim is 160 KB; with the tapes' code
-// (recording every session, playing tapes back) the program is 114 KB of it, and a first visit
-// is 175 KB, so the limit stands at 180 KB until the program is brought back under the aim.
-const BUDGET = 180 * 1024;
+// What a first visit may take, gzip-compressed.
+const BUDGET = 160 * 1024;
 
 // The game played from its menu: the start, the menu's key wait, "play game", frames drawn in play.
 async function play(page) {
