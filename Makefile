@@ -20,6 +20,13 @@ play:
 	cmake --build --preset play -j $(JOBS)
 	cd $(BUILD)/run && ../bin/moldrake
 
+# The score board server (README: The score board), in build/bin/.
+.PHONY: board
+board:
+	@sh scripts/ensure-packages.sh board
+	cmake --preset board
+	cmake --build --preset board -j $(JOBS)
+
 # The game and the runner, their data, desktop entry, icons and man pages under $(DESTDIR)$(PREFIX).
 .PHONY: install deb
 install:

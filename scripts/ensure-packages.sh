@@ -4,6 +4,7 @@
 #
 #   scripts/ensure-packages.sh game   what the game needs: compiler, CMake, SDL2, libpng (make play)
 #   scripts/ensure-packages.sh install  those, and what the runner's verifier needs (make install)
+#   scripts/ensure-packages.sh board  the game's, and the board server's (make board)
 #   scripts/ensure-packages.sh test   those, the board server's, and GoogleTest, Google Benchmark, clang with its
 #                                     fuzzing runtime and clang-format (make test)
 #   scripts/ensure-packages.sh web    emscripten and Node.js (make web)
@@ -29,10 +30,11 @@ node_packages() {
 case ${1:-} in
   game) packages=$game ;;
   install) packages="$game $verifier" ;;
+  board) packages="$game $board" ;;
   test) packages="$game $board $tests" ;;
   web) packages="cmake make emscripten $(node_packages)" ;;
   webtest) packages="cmake make emscripten chromium $(node_packages npm)" ;;
-  *) echo "usage: scripts/ensure-packages.sh game|install|test|web|webtest" >&2; exit 2 ;;
+  *) echo "usage: scripts/ensure-packages.sh game|install|board|test|web|webtest" >&2; exit 2 ;;
 esac
 missing=""
 for p in $packages; do

@@ -11,7 +11,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing a package with dpkg -i needs root"
   exit 77
 fi
-if dpkg-query -W -f='${Status}' moldrake moldrake-board 2>/dev/null | grep -q "installed"; then
+if dpkg-query -W -f='${Status}\n' moldrake moldrake-board 2>/dev/null | grep -q "ok installed"; then
   echo "SKIP: a moldrake package is already installed here, and this test would remove it"
   exit 77
 fi
@@ -23,7 +23,7 @@ cleanup() {
   [ -z "$game_pid" ] || kill "$game_pid" 2>/dev/null
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
   [ -z "$board_pid" ] || kill "$board_pid" 2>/dev/null
-  dpkg-query -W moldrake-board >/dev/null 2>&1 && dpkg -r moldrake-board >/dev/null 2>&1
+  dpkg-query -W moldrake-board >/dev/null 2>&1 && dpkg -P moldrake-board >/dev/null 2>&1
   dpkg-query -W moldrake >/dev/null 2>&1 && dpkg -r moldrake >/dev/null 2>&1
   rm -rf "$work"
 }
@@ -118,7 +118,7 @@ wait "$board_pid" 2>/dev/null || true
 board_pid=""
 echo "the board's service installed and off; the installed board answers as another user"
 
-dpkg -r moldrake-board
+dpkg -P moldrake-board
 dpkg -r moldrake
 game_files=$(dpkg-query -L moldrake 2>/dev/null || true)
 [ ! -e /usr/games/moldrake ] || fail "/usr/games/moldrake is still there after dpkg -r"
