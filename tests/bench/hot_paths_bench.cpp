@@ -223,8 +223,7 @@ void BM_ReplayTape(benchmark::State& bench, const std::filesystem::path& file, b
   std::int64_t playMicros = 0;
   for (auto _ : bench) {
     HeadlessDevice shell(shellOptions);
-    ReplayDevice device(*recorded, shell, {});
-    benchmark::DoNotOptimize(digestFrames);
+    ReplayDevice device(*recorded, shell, {.digestFrames = digestFrames});
     auto screen = std::make_unique<ScreenServices>(device, recorded->header.seed);
     auto game = std::make_unique<Game>(*screen);
     const tape::ReplayEnd end =
@@ -244,7 +243,7 @@ void BM_ReplayTape(benchmark::State& bench, const std::filesystem::path& file, b
 
 int main(int argc, char** argv) {
   for (const std::filesystem::path& file : goldenTapes())
-    for (const bool digest : {true})
+    for (const bool digest : {true, false})
       benchmark::RegisterBenchmark(
           ("BM_ReplayTape/" + file.stem().string() + (digest ? "/digest" : "/runs")).c_str(),
           BM_ReplayTape, file, digest)
