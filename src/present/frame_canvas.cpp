@@ -35,7 +35,7 @@ void FrameCanvas::clear() {
 void FrameCanvas::setPixel(int x, int y, int colour) {
   if (!onScreen(x, y)) return;
   frame_[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>(colour);
-  markChanged();
+  markRows(y, y);
 }
 
 int FrameCanvas::readPixel(int x, int y) const {
@@ -56,7 +56,7 @@ void FrameCanvas::fillBox(int x1, int y1, int x2, int y2, int colour) {
     auto* row = frame_.data() + y * kScreenWidth;
     std::memset(row + x1, colour, static_cast<std::size_t>(x2 - x1 + 1));
   }
-  markChanged();
+  markRows(y1, y2);
 }
 
 void FrameCanvas::drawBox(int x1, int y1, int x2, int y2, int colour) {
@@ -95,7 +95,7 @@ void FrameCanvas::drawLine(int x1, int y1, int x2, int y2, int colour) {
       frame_[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>(colour);
     }
   }
-  markChanged();
+  markRows(std::max(std::min(y1, y2), 0), std::min(std::max(y1, y2), kScreenHeight - 1));
 }
 
 void FrameCanvas::floodFill(int x, int y, int paint, int border) {
@@ -117,6 +117,7 @@ void FrameCanvas::floodFill(int x, int y, int paint, int border) {
   std::uint8_t* const done = fillMask_.data();
   auto unfilled = [&](int p) { return done[p] != mark && pixels[p] != wall; };
 
+  int topRow = y, bottomRow = y;
   fillSeeds_.clear();
   fillSeeds_.push_back(y * kScreenWidth + x);
   while (!fillSeeds_.empty()) {
@@ -129,6 +130,8 @@ void FrameCanvas::floodFill(int x, int y, int paint, int border) {
     while (right < row + kScreenWidth - 1 && unfilled(right + 1)) ++right;
     std::fill(done + left, done + right + 1, mark);
     std::fill(pixels + left, pixels + right + 1, colour);
+    topRow = std::min(topRow, seed / kScreenWidth);
+    bottomRow = std::max(bottomRow, seed / kScreenWidth);
     // One seed for each unfilled run of the rows above and below, under this run.
     for (const int step : {-kScreenWidth, kScreenWidth}) {
       const int from = left + step;
@@ -141,7 +144,7 @@ void FrameCanvas::floodFill(int x, int y, int paint, int border) {
       }
     }
   }
-  markChanged();
+  markRows(topRow, bottomRow);
 }
 
 Image FrameCanvas::captureImage(int x1, int y1, int x2, int y2) const {
@@ -172,7 +175,7 @@ void FrameCanvas::putImage(int x, int y, const Image& image) {
               image.pixels.begin() + (row + 1) * image.width,
               frame_.begin() + (y + row) * kScreenWidth + x);
   }
-  markChanged();
+  markRows(y, y + image.height - 1);
 }
 
 // --- palette ---------------------------------------------------------------------------------
@@ -189,10 +192,10 @@ void FrameCanvas::setPaletteEntry(int index, long colourValue) {
   palette_[static_cast<std::size_t>(index)] =
       Rgb6{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
            static_cast<std::uint8_t>(blue)};
-  markChanged();
+  changed_ = true;  // no pixel
 }
 
 void FrameCanvas::restoreDefaultPalette() {
   palette_ = defaultVgaPalette();
-  markChanged();
+  changed_ = true;  // no pixel
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -92,13 +93,21 @@ void ScreenServices::presentIfChanged() {
   // A pass redraws the falling shape in place; what reaches the screen is what differs.
   const Frame& frame = canvas_.frame();
   const Palette& palette = canvas_.palette();
-  if (shownValid_ && frame == shownFrame_ && palette == shownPalette_) {
+  // Only the rows written since the shown frame was taken can differ from it.
+  const FrameCanvas::Rows rows =
+      shownValid_ ? canvas_.rowsWritten() : FrameCanvas::Rows{0, kScreenHeight};
+  const auto from = static_cast<std::size_t>(rows.first * kScreenWidth);
+  const auto size = static_cast<std::size_t>((rows.end - rows.first) * kScreenWidth);
+  if (shownValid_ && std::memcmp(frame.data() + from, shownFrame_.data() + from, size) == 0 &&
+      palette == shownPalette_) {
     canvas_.markShown();
+    canvas_.forgetRowsWritten();
     return;
   }
   if (device_.present(frame, palette)) {
     canvas_.markShown();
-    shownFrame_ = frame;
+    std::memcpy(shownFrame_.data() + from, frame.data() + from, size);
+    canvas_.forgetRowsWritten();
     shownPalette_ = palette;
     shownValid_ = true;
   }

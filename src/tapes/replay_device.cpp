@@ -12,23 +12,6 @@ using tape::Answer;
 ReplayDevice::ReplayDevice(const tape::Tape& tape, Device& shell, Options options)
     : tape_(tape), shell_(shell), options_(options) {}
 
-std::uint64_t ReplayDevice::frameDigest(const Frame& frame, const Palette& palette) {
-  // FNV-1a over 64-bit words of the frame (eight times fewer steps than over its bytes), then
-  // over the palette's levels.
-  std::uint64_t hash = 14695981039346656037ull;
-  static_assert(kScreenPixels % 8 == 0);
-  for (std::size_t i = 0; i < frame.size(); i += 8) {
-    std::uint64_t word = 0;
-    for (std::size_t b = 0; b < 8; ++b) word |= static_cast<std::uint64_t>(frame[i + b]) << (8 * b);
-    hash = (hash ^ word) * 1099511628211ull;
-  }
-  for (const Rgb6& c : palette) {
-    const char levels[3] = {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
-    hash = tape::fnv1a64(std::string_view(levels, 3), hash);
-  }
-  return hash;
-}
-
 const tape::Token& ReplayDevice::take(Answer a, Answer b) {
   return next(pos_ < tape_.tokens.size() &&
               (tape_.tokens[pos_].kind == a || tape_.tokens[pos_].kind == b));
@@ -92,13 +75,15 @@ bool ReplayDevice::present(const Frame& frame, const Palette& palette) {
   const bool taken = take(Answer::Presented, Answer::PresentRefused).kind == Answer::Presented;
   afterAnswer();
   if (!taken) return false;
-  const std::uint64_t digest = frameDigest(frame, palette);
   ++frames_;
-  std::uint8_t bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(digest >> (8 * i));
-  framesDigest_ =
-      tape::fnv1a64(std::string_view(reinterpret_cast<const char*>(bytes), 8), framesDigest_);
-  if (options_.keepFrameHashes) frameDigests_.push_back(digest);
+  if (options_.digestFrames) {
+    const std::uint64_t digest = digester_.digest(frame, palette);
+    std::uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(digest >> (8 * i));
+    framesDigest_ =
+        tape::fnv1a64(std::string_view(reinterpret_cast<const char*>(bytes), 8), framesDigest_);
+    if (options_.keepFrameHashes) frameDigests_.push_back(digest);
+  }
   if (options_.paced) {
     if (shell_.present(frame, palette)) {
       waitingFrame_.reset();

@@ -11,6 +11,7 @@
 #include "machine/device.h"
 #include "machine/tone_queue.h"
 #include "tapes/clock_coder.h"
+#include "tapes/frame_digester.h"
 #include "tapes/tape_format.h"
 
 // Answers the game from a tape. Frames, the text screen and the error stream go on to `shell`
@@ -23,7 +24,10 @@ class ReplayDevice : public Device {
  public:
   struct Options {
     bool paced = false;
-    bool keepFrameHashes = false;
+    // Whether to digest the frames shown (framesDigest()); a replay that only wants the runs
+    // saves most of its time without. Without, the frames are still counted.
+    bool digestFrames = true;
+    bool keepFrameHashes = false;  // each frame's digest as well (with digestFrames)
   };
 
   ReplayDevice(const tape::Tape& tape, Device& shell, Options options);
@@ -65,7 +69,9 @@ class ReplayDevice : public Device {
   std::uint64_t framesDigest() const { return framesDigest_; }
   const std::vector<std::uint64_t>& frameDigests() const { return frameDigests_; }
 
-  static std::uint64_t frameDigest(const Frame& frame, const Palette& palette);
+  static std::uint64_t frameDigest(const Frame& frame, const Palette& palette) {
+    return tape::frameDigest(frame, palette);
+  }
 
  private:
   const tape::Token& take(tape::Answer a, tape::Answer b);
@@ -92,6 +98,7 @@ class ReplayDevice : public Device {
   std::uint64_t frames_ = 0;
   std::uint64_t framesDigest_ = 14695981039346656037ull;
   std::vector<std::uint64_t> frameDigests_;
+  tape::FrameDigester digester_;
 
   // Paced: the shell's clock reading at which the recorded clock read 0, and a frame the window
   // refused as too soon, offered again later.

@@ -1,21 +1,29 @@
 // The hot paths: one pass of the play loop, a landing that clears four rows, the flood fill, the
-// conversion of the frame to the window's 32-bit pixels, and the runner's speed over real time on
-// whole games.
+// conversion of the frame to the window's 32-bit pixels, the runner's speed over real time on
+// whole games, and the replay of each golden tape in this process.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "machine/control_flow.h"
 #include "play/pass.h"
 #include "play/play_fixture.h"
 #include "play/resolve_landing.h"
 #include "present/default_palette.h"
+#include "shell/program.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
+#include "tapes/replay_device.h"
+#include "tapes/tape_reader.h"
 
 #ifdef MOLDRAKE_BENCH_FRAME_SCALER
 #include "sdl/frame_scaler.h"
@@ -145,6 +153,15 @@ void BM_FrameToPixelsLookup(benchmark::State& bench) {
 }
 BENCHMARK(BM_FrameToPixelsLookup);
 
+// The digest a replay takes of every frame it shows.
+void BM_FrameDigest(benchmark::State& bench) {
+  const Frame frame = sampleFrame();
+  const Palette palette = defaultVgaPalette();
+  for (auto _ : bench) benchmark::DoNotOptimize(ReplayDevice::frameDigest(frame, palette));
+  bench.SetItemsProcessed(bench.iterations());
+}
+BENCHMARK(BM_FrameDigest)->Unit(benchmark::kMicrosecond);
+
 #ifdef MOLDRAKE_BENCH_FRAME_SCALER
 // The window device's own conversion and scaling, into windows of common sizes.
 void BM_FrameScalerDraw(benchmark::State& bench) {
@@ -182,6 +199,58 @@ void BM_RunnerWholeGame(benchmark::State& bench) {
 }
 BENCHMARK(BM_RunnerWholeGame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The golden tapes, in name order, for the replay's cases.
+std::vector<std::filesystem::path> goldenTapes() {
+  std::vector<std::filesystem::path> tapes;
+  for (const auto& entry : std::filesystem::directory_iterator(sourceDir() / "tests/demos/tapes"))
+    if (entry.path().extension() == ".mdr") tapes.push_back(entry.path());
+  std::sort(tapes.begin(), tapes.end());
+  return tapes;
+}
+
+// One golden tape replayed in this process as the runner's --replay does it, as fast as it can,
+// with the frames' digest (as the runner prints it) or without (as a verifier wants only the
+// runs). Reports minutes of recorded play replayed per second of the processor.
+void BM_ReplayTape(benchmark::State& bench, const std::filesystem::path& file, bool digestFrames) {
+  std::ostringstream err;
+  const std::optional<tape::Tape> recorded = tape::readTapeForReplay(file, err);
+  if (!recorded) {
+    bench.SkipWithError(err.str().c_str());
+    return;
+  }
+  HeadlessDevice::Options shellOptions;
+  shellOptions.files.dataFolder = sourceDir() / "data";
+  std::int64_t playMicros = 0;
+  for (auto _ : bench) {
+    HeadlessDevice shell(shellOptions);
+    ReplayDevice device(*recorded, shell, {.digestFrames = digestFrames});
+    auto screen = std::make_unique<ScreenServices>(device, recorded->header.seed);
+    auto game = std::make_unique<Game>(*screen);
+    const tape::ReplayEnd end =
+        tape::replayProgram(*recorded, device, [&] { return runScreens(*game); });
+    if (!end.failure.empty()) {
+      bench.SkipWithError(end.failure.c_str());
+      return;
+    }
+    playMicros += device.lastReadingMicros();
+    benchmark::DoNotOptimize(device.framesDigest());
+  }
+  bench.counters["play_min_per_s"] =
+      benchmark::Counter(static_cast<double>(playMicros) / 60e6, benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const std::filesystem::path& file : goldenTapes())
+    for (const bool digest : {true, false})
+      benchmark::RegisterBenchmark(
+          ("BM_ReplayTape/" + file.stem().string() + (digest ? "/digest" : "/runs")).c_str(),
+          BM_ReplayTape, file, digest)
+          ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "machine/frame.h"
+
+namespace tape {
+
+// The digest of a frame and its palette: FNV-1a over the frame's 64-bit little-endian words,
+// then over the palette's levels byte by byte. A replay folds it for every frame it shows.
+std::uint64_t frameDigest(const Frame& frame, const Palette& palette);
+
+// The same digests for a run of frames, each worked out from the first row where it differs from
+// the frame before: the rows above share their part of the hash, and most frames of a game
+// change only below the top of the falling shape.
+class FrameDigester {
+ public:
+  std::uint64_t digest(const Frame& frame, const Palette& palette);
+
+ private:
+  std::unique_ptr<Frame> last_;  // the frame digested last; none before the first
+  // The hash before each row of last_, and after its last row.
+  std::array<std::uint64_t, kScreenHeight + 1> hashBeforeRow_{};
+};
+
+}  // namespace tape
