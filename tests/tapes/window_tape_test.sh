@@ -28,18 +28,9 @@ xvfb=$!
 DISPLAY=:$(cat "$dir/display")
 export DISPLAY
 
-# Whether the game has reached what every pattern matches in the report of a replay of its tape as
-# it stands. The tape is written out before each wait for a key, and every second of play.
-mkdir "$dir/peek" && cp "$dir"/*.PIC "$dir"/FONT.DAT "$dir/peek/"
-cat >"$dir/reached" <<EOF
-cp "$dir/window.mdr" "$dir/peek/so-far.mdr" 2>/dev/null || exit 1
-report=\$(cd "$dir/peek" && "$sim" --replay so-far.mdr 2>/dev/null)
-for pattern in "\$@"; do echo "\$report" | grep -Eq "\$pattern" || exit 1; done
-EOF
-reached() {
-  "$awaiter" 60 "$dir/window.mdr" sh "$dir/reached" "$@" && return
-  echo "FAILED: the game did not reach $*"; cat "$dir/game.err"; exit 1
-}
+fail() { echo "FAILED: $*"; [ -f "$dir/game.err" ] && cat "$dir/game.err"; exit 1; }
+. "$src/tests/tapes/tape_so_far.sh"
+watch_tape window.mdr
 
 (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$game" --record window.mdr >game.out 2>game.err) &
 player=$!
