@@ -1,3 +1,4 @@
+# shellcheck shell=sh disable=SC2154
 # Sourced by the window tests: waits until the game recorded so far has reached a point, as a
 # replay of its tape as it stands shows it. The tape is written out before each wait for a key,
 # and every second of play. Needs $dir (the game's folder, with its data files), $sim and
