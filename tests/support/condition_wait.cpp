@@ -22,10 +22,14 @@ FileChanges::FileChanges(const std::filesystem::path& file) : name_(file.filenam
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   constexpr std::uint32_t kChanges =
       IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE;
-  if (inotify_add_watch(fd_, folder.c_str(), kChanges) < 0) {
-    close(fd_);
-    fd_ = -1;
+  if (inotify_add_watch(fd_, folder.c_str(), kChanges) >= 0) return;
+  // A folder the test has made unreadable: the file itself, when it is there, still is.
+  if (inotify_add_watch(fd_, file.c_str(), IN_MODIFY | IN_CLOSE_WRITE) >= 0) {
+    name_.clear();
+    return;
   }
+  close(fd_);
+  fd_ = -1;
 }
 
 FileChanges::~FileChanges() {
@@ -42,7 +46,7 @@ bool FileChanges::take() {
       inotify_event event;
       std::memcpy(&event, buffer + at, sizeof event);
       const char* name = buffer + at + sizeof event;
-      if (event.len > 0 && name_ == name) aboutTheFile = true;
+      if (name_.empty() || (event.len > 0 && name_ == name)) aboutTheFile = true;
       at += static_cast<ssize_t>(sizeof event + event.len);
     }
   }

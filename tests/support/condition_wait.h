@@ -21,8 +21,8 @@ inline Deadline deadlineIn(std::chrono::milliseconds span) {
 int pollUntil(pollfd* fds, nfds_t count, Deadline until);
 
 // The changes to one file: made, written, closed after writing, moved in or out. The folder is
-// watched, so the file need not exist yet; the watch is set up when constructed, so a change
-// after that and before a wait is not missed.
+// watched, so the file need not exist yet (where the folder cannot be read, the file itself is);
+// the watch is set up when constructed, so a change after that and before a wait is not missed.
 class FileChanges {
  public:
   explicit FileChanges(const std::filesystem::path& file);
