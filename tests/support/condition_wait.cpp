@@ -63,3 +63,11 @@ bool FileChanges::wait(Deadline until) {
 int processEndFd(pid_t pid) {
   return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 }
+
+bool waitUntilExists(const std::filesystem::path& file, Deadline until) {
+  FileChanges changes(file);
+  while (!std::filesystem::exists(file)) {
+    if (!changes.wait(until)) return std::filesystem::exists(file);
+  }
+  return true;
+}

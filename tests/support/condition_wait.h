@@ -46,3 +46,6 @@ class FileChanges {
 // A descriptor that becomes readable when the process ends (its pidfd); -1 when it cannot be
 // had. Its end is still to be collected with waitpid by its parent.
 int processEndFd(pid_t pid);
+
+// Waits until the file exists: false when the deadline passed first.
+bool waitUntilExists(const std::filesystem::path& file, Deadline until);
