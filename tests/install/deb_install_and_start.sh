@@ -2,9 +2,10 @@
 # Installs the built package with dpkg, starts the installed game under a virtual X server from
 # its desktop entry's Exec line in an empty folder, with HOME and the XDG folders in a temporary
 # one, sees its window and its scores.dat in the user's data folder, and removes the package again.
-# Usage: deb_install_and_start.sh DEB_DIR
+# Usage: deb_install_and_start.sh DEB_DIR MOLDRAKE_TEST_AWAIT
 set -eu
 deb=$(ls "$1"/moldrake_*_*.deb | grep -v dbgsym)
+awaiter=$2
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing a package with dpkg -i needs root"
   exit 77
@@ -47,12 +48,7 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry" | sed 's/ *%[a-zA-Z]//g')
 mkdir "$work/run" "$work/home"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
 xvfb_pid=$!
-tries=0
-until [ -s "$work/display" ]; do
-  tries=$((tries + 1))
-  [ $tries -le 100 ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
+"$awaiter" 10 "$work/display" test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 
@@ -63,13 +59,12 @@ export DISPLAY
   >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
 
-tries=0
-until xdotool search --onlyvisible --name '^MolDrake$' >/dev/null 2>&1; do
-  tries=$((tries + 1))
+# A search that a window made anew stops (BadWindow) is begun again.
+deadline=$(($(date +%s) + 10))
+until timeout 10 xdotool search --sync --onlyvisible --name '^MolDrake$' >/dev/null 2>&1; do
   kill -0 "$game_pid" 2>/dev/null ||
     fail "the game ended before it showed a window: $(cat "$work/game.out" "$work/game.err")"
-  [ $tries -le 100 ] || fail "no MolDrake window within 10 s"
-  sleep 0.1
+  [ "$(date +%s)" -lt "$deadline" ] || fail "no MolDrake window within 10 s"
 done
 sleep 2
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended within 2 s of its window: $(cat "$work/game.err")"
