@@ -46,7 +46,10 @@ bool FileChanges::take() {
       inotify_event event;
       std::memcpy(&event, buffer + at, sizeof event);
       const char* name = buffer + at + sizeof event;
-      if (name_.empty() || (event.len > 0 && name_ == name)) aboutTheFile = true;
+      // After an overflow any change may have been dropped: it counts as one to look at.
+      if (name_.empty() || (event.mask & IN_Q_OVERFLOW) != 0 || (event.len > 0 && name_ == name)) {
+        aboutTheFile = true;
+      }
       at += static_cast<ssize_t>(sizeof event + event.len);
     }
   }
