@@ -3,10 +3,11 @@
 # its desktop entry's Exec line in an empty folder, with HOME and the XDG folders in a temporary
 # one, sees its window and its scores.dat in the user's data folder; checks that the board's
 # service is installed and off and that the installed board answers; removes the packages again.
-# Usage: deb_install_and_start.sh DEB_DIR
+# Usage: deb_install_and_start.sh DEB_DIR MOLDRAKE_TEST_AWAIT
 set -eu
 deb=$(ls "$1"/moldrake_*_*.deb | grep -v dbgsym)
 board_deb=$(ls "$1"/moldrake-board_*_*.deb | grep -v dbgsym)
+awaiter=$2
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing a package with dpkg -i needs root"
   exit 77
@@ -51,12 +52,7 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry" | sed 's/ *%[a-zA-Z]//g')
 mkdir "$work/run" "$work/home"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
 xvfb_pid=$!
-tries=0
-until [ -s "$work/display" ]; do
-  tries=$((tries + 1))
-  [ $tries -le 100 ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
+"$awaiter" 10 "$work/display" test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 
@@ -67,13 +63,12 @@ export DISPLAY
   >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
 
-tries=0
-until xdotool search --onlyvisible --name '^MolDrake$' >/dev/null 2>&1; do
-  tries=$((tries + 1))
+# A search that a window made anew stops (BadWindow) is begun again.
+deadline=$(($(date +%s) + 10))
+until timeout 10 xdotool search --sync --onlyvisible --name '^MolDrake$' >/dev/null 2>&1; do
   kill -0 "$game_pid" 2>/dev/null ||
     fail "the game ended before it showed a window: $(cat "$work/game.out" "$work/game.err")"
-  [ $tries -le 100 ] || fail "no MolDrake window within 10 s"
-  sleep 0.1
+  [ "$(date +%s)" -lt "$deadline" ] || fail "no MolDrake window within 10 s"
 done
 sleep 2
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended within 2 s of its window: $(cat "$work/game.err")"
@@ -102,13 +97,8 @@ chown nobody "$work/state"
 setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/moldrake-board \
   --listen 127.0.0.1:0 --db "sqlite:$work/state/board.db" >"$work/board.out" 2>&1 &
 board_pid=$!
-tries=0
-until grep -q "listening on http://" "$work/board.out"; do
-  tries=$((tries + 1))
-  kill -0 "$board_pid" 2>/dev/null || fail "the board ended at its start: $(cat "$work/board.out")"
-  [ $tries -le 100 ] || fail "the board took no port within 10 s"
-  sleep 0.1
-done
+"$awaiter" 10 "$work/board.out" grep -q "listening on http://" "$work/board.out" ||
+  fail "the board took no port within 10 s: $(cat "$work/board.out")"
 address=$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/board.out")
 answer=$(curl -sS "$address/api/board") ||
   fail "the installed board did not answer"

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "scores/score_file.h"
 #include "scores/scoreboard.h"
 #include "shell/startup.h"
+#include "support/condition_wait.h"
 #include "support/score_records.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
@@ -446,6 +448,8 @@ SimResult runSimInTwoSteps(const fs::path& dir, const std::string& start, const 
   int in[2];
   if (pipe(in) != 0) return {};
   const std::string binary = simBinary().string();
+  // Set up before the runner starts, so that no line it writes is missed.
+  FileChanges outputGrew(dir / "sim.out");
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -465,14 +469,20 @@ SimResult runSimInTwoSteps(const fs::path& dir, const std::string& start, const 
   send(start);
   int raw = 0;
   bool ended = false;
-  for (int waited = 0; waited < 60000; waited += 5) {
-    if (waitpid(pid, &raw, WNOHANG) == pid) {
+  // Woken when the output grows or the runner ends.
+  const int endFd = processEndFd(pid);
+  const Deadline until = deadlineIn(std::chrono::seconds(60));
+  while (readFileBytes(dir / "sim.out").find(marker) == std::string::npos) {
+    pollfd watched[] = {{outputGrew.fd(), POLLIN, 0}, {endFd, POLLIN, 0}};
+    if (pollUntil(watched, 2, until) <= 0) break;
+    if (watched[1].revents != 0) {
+      waitpid(pid, &raw, 0);
       ended = true;
       break;
     }
-    if (readFileBytes(dir / "sim.out").find(marker) != std::string::npos) break;
-    usleep(5000);
+    outputGrew.take();
   }
+  if (endFd >= 0) close(endFd);
   if (!ended) {
     midway();
     send(rest);

@@ -7,15 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/condition_wait.h"
 #include "support/score_records.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
@@ -24,31 +25,41 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One runner in `folder`, its script fed as the test goes; its output kept in out.ID and err.ID.
-// A runner not ended after two minutes is killed, so a copy that hangs fails the case.
+// One runner in `folder`, its script fed as the test goes; its output read through a pipe as it
+// comes, its standard error kept in err.ID. A runner not ended after two minutes is killed, so a
+// copy that hangs fails the case.
 class DrivenRunner {
  public:
-  DrivenRunner(const fs::path& folder, const std::string& id)
-      : out_(folder / ("out." + id)), err_(folder / ("err." + id)) {
-    // Close-on-exec, so that no other runner holds this one's input open.
+  DrivenRunner(const fs::path& folder, const std::string& id) : err_(folder / ("err." + id)) {
+    // Close-on-exec, so that no other runner holds this one's input open, nor its output: the
+    // output's end is then this runner's end.
     int in[2];
+    int out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+      close(in[0]);
+      close(in[1]);
+      return;
+    }
     const std::string command = "exec timeout -s KILL 120 '" + simBinary().string() +
-                                "' --seed 1 - > '" + out_.string() + "' 2> '" + err_.string() + "'";
+                                "' --seed 1 - 2> '" + err_.string() + "'";
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
-      close(in[0]);
-      close(in[1]);
+      dup2(out[1], 1);
       if (chdir(folder.c_str()) != 0) _exit(127);
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(in[0]);
+    close(out[1]);
     in_ = in[1];
+    out_ = out[0];
   }
   ~DrivenRunner() {
     if (in_ >= 0) close(in_);
+    // A runner still writing then ends on the closed pipe rather than wait for a reader.
+    if (out_ >= 0) close(out_);
     if (pid_ > 0 && status_ == kRunning) waitpid(pid_, nullptr, 0);
   }
   DrivenRunner(const DrivenRunner&) = delete;
@@ -59,18 +70,19 @@ class DrivenRunner {
   }
   // Waits until the output holds `text` `count` times, or the runner ends; whether it does.
   bool waitFor(const std::string& text, int count = 1) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (occurrences(readFileBytes(out_), text) >= count) return true;
-      if (ended()) return occurrences(readFileBytes(out_), text) >= count;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const Deadline until = deadlineIn(std::chrono::seconds(60));
+    while (occurrences(output_, text) < count) {
+      if (!readSome(until)) return false;
     }
-    return false;
+    return true;
   }
   // Ends the script and waits for the runner: its exit status (-1 when killed).
   int finish() {
     if (in_ >= 0) close(in_);
     in_ = -1;
+    // All it writes is read first, so that it never waits on a full pipe.
+    while (readSome(deadlineIn(std::chrono::seconds(130)))) {
+    }
     if (status_ == kRunning) {
       int raw = 0;
       waitpid(pid_, &raw, 0);
@@ -79,7 +91,7 @@ class DrivenRunner {
     return status_;
   }
   std::string err() const { return readFileBytes(err_); }
-  std::string out() const { return readFileBytes(out_); }
+  std::string out() const { return output_; }
 
  private:
   static constexpr int kRunning = -2;
@@ -88,19 +100,31 @@ class DrivenRunner {
     for (std::size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++n;
     return n;
   }
-  bool ended() {
-    int raw = 0;
-    if (status_ == kRunning && waitpid(pid_, &raw, WNOHANG) == pid_) record(raw);
-    return status_ != kRunning;
+  // Waits for more output and adds it: false at its end (the runner has ended) or the deadline.
+  bool readSome(Deadline until) {
+    if (out_ < 0) return false;
+    pollfd more{out_, POLLIN, 0};
+    if (pollUntil(&more, 1, until) <= 0) return false;
+    char bytes[4096];
+    const ssize_t got = read(out_, bytes, sizeof bytes);
+    if (got > 0) {
+      output_.append(bytes, static_cast<std::size_t>(got));
+      return true;
+    }
+    if (got < 0 && errno == EINTR) return true;
+    close(out_);
+    out_ = -1;
+    return false;
   }
   void record(int raw) {
     status_ = WIFEXITED(raw) && WEXITSTATUS(raw) < 124 ? WEXITSTATUS(raw) : -1;
   }
 
-  fs::path out_;
   fs::path err_;
   pid_t pid_ = -1;
   int in_ = -1;
+  int out_ = -1;
+  std::string output_;
   int status_ = kRunning;
 };
 

@@ -14,10 +14,10 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_processes.h"
+#include "support/condition_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -78,17 +78,26 @@ GameRun runGame(const Situation& situation, const std::string& display, const fs
     _exit(101);
   }
   if (pid < 0) return {-3, ""};
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int status = 0;
+  // Woken by a change in the folder or by the game's end, whichever comes first.
+  FileChanges changes(dir / "scores.dat");
+  const int endFd = processEndFd(pid);
+  const Deadline until = deadlineIn(std::chrono::seconds(30));
   bool ended = false;
-  while (!fs::exists(dir / "scores.dat") && std::chrono::steady_clock::now() < until) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
+  while (!fs::exists(dir / "scores.dat")) {
+    pollfd watched[] = {{changes.fd(), POLLIN, 0}, {endFd, POLLIN, 0}};
+    if (pollUntil(watched, 2, until) <= 0) break;
+    if (watched[1].revents != 0) {
       ended = true;
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    changes.take();
   }
-  if (ended) return {WIFEXITED(status) ? WEXITSTATUS(status) : -2, readAll(dir / "err.txt")};
+  if (endFd >= 0) close(endFd);
+  if (ended) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -2, readAll(dir / "err.txt")};
+  }
   kill(pid, SIGTERM);
   const int code = waitBounded(pid, std::chrono::seconds(20));
   return {code, readAll(dir / "err.txt")};

@@ -16,7 +16,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/game.h"
@@ -27,6 +26,7 @@
 #include "support/score_records.h"
 
 #include "child_processes.h"
+#include "support/condition_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -185,11 +185,7 @@ TEST(SignalDuringGame, KeepsTheScoreAndLeavesAtOnce) {
     ASSERT_GE(pid, 0);
     if (pid == 0) runGame(dir, c.stop);
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(dir / "ready") && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!fs::exists(dir / "ready")) {
+    if (!waitUntilExists(dir / "ready", deadlineIn(std::chrono::seconds(60)))) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
       FAIL() << "the game did not come to the moment: " << readAll(dir / "err.txt");

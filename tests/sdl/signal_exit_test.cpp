@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "child_processes.h"
+#include "support/condition_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -53,10 +54,7 @@ TEST(SignalExit, SigintSigtermAndSighupLeaveAsClosingTheWindowDoes) {
       _exit(101);
     }
     // The score file is written at the first "Game Over", on the way to the menu.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(dir / "scores.dat") && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    waitUntilExists(dir / "scores.dat", deadlineIn(std::chrono::seconds(30)));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(pid, signal);
     EXPECT_EQ(waitBounded(pid, std::chrono::seconds(20)), 0) << readAll(dir / "err.txt");

@@ -26,6 +26,7 @@
 #include "sdl/sdl_device.h"
 #include "sdl/window_settings_file.h"
 #include "sdl_events.h"
+#include "support/condition_wait.h"
 #include "text_readback.h"
 
 namespace {
@@ -343,24 +344,32 @@ class GameOnX11Test : public BareX11Test {
   }
 
   // Whether the game's window has left the X server: the server drops a client's windows a moment
-  // after the client has gone, so this waits for it (up to 10 s).
+  // after the client has gone, so this waits for it (up to 10 s), looking again at each change
+  // among the root's windows.
   bool windowGone() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+    XSync(x, False);
+    const Deadline until = deadlineIn(std::chrono::seconds(10));
     while (gameWindow(x) != 0) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pollfd changed{ConnectionNumber(x), POLLIN, 0};
+      if (XPending(x) == 0 && pollUntil(&changed, 1, until) <= 0) return false;
+      while (XPending(x) > 0) {
+        XEvent event;
+        XNextEvent(x, &event);
+      }
     }
     return true;
   }
 
   // The game's exit status, once it has ended (-1 when it is still running after 30 s).
   int waitForEnd() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const int ended = processEndFd(game);
+    pollfd end{ended, POLLIN, 0};
+    const bool done = ended >= 0 && pollUntil(&end, 1, deadlineIn(std::chrono::seconds(30))) > 0;
+    if (ended >= 0) close(ended);
+    if (!done) return -1;
     int status = 0;
-    while (wait4(game, &status, WNOHANG, &usage) == 0) {
-      if (std::chrono::steady_clock::now() > until) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    wait4(game, &status, 0, &usage);
     game = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
   }
@@ -441,11 +450,7 @@ TEST_F(GameOnX11Test, TheClosingTextShowsInTheGamesWindow) {
   copyData({"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"});
   start();
   // The score file is written at the first "Game Over", on the way to the menu.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!std::filesystem::exists(folder / "scores.dat") &&
-         std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  waitUntilExists(folder / "scores.dat", deadlineIn(std::chrono::seconds(30)));
   const Window window = gameWindow(x);
   ASSERT_NE(window, 0u);
   XSetInputFocus(x, window, RevertToParent, CurrentTime);
@@ -522,21 +527,28 @@ class ManagedX11Test : public BareX11Test {
         access("/usr/bin/wmctrl", X_OK) != 0) {
       return;
     }
+    // It runs its start command once it manages the screen.
+    const std::filesystem::path started = std::filesystem::temp_directory_path() /
+                                          ("moldrake-openbox-started-" + std::to_string(getpid()));
+    std::filesystem::remove(started);
+    const std::string startCommand = "touch '" + started.string() + "'";
     windowManager = fork();
     if (windowManager == 0) {
       const int devNull = open("/dev/null", O_WRONLY);
       dup2(devNull, STDOUT_FILENO);
       dup2(devNull, STDERR_FILENO);
       setenv("DISPLAY", display.c_str(), 1);
-      execl("/usr/bin/openbox", "openbox", static_cast<char*>(nullptr));
+      execl("/usr/bin/openbox", "openbox", "--startup", startCommand.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
+    waitUntilExists(started, deadlineIn(std::chrono::seconds(10)));
+    std::filesystem::remove(started);
     // Running once it names its check window on the root, and done starting once it has laid
     // out the desktop's work area (a window mapped before that may never be reported mapped).
     const std::string check = "DISPLAY=" + display +
                               " wmctrl -m >/dev/null 2>&1 && DISPLAY=" + display +
                               " xprop -root _NET_WORKAREA 2>/dev/null | grep -q =";
-    for (int i = 0; i < 200 && std::system(check.c_str()) != 0; ++i) usleep(50000);
     if (std::system(check.c_str()) != 0) windowManager = -1;
   }
 

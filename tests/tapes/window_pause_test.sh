@@ -6,9 +6,9 @@
 #   unfocused: a bare server; the keyboard goes to the root window and comes back.
 #   minimised: a window manager (openbox) minimises the window and gives it back.
 # Skips (77) where Xvfb, xdotool, xwd or (minimised) openbox is missing.
-# Usage: window_pause_test.sh MOLDRAKE MOLDRAKE_SIM SOURCE_DIR unfocused|minimised
+# Usage: window_pause_test.sh MOLDRAKE MOLDRAKE_SIM SOURCE_DIR unfocused|minimised MOLDRAKE_TEST_AWAIT
 set -u
-game=$1 sim=$2 src=$3 mode=$4
+game=$1 sim=$2 src=$3 mode=$4 awaiter=$5
 for tool in Xvfb xdotool xwd; do
   command -v $tool >/dev/null 2>&1 || { echo "skipped: $tool missing"; exit 77; }
 done
@@ -30,20 +30,20 @@ export XDG_CONFIG_HOME="$dir/config"
 
 Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
-for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
-[ -s "$dir/display" ] || { echo "skipped: Xvfb did not start"; exit 77; }
+"$awaiter" 20 "$dir/display" test -s "$dir/display" || { echo "skipped: Xvfb did not start"; exit 77; }
 DISPLAY=:$(cat "$dir/display")
 export DISPLAY
 if [ "$mode" = minimised ]; then
-  openbox >"$dir/wm.log" 2>&1 &
+  # The window manager runs its start command once it manages the screen.
+  openbox --startup "touch '$dir/wm-started'" >"$dir/wm.log" 2>&1 &
   wm=$!
-  # The window manager is there once it names its check window on the root.
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
+  "$awaiter" 20 "$dir/wm-started" test -e "$dir/wm-started" || fail "openbox did not start"
+  # It is there once it names its check window on the root.
   xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
 fi
+
+. "$src/tests/tapes/tape_so_far.sh"
+watch_tape pause.mdr
 
 started=$(date +%s%N)
 (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$game" --record pause.mdr >game.out 2>game.err) &
@@ -53,22 +53,15 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name MolDrake | head -
 xdotool windowfocus --sync "$window"
 
 picture() { xwd -silent -id "$window" 2>/dev/null | md5sum; }
-# Polls every 0.2 s, up to 20 s, until the picture is the same twice running (STILL) or differs
-# from the one before (MOVING).
-await() {
-  last=$(picture)
-  for _ in $(seq 100); do
-    sleep 0.2
-    now=$(picture)
-    if [ "$1" = still ] && [ "$now" = "$last" ]; then return 0; fi
-    if [ "$1" = moving ] && [ "$now" != "$last" ]; then return 0; fi
-    last=$now
-  done
-  return 1
+# Whether the picture moves: it is looked at again each time the game's tape takes in more (every
+# second of play), up to 20 s, until it differs from the picture at the start.
+moving() {
+  "$awaiter" 20 "$watched_tape" sh -c '[ "$(xwd -silent -id "$1" 2>/dev/null | md5sum)" != "$2" ]' \
+    - "$window" "$(picture)"
 }
-await still || fail "the menu never stood"
+reached '^screen: runMainMenu$'  # the menu waits for a key
 xdotool key Return  # the menu's first entry: a new game
-await moving || fail "no shape fell"
+moving || fail "no shape fell"
 
 # Away: the picture must stand for three seconds. The game may take one last frame as the
 # keyboard leaves, so the first comparison is allowed to see that once.
@@ -88,11 +81,10 @@ else
   sleep 3
   xdotool windowactivate --sync "$window"
 fi
-await moving || fail "the game did not go on once back"
+moving || fail "the game did not go on once back"
 
 kill -TERM "$player"  # closes the window
-for _ in $(seq 100); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$player" 2>/dev/null && fail "the game did not end"
+"$awaiter" 30 --end "$player" || fail "the game did not end"
 wait "$player"
 played=$?
 player=""

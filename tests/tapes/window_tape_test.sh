@@ -1,10 +1,11 @@
 #!/bin/sh
 # A game played in the window under a virtual X server, keys sent to the window, recorded with
 # `moldrake --record`; the tape replayed headless must end with the table the window's game left
-# in scores.dat. Skips (77) where there is no virtual X server or no xdotool.
-# Usage: window_tape_test.sh MOLDRAKE MOLDRAKE_SIM SOURCE_DIR
+# in scores.dat. Each key waits for the point the game must have reached, as the tape recorded so
+# far shows it. Skips (77) where there is no virtual X server or no xdotool.
+# Usage: window_tape_test.sh MOLDRAKE MOLDRAKE_SIM SOURCE_DIR MOLDRAKE_TEST_AWAIT
 set -u
-game=$1 sim=$2 src=$3
+game=$1 sim=$2 src=$3 awaiter=$4
 command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 || {
   echo "skipped: Xvfb or xdotool missing"; exit 77; }
 
@@ -23,44 +24,36 @@ cp "$src"/tests/demos/tapes/low-scores.dat "$dir"/scores.dat
 
 Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
-for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
-[ -s "$dir/display" ] || { echo "skipped: Xvfb did not start"; exit 77; }
+"$awaiter" 20 "$dir/display" test -s "$dir/display" || { echo "skipped: Xvfb did not start"; exit 77; }
 DISPLAY=:$(cat "$dir/display")
 export DISPLAY
 
+fail() { echo "FAILED: $*"; [ -f "$dir/game.err" ] && cat "$dir/game.err"; exit 1; }
+. "$src/tests/tapes/tape_so_far.sh"
+watch_tape window.mdr
+
 (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$game" --record window.mdr >game.out 2>game.err) &
 player=$!
-# The window once it is mapped. Each look is a fresh search: a window the game destroys while one
-# runs (SDL may make its window anew for the renderer) stops that search with BadWindow.
-window=""
-for _ in $(seq 400); do
-  for found in $(xdotool search --onlyvisible --name '^MolDrake$' 2>/dev/null); do
-    xwininfo -id "$found" 2>/dev/null | grep -q 'Map State: IsViewable' && window=$found && break
-  done
-  [ -n "$window" ] && break
-  kill -0 "$player" 2>/dev/null || break
-  sleep 0.05
-done
+reached '^screen: runMainMenu$'
+# The window is made anew at most while the game starts: by its menu it stands.
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^MolDrake$' 2>/dev/null | head -n 1)
 [ -n "$window" ] || { echo "FAILED: no window"; cat "$dir/game.err"; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 keys() { xdotool key --delay 60 "$@"; }
-sleep 1.5
 keys Return              # the menu's first entry: a new game
-sleep 1
+reached '^screen: shapeStart$'
 xdotool keydown Shift_L  # the first shape drops fast, for points
-sleep 1.5
+reached '^score: [1-9]'
 xdotool keyup Shift_L
 keys Right Right Up
-sleep 1
 keys Escape              # the game ends; its score beats the fifth best
-sleep 5
+reached '^screen: showScoreTable$'
 keys t e s t e r Return  # the name
-sleep 1.5
+reached '^[1-5]: TESTER *\|'
 keys space               # the table, then the menu
-sleep 1
+reached '^screen: runMainMenu$' '^lastScore: [1-9]'
 keys Escape              # leaves the program
-for _ in $(seq 100); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$player" 2>/dev/null; then echo "FAILED: the game did not end"; exit 1; fi
+"$awaiter" 30 --end "$player" || { echo "FAILED: the game did not end"; exit 1; }
 wait "$player"
 played=$?
 player=""
