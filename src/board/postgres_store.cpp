@@ -154,8 +154,8 @@ bool PostgresStore::storeTape(const std::string& digest, std::string_view tape,
       const verify::Run& run = runs[order];
       const auto insertRun = [&](bool listed) {
         return transaction.exec_prepared(
-            "insert_run", digest, static_cast<std::int64_t>(order), run.name, run.score,
-            run.level, run.rows, static_cast<std::int64_t>(run.gameMicros),
+            "insert_run", digest, static_cast<std::int64_t>(order), run.name, run.score, run.level,
+            run.rows, static_cast<std::int64_t>(run.gameMicros),
             static_cast<std::int64_t>(run.seed), run.dailyDate ? run.dailyDate->c_str() : nullptr,
             submittedAt, run.key, listed ? 1 : 0);
       };

@@ -82,7 +82,7 @@ const std::vector<Migration>& migrations() {
 namespace sql {
 
 // The columns of a run, in the order the stores read them, then the digest and the time stored.
-#define MOLDRAKE_RUN_COLUMNS                                                                   \
+#define MOLDRAKE_RUN_COLUMNS                                                               \
   "name, score, level, rows_cleared, game_micros, seed, daily_date, run_key, tape_digest," \
   " submitted_at"
 
@@ -111,7 +111,8 @@ const char* const kBoardAll =
     "SELECT " MOLDRAKE_RUN_COLUMNS " FROM runs WHERE listed = 1 ORDER BY score DESC, id LIMIT $1";
 const char* const kBoardDaily =
     "SELECT r.name, r.score, r.level, r.rows_cleared, r.game_micros, r.seed, r.daily_date,"
-    " r.run_key, r.tape_digest, r.submitted_at FROM daily_best AS b JOIN runs AS r ON r.id = b.run_id"
+    " r.run_key, r.tape_digest, r.submitted_at"
+    " FROM daily_best AS b JOIN runs AS r ON r.id = b.run_id"
     " WHERE b.daily_date = $1 ORDER BY b.score DESC, b.run_id LIMIT $2";
 const char* const kTapeBytes = "SELECT bytes FROM tapes WHERE digest = $1";
 

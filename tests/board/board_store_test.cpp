@@ -249,8 +249,8 @@ TEST_P(BoardStoreTest, TheDailyBoardTakesAGameAsItWasListed) {
   // with the day does not put it on that day's board, whose best stays another run.
   const std::string today = "2024-03-05";
   ASSERT_TRUE(store_->storeTape(digestOf(1), "late", {run("ANNA", 900, std::nullopt, "g")}, 1));
-  ASSERT_TRUE(store_->storeTape(
-      digestOf(2), "in time", {run("ANNA", 900, today, "g"), run("ANNA", 100, today)}, 2));
+  ASSERT_TRUE(store_->storeTape(digestOf(2), "in time",
+                                {run("ANNA", 900, today, "g"), run("ANNA", 100, today)}, 2));
 
   using Row = std::tuple<std::string, int, std::string>;
   EXPECT_EQ(summary(store_->board(day(today))), (std::vector<Row>{{"ANNA", 100, digestOf(2)}}));

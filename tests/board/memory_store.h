@@ -12,7 +12,8 @@
 
 // The board kept in memory, for the server's tests and its fuzz target: the order of the real
 // stores (best score first, ties in the order stored; the daily board the best per name; a key
-// listed once, by the first tape that brought it), and a switch that makes it unavailable as a database gone away would be.
+// listed once, by the first tape that brought it), and a switch that makes it unavailable as a
+// database gone away would be.
 class MemoryStore : public board::BoardStore {
  public:
   std::atomic<bool> unavailable{false};
