@@ -229,9 +229,10 @@ TEST(VerifyTape, ARunsKeyIsTheGameItsTapeAnsweredHoweverItWasWrittenOrEnded) {
     std::string bytes;
     bool sameKinds;  // the clock's readings written as on the golden tape (ClockAgainN alike)
   } sameGame[] = {
-      // Chunks this small name some repeats where the recorder's did not (most sizes do not).
-      {"in chunks of 13 answers", rechunked(game, 13, true), false},
-      {"in chunks of 50 answers", rechunked(game, 50, true), false},
+      // Chunks this small name some repeats before the game's end where the recorder's did not
+      // (most sizes do not).
+      {"in chunks of 21 answers", rechunked(game, 21, true), false},
+      {"in chunks of 53 answers", rechunked(game, 53, true), false},
       {"every clock reading as its step", rechunked(game, 64, false), false},
       {"stopped after the entry", encode(cut), true},
   };
