@@ -283,8 +283,8 @@ SqliteStore::~SqliteStore() = default;
 
 bool SqliteStore::storeTape(const std::string& digest, std::string_view tape,
                             const std::vector<verify::Run>& runs, std::int64_t submittedAt) {
-  // The turn first, then a connection: writers waiting for their turn hold none a reader needs.
   requireRunKeys(runs);
+  // The turn first, then a connection: writers waiting for their turn hold none a reader needs.
   std::lock_guard<std::mutex> lock(writing_);
   auto connection = pool_.acquire();
   WriteTransaction transaction(*connection);
