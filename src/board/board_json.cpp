@@ -17,7 +17,8 @@ nlohmann::json runJson(const verify::Run& run) {
                          {"level", run.level},
                          {"rows", run.rows},
                          {"gameSeconds", static_cast<double>(run.gameMicros) / 1e6},
-                         {"seed", seed.str()}};
+                         {"seed", seed.str()},
+                         {"key", run.key}};
   json["daily"] = run.dailyDate ? nlohmann::json(*run.dailyDate) : nlohmann::json(nullptr);
   return json;
 }

@@ -37,16 +37,26 @@ class BoardStore {
  public:
   virtual ~BoardStore() = default;
   // Stores the tape and its runs in one transaction. Returns false, storing nothing, when a tape
-  // of that digest is stored already (by this process or any other on the same database).
+  // of that digest is stored already (by this process or any other on the same database). A run
+  // is listed unless a run of its key is listed already (the same game brought by another tape);
+  // it is stored either way. Throws std::invalid_argument, storing nothing, for a run without a
+  // key: that is the caller's fault, and merging it with every other keyless run would hide it.
   virtual bool storeTape(const std::string& digest, std::string_view tape,
                          const std::vector<verify::Run>& runs, std::int64_t submittedAt) = 0;
-  // The runs of a stored tape, in the order they were played.
+  // The runs of a stored tape, in the order they were played, listed or not.
   virtual std::vector<verify::Run> runsOfTape(const std::string& digest) = 0;
-  // All: the best runs, best score first, ties in the order they were stored. Daily: the runs of
-  // that date, the best per name, in the same order.
+  // The listed runs. All: the best, best score first, ties in the order they were stored. Daily:
+  // the runs of that date, the best per name, in the same order.
   virtual std::vector<ListedRun> board(const BoardQuery& query) = 0;
   virtual std::optional<std::string> tape(const std::string& digest) = 0;
 };
+
+// Throws std::invalid_argument when one of `runs` has an empty key (see storeTape).
+inline void requireRunKeys(const std::vector<verify::Run>& runs) {
+  for (const verify::Run& run : runs) {
+    if (run.key.empty()) throw std::invalid_argument("a run without a key cannot be stored");
+  }
+}
 
 // "sqlite:PATH" (created on first use) or "postgresql://..." (also "postgres://"); the schema's
 // migrations are applied before it returns. Throws std::invalid_argument for any other URL.

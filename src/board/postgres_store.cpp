@@ -46,6 +46,7 @@ verify::Run runOf(const pqxx::row& row) {
   run.gameMicros = static_cast<std::uint64_t>(row[4].as<std::int64_t>());
   run.seed = static_cast<std::uint64_t>(row[5].as<std::int64_t>());
   if (!row[6].is_null()) run.dailyDate = row[6].as<std::string>();
+  run.key = row[7].as<std::string>();
   return run;
 }
 
@@ -135,6 +136,7 @@ PostgresStore::~PostgresStore() = default;
 
 bool PostgresStore::storeTape(const std::string& digest, std::string_view tape,
                               const std::vector<verify::Run>& runs, std::int64_t submittedAt) {
+  requireRunKeys(runs);
   return withConnection([&](pqxx::connection& connection) {
     pqxx::work transaction(connection);
     const pqxx::binarystring bytes(tape.data(), tape.size());
@@ -144,15 +146,27 @@ bool PostgresStore::storeTape(const std::string& digest, std::string_view tape,
       transaction.abort();
       return false;
     }
+    // A tape listing a key another transaction is listing waits for that one to end and then
+    // stores its run unlisted. Two tapes that share keys share every key before them (a key is
+    // what the tape answered up to its game's end), in the same order: they never wait on each
+    // other both ways.
     for (std::size_t order = 0; order < runs.size(); ++order) {
       const verify::Run& run = runs[order];
-      const pqxx::row insertedRun = transaction.exec_prepared1(
-          "insert_run", digest, static_cast<std::int64_t>(order), run.name, run.score, run.level,
-          run.rows, static_cast<std::int64_t>(run.gameMicros), static_cast<std::int64_t>(run.seed),
-          run.dailyDate ? run.dailyDate->c_str() : nullptr, submittedAt);
+      const auto insertRun = [&](bool listed) {
+        return transaction.exec_prepared(
+            "insert_run", digest, static_cast<std::int64_t>(order), run.name, run.score, run.level,
+            run.rows, static_cast<std::int64_t>(run.gameMicros),
+            static_cast<std::int64_t>(run.seed), run.dailyDate ? run.dailyDate->c_str() : nullptr,
+            submittedAt, run.key, listed ? 1 : 0);
+      };
+      const pqxx::result listedRun = insertRun(true);
+      if (listedRun.empty()) {
+        if (insertRun(false).empty()) throw pqxx::failure("a run was not stored");
+        continue;  // the game is listed by the tape that brought it first, its daily best too
+      }
       if (run.dailyDate) {
         transaction.exec_prepared("keep_daily_best", *run.dailyDate, run.name,
-                                  insertedRun[0].as<std::int64_t>(), run.score);
+                                  listedRun[0][0].as<std::int64_t>(), run.score);
       }
     }
     transaction.commit();
@@ -180,7 +194,7 @@ std::vector<ListedRun> PostgresStore::board(const BoardQuery& query) {
                                   : transaction.exec_prepared("board_all", limit);
     std::vector<ListedRun> listed;
     for (const pqxx::row& row : rows) {
-      listed.push_back(ListedRun{runOf(row), row[7].as<std::string>(), row[8].as<std::int64_t>()});
+      listed.push_back(ListedRun{runOf(row), row[8].as<std::string>(), row[9].as<std::int64_t>()});
     }
     return listed;
   });

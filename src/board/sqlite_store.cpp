@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "board/board_limits.h"
@@ -265,6 +266,7 @@ verify::Run runAt(const Query& query) {
   run.gameMicros = static_cast<std::uint64_t>(query.integer(4));
   run.seed = static_cast<std::uint64_t>(query.integer(5));
   run.dailyDate = query.text(6);
+  run.key = query.text(7).value_or("");
   return run;
 }
 
@@ -281,6 +283,7 @@ SqliteStore::~SqliteStore() = default;
 
 bool SqliteStore::storeTape(const std::string& digest, std::string_view tape,
                             const std::vector<verify::Run>& runs, std::int64_t submittedAt) {
+  requireRunKeys(runs);
   // The turn first, then a connection: writers waiting for their turn hold none a reader needs.
   std::lock_guard<std::mutex> lock(writing_);
   auto connection = pool_.acquire();
@@ -292,21 +295,32 @@ bool SqliteStore::storeTape(const std::string& digest, std::string_view tape,
   if (connection->changes() == 0) return false;
   for (std::size_t order = 0; order < runs.size(); ++order) {
     const verify::Run& run = runs[order];
-    Query insertRun(*connection, kInsertRunStatement);
-    insertRun.bind(digest)
-        .bind(static_cast<std::int64_t>(order))
-        .bind(run.name)
-        .bind(run.score)
-        .bind(run.level)
-        .bind(run.rows)
-        .bind(static_cast<std::int64_t>(run.gameMicros))
-        .bind(static_cast<std::int64_t>(run.seed))
-        .bind(run.dailyDate)
-        .bind(submittedAt);
-    if (!insertRun.step()) connection->fail();
-    const std::int64_t id = insertRun.integer(0);
-    while (insertRun.step()) {
+    const auto insertRun = [&](bool listed) -> std::optional<std::int64_t> {
+      Query insert(*connection, kInsertRunStatement);
+      insert.bind(digest)
+          .bind(static_cast<std::int64_t>(order))
+          .bind(run.name)
+          .bind(run.score)
+          .bind(run.level)
+          .bind(run.rows)
+          .bind(static_cast<std::int64_t>(run.gameMicros))
+          .bind(static_cast<std::int64_t>(run.seed))
+          .bind(run.dailyDate)
+          .bind(submittedAt)
+          .bind(run.key)
+          .bind(std::int64_t{listed});
+      if (!insert.step()) return std::nullopt;
+      const std::int64_t id = insert.integer(0);
+      while (insert.step()) {
+      }
+      return id;
+    };
+    const std::optional<std::int64_t> listedId = insertRun(true);
+    if (!listedId) {
+      if (!insertRun(false)) throw StoreUnavailable("the board database did not store a run");
+      continue;  // the game is listed by the tape that brought it first, its daily best too
     }
+    const std::int64_t id = *listedId;
     if (run.dailyDate) {
       Query(*connection, kKeepDailyBestStatement)
           .bind(*run.dailyDate)
@@ -337,7 +351,7 @@ std::vector<ListedRun> SqliteStore::board(const BoardQuery& request) {
   query.bind(clampedBoardLimit(request.limit));
   std::vector<ListedRun> listed;
   while (query.step()) {
-    listed.push_back(ListedRun{runAt(query), query.text(7).value_or(""), query.integer(8)});
+    listed.push_back(ListedRun{runAt(query), query.text(8).value_or(""), query.integer(9)});
   }
   return listed;
 }

@@ -39,7 +39,10 @@ const char* const kVersionTableSql =
 
 const std::vector<Migration>& migrations() {
   // Seeds and game times are unsigned 64-bit values kept in a signed BIGINT bit for bit. A run's
-  // id is the order runs were stored in: the board's tie-break.
+  // id is the order runs were stored in: the board's tie-break. A session's tape sent after each
+  // of its games holds the earlier games again: every tape keeps all its runs, but a game (its
+  // run_key) is listed only by the first tape that brought it, which the partial unique index
+  // holds to across every process on the database.
   static const std::vector<Migration> all = {
       {1,
        "CREATE TABLE tapes ("
@@ -58,8 +61,11 @@ const std::vector<Migration>& migrations() {
        " seed BIGINT NOT NULL,"
        " daily_date TEXT,"
        " submitted_at BIGINT NOT NULL,"
+       " run_key TEXT NOT NULL,"
+       " listed INTEGER NOT NULL,"
        " UNIQUE (tape_digest, tape_order));"
-       "CREATE INDEX runs_by_score ON runs (score DESC, id);"
+       "CREATE UNIQUE INDEX runs_listed_once ON runs (run_key) WHERE listed = 1;"
+       "CREATE INDEX runs_by_score ON runs (score DESC, id) WHERE listed = 1;"
        // Each name's best run of each day, kept as runs are stored, so a daily board reads
        // only the rows it lists however many runs the day has.
        "CREATE TABLE daily_best ("
@@ -76,8 +82,9 @@ const std::vector<Migration>& migrations() {
 namespace sql {
 
 // The columns of a run, in the order the stores read them, then the digest and the time stored.
-#define MOLDRAKE_RUN_COLUMNS \
-  "name, score, level, rows_cleared, game_micros, seed, daily_date, tape_digest, submitted_at"
+#define MOLDRAKE_RUN_COLUMNS                                                               \
+  "name, score, level, rows_cleared, game_micros, seed, daily_date, run_key, tape_digest," \
+  " submitted_at"
 
 const char* const kSchemaVersion = "SELECT COALESCE(MAX(version), 0) FROM schema_migrations";
 const char* const kRecordMigration =
@@ -85,10 +92,13 @@ const char* const kRecordMigration =
 const char* const kInsertTape =
     "INSERT INTO tapes (digest, bytes, submitted_at) VALUES ($1, $2, $3)"
     " ON CONFLICT (digest) DO NOTHING";
+// Nothing goes in when the key is listed already, and the store then inserts it unlisted; a run
+// inserted unlisted never meets the index.
 const char* const kInsertRun =
     "INSERT INTO runs (tape_digest, tape_order, name, score, level, rows_cleared, game_micros,"
-    " seed, daily_date, submitted_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)"
-    " RETURNING id";
+    " seed, daily_date, submitted_at, run_key, listed)"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)"
+    " ON CONFLICT (run_key) WHERE listed = 1 DO NOTHING RETURNING id";
 // A better score replaces the day's best for the name; of equal scores the run stored first stays.
 const char* const kKeepDailyBest =
     "INSERT INTO daily_best (daily_date, name, run_id, score) VALUES ($1, $2, $3, $4)"
@@ -98,10 +108,11 @@ const char* const kKeepDailyBest =
 const char* const kRunsOfTape =
     "SELECT " MOLDRAKE_RUN_COLUMNS " FROM runs WHERE tape_digest = $1 ORDER BY tape_order";
 const char* const kBoardAll =
-    "SELECT " MOLDRAKE_RUN_COLUMNS " FROM runs ORDER BY score DESC, id LIMIT $1";
+    "SELECT " MOLDRAKE_RUN_COLUMNS " FROM runs WHERE listed = 1 ORDER BY score DESC, id LIMIT $1";
 const char* const kBoardDaily =
     "SELECT r.name, r.score, r.level, r.rows_cleared, r.game_micros, r.seed, r.daily_date,"
-    " r.tape_digest, r.submitted_at FROM daily_best AS b JOIN runs AS r ON r.id = b.run_id"
+    " r.run_key, r.tape_digest, r.submitted_at"
+    " FROM daily_best AS b JOIN runs AS r ON r.id = b.run_id"
     " WHERE b.daily_date = $1 ORDER BY b.score DESC, b.run_id LIMIT $2";
 const char* const kTapeBytes = "SELECT bytes FROM tapes WHERE digest = $1";
 

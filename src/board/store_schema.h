@@ -31,9 +31,10 @@ extern const char* const kSchemaVersion;    // () -> the newest applied version,
 extern const char* const kRecordMigration;  // (version, applied_at)
 extern const char* const kInsertTape;       // (digest, bytes, submitted_at), nothing if stored
 extern const char* const kInsertRun;        // (digest, order, name, score, level, rows, micros,
-                                            //  seed, daily_date, submitted_at) -> id
+                                            //  seed, daily_date, submitted_at, key, listed)
+                                            //  -> id; no row when the key is listed already
 extern const char* const kKeepDailyBest;    // (daily_date, name, run id, score)
-extern const char* const kRunsOfTape;       // (digest) -> run columns
+extern const char* const kRunsOfTape;       // (digest) -> run columns, listed or not
 extern const char* const kBoardAll;         // (limit) -> listed run columns
 extern const char* const kBoardDaily;       // (date, limit) -> listed run columns
 extern const char* const kTapeBytes;        // (digest) -> bytes

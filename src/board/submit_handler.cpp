@@ -15,24 +15,14 @@ namespace {
 // How far down a board a run's place is looked for; below it the place is null.
 constexpr int kPlacesLooked = 100;
 
-bool sameRun(const verify::Run& a, const verify::Run& b) {
-  return a.name == b.name && a.score == b.score && a.level == b.level && a.rows == b.rows &&
-         a.gameMicros == b.gameMicros && a.seed == b.seed;
-}
-
-// The place of each of the tape's runs on `listing`, where it is listed: each listed row goes to
-// the first run of the tape it matches that has no place yet.
+// The place of each of the tape's runs on `listing`: a game is listed once, by whichever tape
+// brought it first, so its place is found by its key.
 std::vector<std::optional<int>> placesOn(const std::vector<ListedRun>& listing,
-                                         const std::string& digest,
                                          const std::vector<verify::Run>& runs) {
   std::vector<std::optional<int>> places(runs.size());
   for (std::size_t row = 0; row < listing.size(); ++row) {
-    if (listing[row].digest != digest) continue;
     for (std::size_t r = 0; r < runs.size(); ++r) {
-      if (!places[r] && sameRun(listing[row].run, runs[r])) {
-        places[r] = static_cast<int>(row) + 1;
-        break;
-      }
+      if (runs[r].key == listing[row].run.key) places[r] = static_cast<int>(row) + 1;
     }
   }
   return places;
@@ -69,11 +59,11 @@ Reply SubmitHandler::runsReply(int status, const std::string& digest,
   std::vector<std::optional<int>> places(runs.size());
   std::map<std::string, std::vector<std::optional<int>>> dailyPlaces;
   try {
-    places = placesOn(store_.board({BoardQuery::Kind::All, "", kPlacesLooked}), digest, runs);
+    places = placesOn(store_.board({BoardQuery::Kind::All, "", kPlacesLooked}), runs);
     for (const verify::Run& run : runs) {
       if (run.dailyDate && !dailyPlaces.count(*run.dailyDate)) {
-        dailyPlaces[*run.dailyDate] = placesOn(
-            store_.board({BoardQuery::Kind::Daily, *run.dailyDate, kPlacesLooked}), digest, runs);
+        dailyPlaces[*run.dailyDate] =
+            placesOn(store_.board({BoardQuery::Kind::Daily, *run.dailyDate, kPlacesLooked}), runs);
       }
     }
   } catch (const StoreUnavailable&) {

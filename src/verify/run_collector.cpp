@@ -36,6 +36,9 @@ void RunCollector::screenBegins(ScreenId screen, const Game& game) {
   run.gameMicros = length > 0 ? static_cast<std::uint64_t>(length) : 0;
   run.seed = seed_;
   if (const auto date = dailySeedDate(seed_)) run.dailyDate = dateText(*date);
+  // The game is over here: what comes after (the entry's keys, "press any key") plays no part in
+  // it, so another key there is the same game.
+  run.key = playedKey_();
   ended_ = std::move(run);
   gameStart_.reset();
 }
@@ -60,7 +63,6 @@ void RunCollector::screenEnded(ScreenId screen, ScreenId next, const Game& game)
     const std::string& typed = game.state.entryText;
     ended_->name = typed.empty() && screen == ScreenId::SaveClosedTable ? "NO NAME" : typed;
   }
-  ended_->key = playedKey_();
   runs_.push_back(std::move(*ended_));
   ended_.reset();
 }

@@ -16,7 +16,7 @@
 class RunCollector : public ScreenWatch {
  public:
   // `clock` reads the replay's clock without taking an answer from the tape; `playedKey` gives
-  // the key of what the tape has answered so far (a run's key).
+  // the key of what the tape has answered so far (a run's key, taken when its game is over).
   RunCollector(std::function<std::int64_t()> clock, std::function<std::string()> playedKey,
                std::uint64_t seed);
 

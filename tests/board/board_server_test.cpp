@@ -76,6 +76,46 @@ TEST(BoardSubmit, ATapeSentAgainIsAnsweredWithItsStoredRunsAndStoredOnce) {
   EXPECT_EQ(bodyJson(first)["runs"][1]["place"], 1);
 }
 
+TEST(BoardSubmit, AGameSentAgainInALaterTapeIsListedOnceAndEachAnswerNamesItsPlace) {
+  board::ServerSettings settings = roomySettings();
+  settings.unixClock = [] { return *board::utcDayStart("2024-03-10") + 3600; };
+  TestBoard board(settings);
+  // A session sent after each game: the second tape holds the first game again.
+  const std::string afterOne = "run ANN|500|2024-03-10\n";
+  const std::string afterTwo = afterOne + "run ANN|300|2024-03-10\n";
+  ASSERT_EQ(board.send("run BEN|400|2024-03-10\n")->status, 201);
+  const httplib::Result first = board.send(afterOne);
+  const httplib::Result second = board.send(afterTwo);
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->status, 201);
+  ASSERT_EQ(second->status, 201);
+  const nlohmann::json one = bodyJson(first)["runs"];
+  const nlohmann::json two = bodyJson(second)["runs"];
+  EXPECT_EQ(one[0]["place"], 1);
+  EXPECT_EQ(one[0]["dailyPlace"], 1);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0]["key"], one[0]["key"]);
+  EXPECT_EQ(two[0]["place"], 1);
+  EXPECT_EQ(two[0]["dailyPlace"], 1);
+  EXPECT_EQ(two[1]["place"], 3);
+  EXPECT_TRUE(two[1]["dailyPlace"].is_null());  // not ANN's best of the day
+  EXPECT_EQ(board.store.runCount(), 4u);
+
+  const nlohmann::json listed = bodyJson(board.client().Get("/api/board"))["runs"];
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0]["key"], one[0]["key"]);
+  EXPECT_EQ(listed[0]["tape"], "/api/tapes/" + fakeDigest(afterOne));
+  EXPECT_EQ(listed[2]["tape"], "/api/tapes/" + fakeDigest(afterTwo));
+  const std::string page = board.client().Get("/board")->body;
+  EXPECT_NE(page.find("tape=/api/tapes/" + fakeDigest(afterOne)), std::string::npos);
+
+  // The second tape sent again: its stored runs with the same places.
+  const httplib::Result again = board.send(afterTwo);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+  EXPECT_EQ(bodyJson(again)["runs"], two);
+}
+
 TEST(BoardSubmit, AChunkedBodyPastTheLimitIsRefusedToo) {
   TestBoard board(roomySettings());
   const std::string big = "run BIG|1\n" + std::string(6000, 'x');
@@ -173,6 +213,7 @@ TEST(BoardPage, NamesAreEscapedAndEachRowLinksToTheGameWithItsTape) {
   verify::Run hostile;
   hostile.name = "<script>alert('x')</script>&\"";
   hostile.score = 10;
+  hostile.key = "k";
   board.store.storeTape(std::string(64, 'a'), "t", {hostile}, 0);
   const httplib::Result result = board.client().Get("/board");
   ASSERT_TRUE(result);
@@ -188,7 +229,9 @@ TEST(BoardPage, LinksGoToTheGamesPageNamedWithThisServersAddress) {
   board::ServerSettings settings = roomySettings();
   settings.links = {"https://game.example/play?daily", "https://board.example"};
   TestBoard board(settings);
-  board.store.storeTape(std::string(64, 'b'), "t", {verify::Run{}}, 0);
+  verify::Run run;
+  run.key = "k";
+  board.store.storeTape(std::string(64, 'b'), "t", {run}, 0);
   const httplib::Result result = board.client().Get("/board");
   ASSERT_TRUE(result);
   EXPECT_NE(result->body.find("href=\"https://game.example/play?daily&amp;tape=https://"

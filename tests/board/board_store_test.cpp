@@ -80,8 +80,12 @@ std::vector<Backend> postgresBackends() {
                   postgresScalar}};
 }
 
-verify::Run run(std::string name, int score, std::optional<std::string> day = std::nullopt) {
+// A run of a game no other run shares, unless `key` names the game.
+verify::Run run(std::string name, int score, std::optional<std::string> day = std::nullopt,
+                std::string key = "") {
+  static std::atomic<int> games{0};
   verify::Run r;
+  r.key = key.empty() ? "game " + std::to_string(++games) : std::move(key);
   r.name = std::move(name);
   r.score = score;
   r.level = score % 10;
@@ -105,6 +109,7 @@ void expectSameRun(const verify::Run& got, const verify::Run& want) {
   EXPECT_EQ(got.gameMicros, want.gameMicros);
   EXPECT_EQ(got.seed, want.seed);
   EXPECT_EQ(got.dailyDate, want.dailyDate);
+  EXPECT_EQ(got.key, want.key);
 }
 
 // (name, score, digest) of each listed run, for comparing whole boards.
@@ -146,8 +151,12 @@ TEST_P(BoardStoreTest, StoresATapeAndReadsBackItsBytesAndRuns) {
   expectSameRun(back[1], runs[1]);
   const std::vector<ListedRun> listed = store_->board(allTime());
   ASSERT_EQ(listed.size(), 2u);
+  expectSameRun(listed[0].run, runs[0]);
   EXPECT_EQ(listed[0].digest, digestOf(1));
   EXPECT_EQ(listed[0].submittedAt, 1'700'000'000);
+  const std::vector<ListedRun> daily = store_->board(day("2024-03-05"));
+  ASSERT_EQ(daily.size(), 1u);
+  expectSameRun(daily[0].run, runs[0]);
 
   EXPECT_EQ(store_->tape(digestOf(2)), std::nullopt);
   EXPECT_TRUE(store_->runsOfTape(digestOf(2)).empty());
@@ -205,6 +214,96 @@ TEST_P(BoardStoreTest, TheDailyBoardListsEachNamesBestOfThatDayOnly) {
   EXPECT_TRUE(store_->board(day("2024-03-06")).empty());
   EXPECT_EQ(store_->board(allTime()).size(), 7u);
   EXPECT_EQ(store_->board(day(today, 1)).size(), 1u);
+}
+
+TEST_P(BoardStoreTest, AGameBroughtAgainByAnotherTapeIsListedOnceByTheFirst) {
+  const std::string today = "2024-03-05";
+  // A session's tape after its first game, then after its second (holding the first again), then
+  // the second tape with another key pressed after the last entry: its games are the same.
+  const verify::Run first = run("ANNA", 500, today, "session game 1");
+  const verify::Run second = run("ANNA", 800, today, "session game 2");
+  ASSERT_TRUE(store_->storeTape(digestOf(1), "after 1", {first}, 1));
+  ASSERT_TRUE(store_->storeTape(digestOf(2), "after 2", {first, second}, 2));
+  ASSERT_TRUE(store_->storeTape(digestOf(3), "after 2, another key", {first, second}, 3));
+  // A run of the same name and score as the first but another game is listed.
+  ASSERT_TRUE(store_->storeTape(digestOf(4), "other", {run("ANNA", 500, today)}, 4));
+
+  using Row = std::tuple<std::string, int, std::string>;
+  EXPECT_EQ(summary(store_->board(allTime())), (std::vector<Row>{{"ANNA", 800, digestOf(2)},
+                                                                 {"ANNA", 500, digestOf(1)},
+                                                                 {"ANNA", 500, digestOf(4)}}));
+  EXPECT_EQ(summary(store_->board(day(today))), (std::vector<Row>{{"ANNA", 800, digestOf(2)}}));
+  // Every tape keeps all its runs, and can be fetched.
+  for (int tape = 2; tape <= 3; ++tape) {
+    const std::vector<verify::Run> back = store_->runsOfTape(digestOf(tape));
+    ASSERT_EQ(back.size(), 2u) << "tape " << tape;
+    expectSameRun(back[0], first);
+    expectSameRun(back[1], second);
+  }
+  EXPECT_EQ(store_->tape(digestOf(3)), "after 2, another key");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM runs"), "6");
+}
+
+TEST_P(BoardStoreTest, TheDailyBoardTakesAGameAsItWasListed) {
+  // Listed first from a tape without its day (sent too late for it): a later tape of the game
+  // with the day does not put it on that day's board, whose best stays another run.
+  const std::string today = "2024-03-05";
+  ASSERT_TRUE(store_->storeTape(digestOf(1), "late", {run("ANNA", 900, std::nullopt, "g")}, 1));
+  ASSERT_TRUE(store_->storeTape(digestOf(2), "in time",
+                                {run("ANNA", 900, today, "g"), run("ANNA", 100, today)}, 2));
+
+  using Row = std::tuple<std::string, int, std::string>;
+  EXPECT_EQ(summary(store_->board(day(today))), (std::vector<Row>{{"ANNA", 100, digestOf(2)}}));
+  EXPECT_EQ(summary(store_->board(allTime())),
+            (std::vector<Row>{{"ANNA", 900, digestOf(1)}, {"ANNA", 100, digestOf(2)}}));
+}
+
+TEST_P(BoardStoreTest, ARunWithoutAKeyIsRefusedAndNothingOfItsTapeIsStored) {
+  verify::Run keyless = run("BOB", 300);
+  keyless.key.clear();
+  EXPECT_THROW(store_->storeTape(digestOf(1), "t", {run("ANNA", 500), keyless}, 1),
+               std::invalid_argument);
+  EXPECT_EQ(store_->tape(digestOf(1)), std::nullopt);
+  EXPECT_TRUE(store_->board(allTime()).empty());
+  EXPECT_TRUE(store_->storeTape(digestOf(1), "t", {run("ANNA", 500)}, 1));
+}
+
+TEST_P(BoardStoreTest, TapesSharingGamesStoredAtOnceListEachGameOnce) {
+  // Each round, several stores (their own connections) store at once tapes of one session: its
+  // two games, and a game of each tape's own.
+  constexpr int kStores = 5;
+  constexpr int kRounds = 8;
+  std::vector<std::unique_ptr<board::BoardStore>> stores;
+  for (int s = 0; s < kStores; ++s) stores.push_back(board::openStore(url_));
+  std::barrier start(kStores);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int s = 0; s < kStores; ++s) {
+    threads.emplace_back([&, s] {
+      for (int round = 0; round < kRounds; ++round) {
+        const std::string session = "round " + std::to_string(round) + " game ";
+        start.arrive_and_wait();
+        try {
+          stores[static_cast<std::size_t>(s)]->storeTape(
+              digestOf(round * kStores + s), "t",
+              {run("S", 2, std::nullopt, session + "1"), run("S", 1, "2024-03-05", session + "2"),
+               run("T", 0)},
+              round);
+        } catch (const std::exception& e) {
+          ++failures;
+          ADD_FAILURE() << e.what();
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_EQ(failures, 0);
+  std::map<std::string, int> listings;
+  for (const ListedRun& row : store_->board(allTime())) ++listings[row.run.key];
+  EXPECT_EQ(listings.size(), static_cast<std::size_t>(kRounds * (2 + kStores)));
+  for (const auto& [key, count] : listings) EXPECT_EQ(count, 1) << key;
+  EXPECT_EQ(store_->board(day("2024-03-05")).size(), 1u);  // one name, one best
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM runs"), std::to_string(kRounds * kStores * 3));
 }
 
 TEST_P(BoardStoreTest, TheLimitIsClampedToOneToAHundred) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -9,8 +10,10 @@
 #include "verify/tape_verdict.h"
 
 // A stand-in for the replay, for the server's tests: a "tape" is text, one line a run,
-// "run NAME|SCORE[|DATE]", or "refuse MESSAGE". A tape of no run is refused as the replay
-// refuses one with no finished game. The digest is made from the bytes, 64 hex digits.
+// "run NAME|SCORE[|DATE[|KEY]]", or "refuse MESSAGE". A tape of no run is refused as the replay
+// refuses one with no finished game. The digest is made from the bytes, 64 hex digits; a run's
+// key is KEY, or else the tape's text up to its line (as the replay's key is what the tape
+// answered up to its game's end).
 inline std::string fakeDigest(std::string_view bytes) {
   std::string digest;
   for (std::uint64_t round = 0; round < 4; ++round) {
@@ -29,7 +32,9 @@ inline verify::Verdict fakeVerdict(std::string_view tape) {
   verdict.version = "test";
   std::istringstream lines{std::string(tape)};
   std::string line;
+  std::size_t readUpTo = 0;
   while (std::getline(lines, line)) {
+    readUpTo += line.size() + 1;
     if (line.rfind("refuse ", 0) == 0) {
       verdict.message = line.substr(7);
       verdict.runs.clear();
@@ -37,10 +42,11 @@ inline verify::Verdict fakeVerdict(std::string_view tape) {
     }
     if (line.rfind("run ", 0) != 0) continue;
     std::istringstream fields(line.substr(4));
-    std::string name, score, date;
+    std::string name, score, date, key;
     std::getline(fields, name, '|');
     std::getline(fields, score, '|');
     std::getline(fields, date, '|');
+    std::getline(fields, key, '|');
     verify::Run run;
     run.name = name;
     run.score = std::atoi(score.c_str());
@@ -49,6 +55,7 @@ inline verify::Verdict fakeVerdict(std::string_view tape) {
     run.gameMicros = static_cast<std::uint64_t>(run.score) * 1000;
     run.seed = 7;
     if (!date.empty()) run.dailyDate = date;
+    run.key = key.empty() ? fakeDigest(tape.substr(0, std::min(readUpTo, tape.size()))) : key;
     verdict.runs.push_back(run);
   }
   verdict.accepted = !verdict.runs.empty();

@@ -11,19 +11,24 @@
 #include "board/board_store.h"
 
 // The board kept in memory, for the server's tests and its fuzz target: the order of the real
-// stores (best score first, ties in the order stored; the daily board the best per name), and a
-// switch that makes it unavailable as a database gone away would be.
+// stores (best score first, ties in the order stored; the daily board the best per name; a key
+// listed once, by the first tape that brought it), and a switch that makes it unavailable as a
+// database gone away would be.
 class MemoryStore : public board::BoardStore {
  public:
   std::atomic<bool> unavailable{false};
 
   bool storeTape(const std::string& digest, std::string_view tape,
                  const std::vector<verify::Run>& runs, std::int64_t submittedAt) override {
+    board::requireRunKeys(runs);
     const std::lock_guard lock(mutex_);
     check();
     if (tapes_.count(digest)) return false;
     tapes_[digest] = Stored{std::string(tape), runs, submittedAt};
-    for (const verify::Run& run : runs) listed_.push_back({run, digest, submittedAt});
+    for (const verify::Run& run : runs) {
+      if (listedKeys_.insert(run.key).second) listed_.push_back({run, digest, submittedAt});
+    }
+    runCount_ += runs.size();
     return true;
   }
   std::vector<verify::Run> runsOfTape(const std::string& digest) override {
@@ -62,7 +67,12 @@ class MemoryStore : public board::BoardStore {
     const std::lock_guard lock(mutex_);
     return tapes_.size();
   }
+  // Every run stored, listed or not.
   std::size_t runCount() {
+    const std::lock_guard lock(mutex_);
+    return runCount_;
+  }
+  std::size_t listedCount() {
     const std::lock_guard lock(mutex_);
     return listed_.size();
   }
@@ -79,4 +89,6 @@ class MemoryStore : public board::BoardStore {
   std::mutex mutex_;
   std::map<std::string, Stored> tapes_;
   std::vector<board::ListedRun> listed_;
+  std::set<std::string> listedKeys_;
+  std::size_t runCount_ = 0;
 };

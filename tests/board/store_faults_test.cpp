@@ -22,6 +22,7 @@ std::vector<verify::Run> oneRun(int score) {
   verify::Run run;
   run.name = std::string("P").append(std::to_string(score));
   run.score = score;
+  run.key = run.name;
   return {run};
 }
 

@@ -14,6 +14,7 @@
 #include "program_version.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
+#include "tapes/clock_coder.h"
 #include "tapes/tape_format.h"
 #include "verify/tape_verdict.h"
 
@@ -158,6 +159,14 @@ TEST(VerifyTape, ADamagedOrForgedTapeIsRefusedWithItsLine) {
   }
 }
 
+// The one run the replay of `bytes` reaches.
+verify::Run onlyRun(const std::string& bytes) {
+  const verify::Verdict verdict = verify::verifyTape(bytes, committedData());
+  EXPECT_TRUE(verdict.accepted) << verdict.message;
+  EXPECT_EQ(verdict.runs.size(), 1u);
+  return verdict.runs.empty() ? verify::Run{} : verdict.runs[0];
+}
+
 TEST(VerifyTape, AKeyChangedWhereAnyKeyDoesTheSameGivesTheSameRun) {
   // "press any key" after the entry: another key there is no other game, so the same run.
   const std::string edited = editedGame(
@@ -166,7 +175,82 @@ TEST(VerifyTape, AKeyChangedWhereAnyKeyDoesTheSameGivesTheSameRun) {
   ASSERT_TRUE(verdict.accepted) << verdict.message;
   EXPECT_EQ(verdict.runs.size(), 1u);
   EXPECT_EQ(verdict.runs[0].score, 1060);
+  EXPECT_EQ(verdict.runs[0].key, onlyRun(goldenTape("game207")).key);
   EXPECT_NE(verdict.digest, verify::tapeDigest(goldenTape("game207")));
+}
+
+// `bytes` written again with its answers in chunks of `chunk`, as another recording of the same
+// answers could fall: each clock reading that repeats a recent step marked so that a chunk may
+// name it where that packs smaller (as the recorder marks them), or with `nameRepeats` false
+// every reading written as its step.
+std::string rechunked(const std::string& bytes, std::size_t chunk, bool nameRepeats) {
+  const tape::Tape tape = tape::parseTape(bytes);
+  // Neither coder hears of sleeps: each step is taken from the last reading, which keeps it.
+  tape::ClockCoder decoder;
+  tape::ClockCoder encoder;
+  std::vector<tape::Token> tokens;
+  for (const tape::Token& token : tape.tokens) {
+    if (!tape::ClockCoder::isClock(token.kind)) {
+      tokens.push_back(token);
+      continue;
+    }
+    tape::Token fresh = encoder.encode(decoder.decode(token));
+    if (!nameRepeats) fresh.again = 0;
+    tokens.push_back(fresh);
+  }
+  std::string out = tape::encodeStart() + tape::encodeHeader(tape.header);
+  for (std::size_t from = 0; from < tokens.size(); from += chunk) {
+    const auto start = tokens.begin() + static_cast<std::ptrdiff_t>(from);
+    out += tape::encodeAnswers(
+        {start, start + static_cast<std::ptrdiff_t>(std::min(chunk, tokens.size() - from))});
+  }
+  return out + tape::encodeEnd(*tape.end);
+}
+
+// The kinds of a tape's answers as written, ClockAgainN among them.
+std::vector<tape::Answer> writtenKinds(const std::string& bytes) {
+  std::vector<tape::Answer> kinds;
+  for (const tape::Token& token : tape::parseTape(bytes).tokens) kinds.push_back(token.kind);
+  return kinds;
+}
+
+TEST(VerifyTape, ARunsKeyIsTheGameItsTapeAnsweredHoweverItWasWrittenOrEnded) {
+  const std::string game = goldenTape("game207");
+  const verify::Run golden = onlyRun(game);
+  EXPECT_EQ(golden.key.size(), 64u);
+  EXPECT_EQ(golden.key, onlyRun(game).key);
+
+  tape::Tape cut = tape::parseTape(game);
+  // The tape stopped as the table the entry went to is left, by its save.
+  cut.tokens.resize(lastOf(cut, tape::Answer::UpdatedScores) + 1);
+  cut.end = tape::TapeEnd{tape::TapeEnd::How::Stopped, 0, cut.tokens.size()};
+  const struct {
+    std::string what;
+    std::string bytes;
+    bool sameKinds;  // the clock's readings written as on the golden tape (ClockAgainN alike)
+  } sameGame[] = {
+      // Chunks this small name some repeats before the game's end where the recorder's did not
+      // (most sizes do not).
+      {"in chunks of 21 answers", rechunked(game, 21, true), false},
+      {"in chunks of 53 answers", rechunked(game, 53, true), false},
+      {"every clock reading as its step", rechunked(game, 64, false), false},
+      {"stopped after the entry", encode(cut), true},
+  };
+  for (const auto& c : sameGame) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NE(verify::tapeDigest(c.bytes), verify::tapeDigest(game));
+    const std::vector<tape::Answer> kinds = writtenKinds(c.bytes);
+    const std::vector<tape::Answer> goldenKinds = writtenKinds(game);
+    EXPECT_EQ(kinds == std::vector<tape::Answer>(
+                           goldenKinds.begin(),
+                           goldenKinds.begin() + static_cast<std::ptrdiff_t>(kinds.size())),
+              c.sameKinds);
+    const verify::Run run = onlyRun(c.bytes);
+    EXPECT_EQ(run.score, golden.score);
+    EXPECT_EQ(run.key, golden.key);
+  }
+
+  EXPECT_NE(onlyRun(goldenTape("bot-seed1")).key, golden.key);
 }
 
 TEST(VerifyTape, TheLimitsStopAHeavyTape) {
