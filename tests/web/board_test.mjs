@@ -128,13 +128,13 @@ const run = (fields) => ({ name: 'TAPES', score: 1200, level: 1, rows: 3, gameSe
 // --- the board program ---------------------------------------------------------------------------
 
 // The board program on 127.0.0.1 (a free port), with a database of its own in the scratch folder,
-// serving the built page at / and replaying with the data files. Its address once it says it
-// listens; stop() ends it.
-async function startRealBoard() {
+// serving the built page at / and replaying with the data files, `options` added to its command
+// line. Its address once it says it listens; stop() ends it (SIGTERM) and gives its exit status.
+async function startRealBoard(options = []) {
   const program = process.env.MOLDRAKE_BOARD_PROGRAM;
   assert.ok(program && fs.existsSync(program), 'MOLDRAKE_BOARD_PROGRAM names no board program');
   const db = path.join(fs.mkdtempSync(path.join(out, 'board-db-')), 'board.db');
-  const args = ['--listen', '127.0.0.1:0', '--db', `sqlite:${db}`, '--web', root, '--data', dataFolder];
+  const args = ['--listen', '127.0.0.1:0', '--db', `sqlite:${db}`, '--web', root, '--data', dataFolder, ...options];
   const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const ended = new Promise((resolve) => child.once('exit', (code, signal) => resolve(code ?? signal)));
   let said = '';
@@ -154,11 +154,38 @@ async function startRealBoard() {
   return { url, stop };
 }
 
+// `body(board)` with the board program started for it; stopped at the end, and when the body
+// passed, found to have stopped as it should (it may have died under the body).
+async function withRealBoard(body) {
+  const board = await startRealBoard();
+  try {
+    await body(board);
+  } catch (error) {
+    await board.stop();
+    throw error;
+  }
+  assert.equal(await board.stop(), 0, 'the board program did not stop cleanly');
+}
+
+// The board program's answer to one request: its status and text. The connection is closed
+// after it (fetch would keep it open, and the program waits for it when it is stopped).
+function ask(url, { method = 'GET', body = null } = {}) {
+  return new Promise((resolve, reject) => {
+    const request = http.request(url, { method, agent: false }, (response) => {
+      const chunks = [];
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('end', () => resolve({ status: response.statusCode, text: Buffer.concat(chunks).toString() }));
+    });
+    request.on('error', reject);
+    request.end(body);
+  });
+}
+
 // What the board lists, as GET /api/board answers with `query`.
 async function listed(board, query) {
-  const response = await fetch(`${board.url}/api/board?${query}`);
-  assert.equal(response.status, 200, `GET /api/board?${query}`);
-  return (await response.json()).runs;
+  const answer = await ask(`${board.url}/api/board?${query}`);
+  assert.equal(answer.status, 200, `GET /api/board?${query}: ${answer.text}`);
+  return JSON.parse(answer.text).runs;
 }
 
 // The fields of a run the board and the runner's verdict both give.
@@ -450,8 +477,7 @@ const cases = {
   // the page downloads, and the run's watch link on /board plays that tape in the page to the
   // frames of the runner's replay.
   async 'real-board-page'({ browser }) {
-    const board = await startRealBoard();
-    try {
+    await withRealBoard(async (board) => {
       const page = await openPage(browser, `${board.url}/?board=/`);
       await playToName(page, 'board');
       const tape = await downloadedTape(page);
@@ -488,16 +514,15 @@ const cases = {
         'the watched tape played another number of frames than the runner replays');
       assert.equal(shown.frames.digest, printed(replayed, 'frames digest'),
         'the watched tape played other frames than the runner replays');
-    } finally {
-      await board.stop();
-    }
+      // The browser's connections to the board closed, so that it stops at once.
+      await Promise.all([page.context().close(), watching.context().close()]);
+    });
   },
 
   // A `?daily` game sent to the board program: the page shows its place on the day's board, and
   // the board lists it there with its date and the day's seed.
   async 'real-board-daily'({ browser }) {
-    const board = await startRealBoard();
-    try {
+    await withRealBoard(async (board) => {
       const page = await openPage(browser, `${board.url}/?board=/&daily`);
       await playToName(page, 'daily');
       const date = (await page.textContent('#daily')).replace(/^Daily game /, '');
@@ -508,39 +533,52 @@ const cases = {
       assert.deepEqual(daily.map(({ name, daily: day, seed }) => ({ name, day, seed: BigInt(`0x${seed}`) })),
         [{ name: 'DAILY', day: date, seed: dailySeed(date) }]);
       assert.deepEqual(daily.map(runFields), inRunner(await downloadedTape(page), { verify: true }).runs.map(runFields));
-    } finally {
-      await board.stop();
-    }
+      await page.context().close();
+    });
   },
 
-  // A tape the runner recorded (a golden one), sent with fetch: 201 with the runs the runner's
+  // A tape the runner recorded (a golden one), sent from the test: 201 with the runs the runner's
   // verdict gives, 200 and no second run when sent again; /board lists the run, linked to its tape.
   async 'real-board-runner-tape'() {
     const tape = fs.readFileSync(path.join(source, 'tests', 'demos', 'tapes', 'game207.mdr'));
     const verdict = inRunner(tape, { verify: true });
     assert.ok(verdict.accepted && verdict.runs.length > 0, 'the golden tape lists no run');
-    const board = await startRealBoard();
-    try {
-      const send = () => fetch(`${board.url}/api/tapes`, { method: 'POST', body: tape });
+    await withRealBoard(async (board) => {
+      const send = () => ask(`${board.url}/api/tapes`, { method: 'POST', body: tape });
       const first = await send();
-      assert.equal(first.status, 201, await first.clone().text());
-      assert.deepEqual((await first.json()).runs.map(runFields), verdict.runs.map(runFields));
+      assert.equal(first.status, 201, first.text);
+      assert.deepEqual(JSON.parse(first.text).runs.map(runFields), verdict.runs.map(runFields));
       assert.equal((await send()).status, 200, 'the tape sent again was not known');
       assert.deepEqual((await listed(board, 'board=all')).map(runFields), verdict.runs.map(runFields));
 
-      const html = await (await fetch(`${board.url}/board`)).text();
+      const html = (await ask(`${board.url}/board`)).text;
       const watch = `/?tape=/api/tapes/${sha256(tape)}`;
       for (const { name, score } of verdict.runs) {
         const row = html.split('\n').find((line) => line.includes(`<td>${name}</td><td>${score}</td>`));
         assert.ok(row, `/board does not list ${name}, ${score}:\n${html}`);
         assert.ok(row.includes(`href="${watch}"`), `the row of ${name} links elsewhere than ${watch}: ${row}`);
       }
-    } finally {
-      await board.stop();
-    }
+    });
+  },
+
+  // SIGTERM ends the board program at once when no request is under way, even while a client
+  // keeps its connection open (browsers do): a restart is not held up for the client's idle
+  // connection. (It is held up today: the program waits the whole --read-timeout.)
+  async 'real-board-stops'() {
+    const readTimeout = 30;
+    const board = await startRealBoard(['--read-timeout', String(readTimeout)]);
+    // Node's fetch keeps the connection open for the next request.
+    const answer = await fetch(`${board.url}/api/board`);
+    assert.equal(answer.status, 200);
+    await answer.text();
+    const asked = Date.now();
+    const status = await board.stop();
+    const took = (Date.now() - asked) / 1000;
+    assert.equal(status, 0);
+    assert.ok(took < readTimeout / 3, `the board program took ${took} s to stop with an idle client`);
   },
 };
 
 // --- the run ------------------------------------------------------------------------------------
 
-await runCases('board_test.mjs', cases, { withoutBrowser: ['real-board-runner-tape'] });
+await runCases('board_test.mjs', cases, { withoutBrowser: ['real-board-runner-tape', 'real-board-stops'] });
