@@ -498,8 +498,12 @@ const cases = {
       const link = watching.locator('tr', { hasText: 'BOARD' }).first().locator('a', { hasText: 'watch' });
       const watch = new URL(await link.getAttribute('href'), watching.url()).href;
       await watching.goto(testing(watch));
-      await waitForProgram(watching);
-      await watching.waitForFunction(() => window.moldrake.tapes.replaying);
+      await waitForProgram(watching); // the tape fetched and given to the program, or its error shown
+      const watched = await watching.evaluate(() => ({
+        replaying: window.moldrake.tapes.replaying,
+        errors: [...window.moldrake.errorLines],
+      }));
+      assert.deepEqual(watched, { replaying: true, errors: [] }, `the watch link ${watch} plays no tape`);
       if (!(await watching.evaluate(() => window.moldrake.started))) await watching.keyboard.press('Enter');
       await watching.waitForFunction(() => window.moldrake.exitStatus !== null);
       const shown = await watching.evaluate(() => ({
