@@ -1,59 +1,57 @@
 // The page and a board (`?board=URL`: "Send to the board" after a game) and the daily game
-// (`?daily`), in Debian's headless Chromium (driven by playwright-core, as web_test.mjs), as
-// node:test cases. The board is the test's own, on 127.0.0.1: it keeps the bytes it was sent and
-// answers as the case tells it. One case, or all:
+// (`?daily`), in Debian's headless Chromium, as node:test cases. Most cases send to a board of
+// the test's own on 127.0.0.1, which keeps the bytes it was sent and answers as the case tells
+// it; the `real-board-` cases start the board program itself (MOLDRAKE_BOARD_PROGRAM), serving
+// the page too, on a database of their own. One case, or all:
 //   node board_test.mjs [CASE]
-// Environment as web_test.mjs's.
+// Environment and skipping as harness.mjs says.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
-import test, { after } from 'node:test';
-import { fileURLToPath } from 'node:url';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = process.env.MOLDRAKE_WEB_ROOT;
-const sim = process.env.MOLDRAKE_SIM;
-const dataFolder = process.env.MOLDRAKE_DATA;
-const modules = process.env.MOLDRAKE_WEB_MODULES;
-const out = process.env.MOLDRAKE_WEB_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'moldrake-web-'));
-const SKIP = 77;
-const DATA_FILES = ['BLOCKS.PIC', 'SCREEN.PIC', 'FONT.DAT', 'INSTRUCT.PIC'];
-
-function findChromium() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    for (const dir of (process.env.PATH || '').split(':')) {
-      const candidate = path.join(dir, name);
-      if (dir && fs.existsSync(candidate)) return candidate;
-    }
-  }
-  return null;
-}
+import {
+  dataFolder,
+  enterName,
+  leaveTable,
+  lowScoreFile,
+  newContext,
+  openPage as openPageIn,
+  out,
+  playGame as playFromMenu,
+  root,
+  runCases,
+  runSim,
+  sim,
+  simFolder,
+  source,
+  testing,
+  toMenu,
+  waitForLanding,
+  waitForProgram,
+  waitForTable,
+  withTable,
+} from './harness.mjs';
 
 // --- the headless runner ------------------------------------------------------------------------
-
-function runFolder() {
-  const dir = fs.mkdtempSync(path.join(out, 'board-'));
-  for (const name of DATA_FILES) fs.copyFileSync(path.join(dataFolder, name), path.join(dir, name));
-  return dir;
-}
 
 const printed = (stdout, name) => (stdout.match(new RegExp(`^${name}: (.*)$`, 'm')) || [])[1];
 
 // The first shape and the one after it of a game the runner plays with `seed`.
 function runnerFirstShapes(seed) {
-  const dir = runFolder();
-  fs.writeFileSync(path.join(dir, 'run.sim'), 'wait 8\nkey Enter\nwait 1\nstate\n');
-  const stdout = execFileSync(sim, ['--seed', String(seed), 'run.sim'], { cwd: dir, encoding: 'utf8' });
-  return { pieceType: printed(stdout, 'pieceType'), nextPiece: printed(stdout, 'nextPiece') };
+  const { output } = runSim('wait 8\nkey Enter\nwait 1\nstate\n', { seed });
+  return { pieceType: printed(output, 'pieceType'), nextPiece: printed(output, 'nextPiece') };
 }
 
-function replayInRunner(bytes) {
-  const dir = runFolder();
+// The runner's replay of a tape (bytes), what it printed; with `verify`, its verdict as a board
+// would give it (`--verify --json`).
+function inRunner(bytes, { verify = false } = {}) {
+  const dir = simFolder('board-');
   fs.writeFileSync(path.join(dir, 'page.mdr'), Buffer.from(bytes));
-  return execFileSync(sim, ['--replay', 'page.mdr'], { cwd: dir, encoding: 'utf8' });
+  const args = verify ? ['--verify', 'page.mdr', '--json'] : ['--replay', 'page.mdr'];
+  const stdout = execFileSync(sim, args, { cwd: dir, encoding: 'utf8' });
+  return verify ? JSON.parse(stdout) : stdout;
 }
 
 // The seed a tape's header holds (null when none): after the magic and the format's version, the
@@ -79,6 +77,8 @@ function tapeSeed(bytes) {
 
 // The day's seed: "MDAY" above the date's digits.
 const dailySeed = (date) => 0x4d44415900000000n | BigInt(date.replaceAll('-', ''));
+
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
 // --- the board ----------------------------------------------------------------------------------
 
@@ -125,15 +125,79 @@ async function deadAddress() {
 const run = (fields) => ({ name: 'TAPES', score: 1200, level: 1, rows: 3, gameSeconds: 41,
   seed: '0000000000000007', daily: null, ...fields });
 
+// --- the board program ---------------------------------------------------------------------------
+
+// The board program on 127.0.0.1 (a free port), with a database of its own in the scratch folder,
+// serving the built page at / and replaying with the data files, `options` added to its command
+// line. Its address once it says it listens; stop() ends it (SIGTERM) and gives its exit status.
+async function startRealBoard(options = []) {
+  const program = process.env.MOLDRAKE_BOARD_PROGRAM;
+  assert.ok(program && fs.existsSync(program), 'MOLDRAKE_BOARD_PROGRAM names no board program');
+  const db = path.join(fs.mkdtempSync(path.join(out, 'board-db-')), 'board.db');
+  const args = ['--listen', '127.0.0.1:0', '--db', `sqlite:${db}`, '--web', root, '--data', dataFolder, ...options];
+  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+  const ended = new Promise((resolve) => child.once('exit', (code, signal) => resolve(code ?? signal)));
+  let said = '';
+  const url = await new Promise((resolve, reject) => {
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', (chunk) => {
+      said += chunk;
+      const listening = said.match(/^moldrake-board: listening on (http:\/\/\S+)$/m);
+      if (listening) resolve(listening[1]);
+    });
+    ended.then((status) => reject(new Error(`the board program ended (${status}) before it listened: ${said}`)));
+  });
+  const stop = () => {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+    return ended;
+  };
+  return { url, stop };
+}
+
+// `body(board)` with the board program started for it; stopped at the end, and when the body
+// passed, found to have stopped as it should (it may have died under the body).
+async function withRealBoard(body) {
+  const board = await startRealBoard();
+  try {
+    await body(board);
+  } catch (error) {
+    await board.stop();
+    throw error;
+  }
+  assert.equal(await board.stop(), 0, 'the board program did not stop cleanly');
+}
+
+// The board program's answer to one request: its status and text. The connection is closed
+// after it (fetch would keep it open, and the program waits for it when it is stopped).
+function ask(url, { method = 'GET', body = null } = {}) {
+  return new Promise((resolve, reject) => {
+    const request = http.request(url, { method, agent: false }, (response) => {
+      const chunks = [];
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('end', () => resolve({ status: response.statusCode, text: Buffer.concat(chunks).toString() }));
+    });
+    request.on('error', reject);
+    request.end(body);
+  });
+}
+
+// What the board lists, as GET /api/board answers with `query`.
+async function listed(board, query) {
+  const answer = await ask(`${board.url}/api/board?${query}`);
+  assert.equal(answer.status, 200, `GET /api/board?${query}: ${answer.text}`);
+  return JSON.parse(answer.text).runs;
+}
+
+// The fields of a run the board and the runner's verdict both give.
+const runFields = ({ name, score, level, rows, seed, daily }) => ({ name, score, level, rows, seed, daily });
+
 // --- the page -----------------------------------------------------------------------------------
 
-const testing = (url) => url + (url.includes('?') ? '&' : '?') + 'test';
-
+// The page in a context of its own; its clock set to `now` (and going on from there) when given:
+// Date only, not the timers.
 async function openPage(browser, url, { timezoneId, now } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, timezoneId });
-  context.setDefaultTimeout(90000);
+  const context = await newContext(browser, { viewport: { width: 1280, height: 800 }, timezoneId });
   if (now !== undefined) {
-    // The page's clock set to `now` (and going on from there): Date only, not the timers.
     await context.addInitScript((at) => {
       const RealDate = Date;
       const shift = at - RealDate.now();
@@ -149,39 +213,13 @@ async function openPage(browser, url, { timezoneId, now } = {}) {
       globalThis.Date = ShiftedDate;
     }, now);
   }
-  const page = await context.newPage();
-  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
-  await page.goto(testing(url));
-  await page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
-  return page;
-}
-
-// The well's top rows as the page drew them, a cell '#' when filled; runs in the page.
-function wellPatternInPage() {
-  const data = window.moldrake.source.getContext('2d').getImageData(0, 0, 320, 200).data;
-  let pattern = '';
-  for (let row = 0; row < 18; ++row) {
-    for (let column = 0; column < 12; ++column) {
-      const i = (10 * row * 320 + 50 + 10 * column) * 4;
-      pattern += data[i] || data[i + 1] || data[i + 2] ? '#' : '.';
-    }
-  }
-  return pattern;
+  return openPageIn(context, url);
 }
 
 // From the start to a game whose first shape has begun to fall.
 async function playGame(page) {
-  await page.waitForFunction(() => window.moldrake.frames > 0);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.moldrake.started && window.moldrake.keyWait);
-  await page.keyboard.press('Enter'); // play game
-  await page.evaluate(`window.wellPattern = ${wellPatternInPage}`);
-  await page.waitForFunction(() => {
-    const now = wellPattern();
-    if (!window.moldrake.inPlay || !now.includes('#')) return false;
-    window.wellFirst ||= now;
-    return now !== window.wellFirst;
-  }, null, { polling: 50 });
+  await toMenu(page);
+  await playFromMenu(page);
 }
 
 // A game begun and ended at once (Esc), to the menu; its tape is offered.
@@ -191,6 +229,40 @@ async function playShortGame(page) {
   await page.waitForFunction(() => window.moldrake.keyWait && !window.moldrake.inPlay);
   await page.waitForSelector('#tape-download', { state: 'visible' });
   await watchBoardLines(page);
+}
+
+// A game that scores (a shape dropped fast to the bottom of the well; Esc only once it landed, or
+// it scores nothing and no table comes), its name entered in the table of low scores, the table
+// left, and the program left from the menu (so its tape stands still: the download and the send
+// are one tape); the tape is offered.
+async function playToName(page, name) {
+  await withTable(page, lowScoreFile());
+  await playGame(page);
+  await page.keyboard.down('Shift');
+  await waitForLanding(page);
+  await page.keyboard.up('Shift');
+  await page.keyboard.press('Escape');
+  await waitForTable(page);
+  await enterName(page, name);
+  await leaveTable(page);
+  await quitFromMenu(page);
+  await page.waitForSelector('#board-send', { state: 'visible' });
+  await watchBoardLines(page);
+}
+
+// "exit", the menu's last line.
+async function quitFromMenu(page) {
+  for (let i = 0; i < 5; ++i) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.moldrake.exitStatus !== null);
+}
+
+// The bytes "Download the tape" gives.
+async function downloadedTape(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#tape-download')]);
+  const file = path.join(out, `board-${process.pid}-${Date.now()}.mdr`);
+  await download.saveAs(file);
+  return fs.readFileSync(file);
 }
 
 const boardLine = (page) =>
@@ -230,15 +302,11 @@ const cases = {
       await playShortGame(page);
       assert.ok(await page.isVisible('#board-send'), 'no "Send to the board" after a game');
       // The program ended: its tape stands still, so the download and the send are one tape.
-      for (let i = 0; i < 5; ++i) await page.keyboard.press('ArrowDown');
-      await page.keyboard.press('Enter');
-      await page.waitForFunction(() => window.moldrake.exitStatus !== null);
-      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#tape-download')]);
-      const file = path.join(out, `board-${process.pid}.mdr`);
-      await download.saveAs(file);
+      await quitFromMenu(page);
+      const downloaded = await downloadedTape(page);
       assert.deepEqual(await sendAndWait(page), ['Sending…', 'Place 3 on the board.']);
       assert.equal(board.sent.length, 1);
-      assert.ok(board.sent[0].equals(fs.readFileSync(file)), 'the board was sent another tape than the download');
+      assert.ok(board.sent[0].equals(downloaded), 'the board was sent another tape than the download');
       assert.deepEqual(await sendAndWait(page), ['Place 3 on the board.']);
       assert.equal(board.sent.length, 1, 'the tape was sent twice');
     } finally {
@@ -392,7 +460,7 @@ const cases = {
       assert.equal(shown.label, `Daily game ${date}`);
       const seed = dailySeed(date);
       assert.equal(tapeSeed(shown.bytes), seed, `the tape's header has not the seed of ${date}`);
-      const replayed = replayInRunner(shown.bytes);
+      const replayed = inRunner(shown.bytes);
       assert.equal(printed(replayed, 'frames digest'), shown.frames.digest,
         'the page showed other frames than its tape replays to');
       const expected = runnerFirstShapes(seed);
@@ -403,41 +471,118 @@ const cases = {
     }
     assert.notDeepEqual(shapes[0], shapes[1], 'the two days begin alike: they test nothing of the date');
   },
+
+  // A game played to a name in the page the board program serves (`?board=/`), and sent: the
+  // place shown is the board's, the board lists the run the runner's verdict gives for the tape
+  // the page downloads, and the run's watch link on /board plays that tape in the page to the
+  // frames of the runner's replay.
+  async 'real-board-page'({ browser }) {
+    await withRealBoard(async (board) => {
+      const page = await openPage(browser, `${board.url}/?board=/`);
+      await playToName(page, 'board');
+      const tape = await downloadedTape(page);
+      assert.deepEqual(await sendAndWait(page), ['Sending…', 'Place 1 on the board.']);
+      const verdict = inRunner(tape, { verify: true });
+      assert.ok(verdict.accepted, verdict.message);
+      const runs = await listed(board, 'board=all');
+      assert.deepEqual(runs.map(runFields), verdict.runs.map(runFields),
+        'the board lists other runs than the runner verifies for the downloaded tape');
+      assert.equal(runs.length, 1);
+      assert.equal(runs[0].name, 'BOARD');
+      assert.ok(runs[0].score > 0, 'the game scored nothing');
+      assert.equal(runs[0].digest, sha256(tape), 'the board keeps another tape than the download');
+
+      const watching = await (await newContext(browser)).newPage();
+      watching.on('pageerror', (error) => console.log(`page error: ${error.message}`));
+      await watching.goto(`${board.url}/board`);
+      const link = watching.locator('tr', { hasText: 'BOARD' }).first().locator('a', { hasText: 'watch' });
+      const watch = new URL(await link.getAttribute('href'), watching.url()).href;
+      await watching.goto(testing(watch));
+      await waitForProgram(watching); // the tape fetched and given to the program, or its error shown
+      const watched = await watching.evaluate(() => ({
+        replaying: window.moldrake.tapes.replaying,
+        errors: [...window.moldrake.errorLines],
+      }));
+      assert.deepEqual(watched, { replaying: true, errors: [] }, `the watch link ${watch} plays no tape`);
+      if (!(await watching.evaluate(() => window.moldrake.started))) await watching.keyboard.press('Enter');
+      await watching.waitForFunction(() => window.moldrake.exitStatus !== null);
+      const shown = await watching.evaluate(() => ({
+        status: window.moldrake.exitStatus,
+        frames: window.moldrake.tapes.frames(),
+        errors: window.moldrake.errorLines,
+      }));
+      const replayed = inRunner(tape);
+      assert.deepEqual(shown.errors, []);
+      assert.equal(shown.status, 0);
+      assert.equal(shown.frames.frames, Number(printed(replayed, 'frames')),
+        'the watched tape played another number of frames than the runner replays');
+      assert.equal(shown.frames.digest, printed(replayed, 'frames digest'),
+        'the watched tape played other frames than the runner replays');
+      // The browser's connections to the board closed, so that it stops at once.
+      await Promise.all([page.context().close(), watching.context().close()]);
+    });
+  },
+
+  // A `?daily` game sent to the board program: the page shows its place on the day's board, and
+  // the board lists it there with its date and the day's seed.
+  async 'real-board-daily'({ browser }) {
+    await withRealBoard(async (board) => {
+      const page = await openPage(browser, `${board.url}/?board=/&daily`);
+      await playToName(page, 'daily');
+      const date = (await page.textContent('#daily')).replace(/^Daily game /, '');
+      assert.match(date, /^\d{4}-\d{2}-\d{2}$/);
+      assert.deepEqual(await sendAndWait(page),
+        ['Sending…', `Place 1 on the board, place 1 on the board of ${date}.`]);
+      const daily = await listed(board, `board=daily&date=${date}`);
+      assert.deepEqual(daily.map(({ name, daily: day, seed }) => ({ name, day, seed: BigInt(`0x${seed}`) })),
+        [{ name: 'DAILY', day: date, seed: dailySeed(date) }]);
+      assert.deepEqual(daily.map(runFields), inRunner(await downloadedTape(page), { verify: true }).runs.map(runFields));
+      await page.context().close();
+    });
+  },
+
+  // A tape the runner recorded (a golden one), sent from the test: 201 with the runs the runner's
+  // verdict gives, 200 and no second run when sent again; /board lists the run, linked to its tape.
+  async 'real-board-runner-tape'() {
+    const tape = fs.readFileSync(path.join(source, 'tests', 'demos', 'tapes', 'game207.mdr'));
+    const verdict = inRunner(tape, { verify: true });
+    assert.ok(verdict.accepted && verdict.runs.length > 0, 'the golden tape lists no run');
+    await withRealBoard(async (board) => {
+      const send = () => ask(`${board.url}/api/tapes`, { method: 'POST', body: tape });
+      const first = await send();
+      assert.equal(first.status, 201, first.text);
+      assert.deepEqual(JSON.parse(first.text).runs.map(runFields), verdict.runs.map(runFields));
+      assert.equal((await send()).status, 200, 'the tape sent again was not known');
+      assert.deepEqual((await listed(board, 'board=all')).map(runFields), verdict.runs.map(runFields));
+
+      const html = (await ask(`${board.url}/board`)).text;
+      const watch = `/?tape=/api/tapes/${sha256(tape)}`;
+      for (const { name, score } of verdict.runs) {
+        const row = html.split('\n').find((line) => line.includes(`<td>${name}</td><td>${score}</td>`));
+        assert.ok(row, `/board does not list ${name}, ${score}:\n${html}`);
+        assert.ok(row.includes(`href="${watch}"`), `the row of ${name} links elsewhere than ${watch}: ${row}`);
+      }
+    });
+  },
+
+  // SIGTERM ends the board program at once when no request is under way, even while a client
+  // keeps its connection open (browsers do): a restart is not held up for the client's idle
+  // connection. (It is held up today: the program waits the whole --read-timeout.)
+  async 'real-board-stops'() {
+    const readTimeout = 30;
+    const board = await startRealBoard(['--read-timeout', String(readTimeout)]);
+    // Node's fetch keeps the connection open for the next request.
+    const answer = await fetch(`${board.url}/api/board`);
+    assert.equal(answer.status, 200);
+    await answer.text();
+    const asked = Date.now();
+    const status = await board.stop();
+    const took = (Date.now() - asked) / 1000;
+    assert.equal(status, 0);
+    assert.ok(took < readTimeout / 3, `the board program took ${took} s to stop with an idle client`);
+  },
 };
 
 // --- the run ------------------------------------------------------------------------------------
 
-const only = process.argv[2];
-if (only !== undefined && !cases[only]) {
-  console.error(`usage: node board_test.mjs [${Object.keys(cases).join('|')}]`);
-  process.exit(2);
-}
-if (!root || !fs.existsSync(path.join(root, 'moldrake.wasm'))) {
-  console.log('skipped: the browser build is missing (emscripten could not be installed)');
-  process.exit(SKIP);
-}
-if (!findChromium() || !modules || !fs.existsSync(path.join(modules, 'playwright-core'))) {
-  console.log('skipped: Chromium or playwright-core is missing');
-  process.exit(SKIP);
-}
-fs.mkdirSync(out, { recursive: true });
-
-const { serve: serveFolder } = await import(path.join(here, '..', '..', 'scripts', 'serve-web.mjs'));
-let served = null;
-let browser = null;
-after(async () => {
-  if (browser) await browser.close();
-  if (served) served.server.close();
-});
-
-for (const [name, body] of Object.entries(cases)) {
-  if (only !== undefined && name !== only) continue;
-  test(name, async () => {
-    served ||= await serveFolder(root);
-    if (!browser) {
-      const { chromium } = await import(path.join(modules, 'playwright-core', 'index.mjs'));
-      browser = await chromium.launch({ executablePath: findChromium(), args: ['--mute-audio'] });
-    }
-    await body({ browser, url: served.url });
-  });
-}
+await runCases('board_test.mjs', cases, { withoutBrowser: ['real-board-runner-tape', 'real-board-stops'] });
