@@ -75,13 +75,16 @@ BoardServer::BoardServer(BoardStore& store, VerifierPool::Verifier verifier,
   const ServerSettings& s = p.settings;
   httplib::Server& http = p.http;
 
+  constexpr time_t kKeepAliveSeconds = 1;
   const std::size_t threads = std::max<std::size_t>(s.workers, 1) + s.queue + kReaderThreads;
   http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http.set_tcp_nodelay(true);  // an answer is one small write: no waiting to fill a packet
   http.set_payload_max_length(s.submit.maxTapeBytes);
   http.set_read_timeout(s.readTimeoutSeconds, 0);
   http.set_write_timeout(s.writeTimeoutSeconds, 0);
-  http.set_keep_alive_timeout(s.readTimeoutSeconds);
+  // An idle kept-alive connection holds one of the threads, and holds a stop back, until this runs
+  // out: a second keeps both short, and a browser simply opens a new connection.
+  http.set_keep_alive_timeout(kKeepAliveSeconds);
   // Any page may read the board and send a tape: nothing here rests on who asks.
   http.set_default_headers({{"Access-Control-Allow-Origin", "*"}});
   if (!s.webDir.empty()) http.set_mount_point("/", s.webDir);
