@@ -1,0 +1,11 @@
+# The board program itself, end to end: on SQLite in ctest's own run; on PostgreSQL, under load
+# and through faults by scripts that start what they need (a cluster, wrk) and skip without it.
+add_executable(board_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/board_e2e_test.cpp)
+target_include_directories(board_e2e_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(board_e2e_tests PRIVATE moldrake_board moldrake_test_support
+  moldrake_warnings GTest::gtest_main)
+add_dependencies(board_e2e_tests moldrake-board moldrake-sim)
+target_compile_definitions(board_e2e_tests PRIVATE
+  MOLDRAKE_BOARD_PROGRAM="$<TARGET_FILE:moldrake-board>")
+gtest_discover_tests(board_e2e_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+  DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS board TIMEOUT 120)
