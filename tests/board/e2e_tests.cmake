@@ -9,3 +9,7 @@ target_compile_definitions(board_e2e_tests PRIVATE
   MOLDRAKE_BOARD_PROGRAM="$<TARGET_FILE:moldrake-board>")
 gtest_discover_tests(board_e2e_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS board TIMEOUT 120)
+add_test(NAME BoardLoad COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/board_load_test.sh
+  $<TARGET_FILE:moldrake-board> $<TARGET_FILE:moldrake-sim> ${CMAKE_SOURCE_DIR})
+set_tests_properties(BoardLoad PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS "board;load"
+  RUN_SERIAL TRUE)
