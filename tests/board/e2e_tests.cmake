@@ -13,3 +13,6 @@ add_test(NAME BoardLoad COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/board_load_test.sh
   $<TARGET_FILE:moldrake-board> $<TARGET_FILE:moldrake-sim> ${CMAKE_SOURCE_DIR})
 set_tests_properties(BoardLoad PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS "board;load"
   RUN_SERIAL TRUE)
+add_test(NAME BoardFaults COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/board_faults_test.sh
+  $<TARGET_FILE:moldrake-board> $<TARGET_FILE:moldrake-sim> ${CMAKE_SOURCE_DIR})
+set_tests_properties(BoardFaults PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240 LABELS board)
