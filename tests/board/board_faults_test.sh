@@ -19,9 +19,9 @@ record_tapes 1 80 "$WORK/tapes"
 
 # send_all PORT FIRST LAST LOG: tapes FIRST..LAST, four at once; LOG gets "DIGEST STATUS" lines.
 send_all() {
-  seq "$2" "$3" | xargs -P 4 -I N sh -c '
-    d=$(sha256sum "$1/tapes/tN.mdr" | cut -c1-64)
-    s=$(curl -s -o /dev/null -w "%{http_code}" --max-time 60 --data-binary @"$1/tapes/tN.mdr" \
+  seq "$2" "$3" | xargs -P 4 -n 1 sh -c '
+    d=$(sha256sum "$1/tapes/t$2.mdr" | cut -c1-64)
+    s=$(curl -s -o /dev/null -w "%{http_code}" --max-time 60 --data-binary @"$1/tapes/t$2.mdr" \
         "http://127.0.0.1:$0/api/tapes" || true)
     echo "$d ${s:-000}"' "$1" "$WORK" >>"$4"
 }
@@ -68,6 +68,7 @@ kill_mid_submission sqlite "sqlite:$WORK/board.db" sqlite_query
 export MOLDRAKE_SCRIPT_DIR
 MOLDRAKE_SCRIPT_DIR=$(cd "$(dirname "$0")" && pwd)
 marker="$WORK/ran"
+status=0
 MARKER=$marker pg_virtualenv -- sh -c '
   echo ran >"$MARKER"
   set -eu
@@ -110,16 +111,22 @@ MARKER=$marker pg_virtualenv -- sh -c '
   send_all "$a_PORT" 76 78 "$WORK/down.log"
   [ "$(grep -vc " 503$" "$WORK/down.log" || true)" -eq 0 ] || fail "with the database down: $(cat "$WORK/down.log")"
   start_db
-  # Back once the database answers (pg_ctlcluster start returns when it does).
+  # Back once the database answers (pg_ctlcluster start returns when it does). A connection
+  # the store held from before the stop may answer one 503 as it is found broken; sent again,
+  # every tape is 201 or 200.
   : >"$WORK/up.log"
   send_all "$a_PORT" 76 80 "$WORK/up.log"
-  [ "$(grep -vc " 20[01]$" "$WORK/up.log" || true)" -eq 0 ] || fail "after the restart: $(cat "$WORK/up.log")"
-  cat "$WORK/two.log" "$WORK/up.log" "$WORK/pg.kill.log" >"$WORK/all.log"
+  stale=$(grep -c " 503$" "$WORK/up.log" || true)
+  : >"$WORK/again.log"
+  send_all "$a_PORT" 76 80 "$WORK/again.log"
+  [ "$(grep -vc " 20[01]$" "$WORK/again.log" || true)" -eq 0 ] || fail "after the restart: $(cat "$WORK/again.log")"
+  [ "$(grep -c " 201$" "$WORK/up.log" "$WORK/again.log" | awk -F: "{ n += \$2 } END { print n }")" -eq 5 ] ||
+    fail "after the restart, not each tape was answered 201 once"
+  cat "$WORK/two.log" "$WORK/up.log" "$WORK/again.log" "$WORK/pg.kill.log" >"$WORK/all.log"
   check_stored "$WORK/all.log" pg_query
-  echo "board_faults_test: PostgreSQL stopped: 503 while down, 201 after; all kept"
+  echo "board_faults_test: PostgreSQL stopped: 503 while down; after, $stale of 5 answered 503 once (a stale connection), then 201; all kept"
   stop_board a
   stop_board b
-'
-status=$?
+' || status=$?
 [ -s "$marker" ] || skip "pg_virtualenv could not start a cluster (status $status)"
 exit $status

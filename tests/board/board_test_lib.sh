@@ -40,11 +40,12 @@ record_tapes() {
   script="$3/play.sim"
   sed '/^type night/,$d' "$SOURCE/tests/demos/tapes/midnight.sim" >"$script"
   printf 'type load\nkey Enter\nwait 1\nkey Space\nwait 1\n' >>"$script"
-  seq "$1" "$2" | xargs -P 4 -I N sh -c '
-    mkdir -p "$0/dN" && cp "$1"/data/*.PIC "$1"/data/*.DAT "$0/dN/" &&
-    cp "$1/tests/demos/tapes/low-scores.dat" "$0/dN/scores.dat" &&
-    cd "$0/dN" && "$2" --seed N --record "$0/tN.mdr" "$0/play.sim" >/dev/null &&
-    cd "$0" && rm -r "$0/dN"' "$3" "$SOURCE" "$SIM"
+  # The seed comes last, as $3 (xargs -I would replace its mark inside the folders' names too).
+  seq "$1" "$2" | xargs -P 4 -n 1 sh -c '
+    mkdir -p "$0/d$3" && cp "$1"/data/*.PIC "$1"/data/*.DAT "$0/d$3/" &&
+    cp "$1/tests/demos/tapes/low-scores.dat" "$0/d$3/scores.dat" &&
+    cd "$0/d$3" && "$2" --seed "$3" --record "$0/t$3.mdr" "$0/play.sim" >/dev/null &&
+    cd "$0" && rm -r "$0/d$3"' "$3" "$SOURCE" "$SIM"
 }
 
 # post PORT FILE: sends a tape and prints the answer's status (000 when none came).
