@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  settings.submit.digestOf = verify::tapeDigest;
   board::BoardServer server(
       *store,
       [places, limits](std::string_view tape) { return verify::verifyTape(tape, places, limits); },

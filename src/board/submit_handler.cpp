@@ -90,6 +90,16 @@ Reply SubmitHandler::handle(const SubmitRequest& request) {
     return reply;
   }
   if (request.body.size() > policy_.maxTapeBytes) return tooLargeReply(policy_.maxTapeBytes);
+  if (policy_.digestOf) {
+    const std::string digest = policy_.digestOf(request.body);
+    try {
+      // Every stored tape has a run: none means not stored.
+      std::vector<verify::Run> stored = store_.runsOfTape(digest);
+      if (!stored.empty()) return runsReply(200, digest, stored);
+    } catch (const StoreUnavailable&) {
+      return busy(policy_.busyRetrySeconds, "the board's database is unavailable; try again later");
+    }
+  }
   std::optional<std::future<verify::Verdict>> pending = pool_.trySubmit(std::string(request.body));
   if (!pending) return busy(policy_.busyRetrySeconds, "the verifiers are busy; try again later");
   verify::Verdict verdict = pending->get();

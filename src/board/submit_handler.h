@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ struct SubmitRequest {
 struct SubmitPolicy {
   std::size_t maxTapeBytes = std::size_t{4} << 20;  // some three hours of play
   int busyRetrySeconds = 5;  // Retry-After when the verifiers or the database are busy
+  // The digest the verifier gives a tape, taken before its replay so that a tape stored already
+  // is answered from the store without playing it again (resending a long tape costs nothing).
+  // None: every tape is played.
+  std::function<std::string(std::string_view)> digestOf;
 };
 
 // Verifies a tape on the pool and stores its runs: 201 with the runs and their places, 200 with

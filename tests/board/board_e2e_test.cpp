@@ -293,14 +293,16 @@ TEST(BoardEndToEnd, ADailyRunCountsOnItsDaysBoardTheBestPerNameAndOnNoOtherDay) 
   const fs::path lowScores = sourceDir() / "tests/demos/tapes/low-scores.dat";
   const std::string entry = "key Enter\nwait 1\nkey Space\nwait 1\n";
   // Two games of the same name, one shape moved the other way in the second, and one game of
-  // another name.
+  // another name, played apart from both (the same play under another name is the same game,
+  // listed once).
   const std::string day1 =
       recordedTape(midnightUpToTheEntry("type day\n" + entry), {"--daily", today}, lowScores);
   std::string otherWay = midnightUpToTheEntry("type day\n" + entry);
   otherWay.replace(otherWay.find("key Right\nkey Right\n"), 20, "key Left\nkey Left\n");
   const std::string day2 = recordedTape(otherWay, {"--daily", today}, lowScores);
-  const std::string other =
-      recordedTape(midnightUpToTheEntry("type eve\n" + entry), {"--daily", today}, lowScores);
+  std::string oneStep = midnightUpToTheEntry("type eve\n" + entry);
+  oneStep.replace(oneStep.find("key Right\nkey Right\n"), 20, "key Right\n");
+  const std::string other = recordedTape(oneStep, {"--daily", today}, lowScores);
   SqliteBoard board;
   std::vector<int> dayScores;
   for (const std::string* tape : {&day1, &day2, &other}) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -74,6 +77,28 @@ TEST(BoardSubmit, ATapeSentAgainIsAnsweredWithItsStoredRunsAndStoredOnce) {
   // Places on the all-time board: the 7000 first.
   EXPECT_EQ(bodyJson(first)["runs"][0]["place"], 2);
   EXPECT_EQ(bodyJson(first)["runs"][1]["place"], 1);
+}
+
+TEST(BoardSubmit, ATapeStoredAlreadyIsAnsweredFromTheStoreWithoutPlayingItAgain) {
+  board::ServerSettings settings = roomySettings();
+  settings.submit.digestOf = fakeDigest;
+  std::atomic<int> replays{0};
+  TestBoard board(settings, [&replays](std::string_view tape) {
+    ++replays;
+    return fakeVerdict(tape);
+  });
+  const std::string tape = "run ALICE|5000\n";
+  const httplib::Result first = board.send(tape);
+  const httplib::Result again = board.send(tape);
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(first->status, 201);
+  EXPECT_EQ(again->status, 200);
+  EXPECT_EQ(bodyJson(again)["runs"], bodyJson(first)["runs"]);
+  EXPECT_EQ(replays.load(), 1);
+  // A tape refused is not stored, so it is played again when it comes again.
+  board.send("refuse the tape is cut short\n");
+  board.send("refuse the tape is cut short\n");
+  EXPECT_EQ(replays.load(), 3);
 }
 
 TEST(BoardSubmit, AGameSentAgainInALaterTapeIsListedOnceAndEachAnswerNamesItsPlace) {
