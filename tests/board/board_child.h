@@ -45,16 +45,19 @@ class BoardChild {
   BoardChild& operator=(const BoardChild&) = delete;
 
   // Reads standard output until it holds `text` (true), or the pipe ends or 60 s pass.
-  bool waitForOutput(const std::string& text) {
+  bool waitForOutput(const std::string& text) { return waitFor(false, text); }
+  // The same for standard output or, with `fromErr`, standard error.
+  bool waitFor(bool fromErr, const std::string& text) {
+    std::string& seen = fromErr ? errText : outText;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (outText.find(text) == std::string::npos) {
+    while (seen.find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() > until) return false;
-      pollfd p{out_, POLLIN, 0};
+      pollfd p{fromErr ? err_ : out_, POLLIN, 0};
       if (::poll(&p, 1, 100) <= 0) continue;
       char buffer[512];
-      const ssize_t n = ::read(out_, buffer, sizeof buffer);
+      const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
       if (n <= 0) return false;
-      outText.append(buffer, static_cast<std::size_t>(n));
+      seen.append(buffer, static_cast<std::size_t>(n));
     }
     return true;
   }
@@ -78,6 +81,14 @@ class BoardChild {
     }
     return errText;
   }
+  // Waits for the child's end: its exit status, or 128 and the signal that ended it.
+  int exitStatus() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  void signal(int sig) { ::kill(pid_, sig); }
   void kill9() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);

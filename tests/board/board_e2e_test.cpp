@@ -17,7 +17,9 @@
 
 #include "board_child.h"
 #include "program_version.h"
+#include "raw_connection.h"
 #include "support/sim_run.h"
+#include "support/tape_edits.h"
 #include "support/test_support.h"
 #include "tapes/tape_format.h"
 #include "verify/tape_verdict.h"
@@ -29,27 +31,6 @@ namespace {
 
 std::string goldenTape(const std::string& name) {
   return readFileBytes(sourceDir() / "tests/demos/tapes" / (name + ".mdr"));
-}
-
-std::string encode(const tape::Tape& tape) {
-  std::string bytes = tape::encodeStart() + tape::encodeHeader(tape.header);
-  if (!tape.tokens.empty()) bytes += tape::encodeAnswers(tape.tokens);
-  if (tape.end) bytes += tape::encodeEnd(*tape.end);
-  return bytes;
-}
-
-std::string edited(const std::string& bytes, const std::function<void(tape::Tape&)>& edit) {
-  tape::Tape tape = tape::parseTape(bytes);
-  edit(tape);
-  return encode(tape);
-}
-
-std::size_t lastOf(const tape::Tape& tape, tape::Answer kind) {
-  for (std::size_t i = tape.tokens.size(); i-- > 0;) {
-    if (tape.tokens[i].kind == kind) return i;
-  }
-  ADD_FAILURE() << "no such answer";
-  return 0;
 }
 
 // A tape the runner records from `script` (with `scores` as the score file, when given).
@@ -194,24 +175,24 @@ TEST(BoardEndToEnd, ADamagedForgedOrForeignTapeGetsItsStatusAndNothingIsStored) 
   const std::size_t limit = 64 * 1024;
   const std::vector<Refused> cases = {
       {"cut in half", game.substr(0, game.size() / 2), 422},
-      {"cut before its end", edited(game, [](tape::Tape& t) { t.end.reset(); }), 422},
+      {"cut before its end", editedTape(game, [](tape::Tape& t) { t.end.reset(); }), 422},
       {"the key after the name entry changed",
-       edited(game,
-              [](tape::Tape& t) {
-                t.tokens[lastOf(t, tape::Answer::Key)] = tape::Token{tape::Answer::NoKey};
-              }),
+       editedTape(game,
+                  [](tape::Tape& t) {
+                    t.tokens[lastAnswerOf(t, tape::Answer::Key)] = tape::Token{tape::Answer::NoKey};
+                  }),
        422},
-      {"another version", edited(game, [](tape::Tape& t) { t.header.programVersion = "9.9.9"; }),
-       422},
+      {"another version",
+       editedTape(game, [](tape::Tape& t) { t.header.programVersion = "9.9.9"; }), 422},
       // The score table the entry saved, claimed to be another one (a higher score's).
       {"a forged score",
-       edited(game,
-              [](tape::Tape& t) {
-                tape::Token& save = t.tokens[lastOf(t, tape::Answer::UpdatedScores)];
-                tape::FileCall forged = *save.file;
-                forged.digest ^= 1;
-                save = tape::fileToken(tape::Answer::UpdatedScores, forged);
-              }),
+       editedTape(game,
+                  [](tape::Tape& t) {
+                    tape::Token& save = t.tokens[lastAnswerOf(t, tape::Answer::UpdatedScores)];
+                    tape::FileCall forged = *save.file;
+                    forged.digest ^= 1;
+                    save = tape::fileToken(tape::Answer::UpdatedScores, forged);
+                  }),
        422},
       {"a game without a name entry",
        recordedTape("wait 3\nkey Enter\nwait 1\nkey Esc\nwait 5\n", {"--seed", "5"}), 422},
@@ -236,31 +217,6 @@ TEST(BoardEndToEnd, ADamagedForgedOrForeignTapeGetsItsStatusAndNothingIsStored) 
   // The board refused them for what they are, not because it refuses everything.
   EXPECT_EQ(board.send(game)->status, 201);
   EXPECT_EQ(board.board().size(), 1u);
-}
-
-int connectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Whether the server closes the connection within `seconds`, reading what it sends meanwhile.
-bool closedWithin(int fd, int seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  char buffer[4096];
-  while (std::chrono::steady_clock::now() < until) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    if (::recv(fd, buffer, sizeof buffer, 0) <= 0) return true;
-  }
-  return false;
 }
 
 TEST(BoardEndToEnd, ASlowClientSendingAWholeTapeButItsLastBytesIsCutOffWithNothingStored) {

@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "board_child.h"
 
 #include <chrono>
 #include <future>
@@ -16,70 +18,16 @@ extern char** environ;
 
 namespace {
 
-// The program on the stand-ins as a child, its standard output and error read through pipes.
-class Child {
+// The program on the stand-ins as a child.
+class Child : public BoardChild {
  public:
-  explicit Child(std::vector<std::string> args) {
-    args.insert(args.begin(), MOLDRAKE_BOARD_FAKE);
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-      throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-      throw std::runtime_error("spawn");
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(out_);
-    ::close(err_);
-  }
-  // Reads the child's output until it holds `text` (true) or the pipe ends or 30 s pass.
-  bool waitFor(bool fromErr, const std::string& text) {
-    std::string& seen = fromErr ? errText : outText;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (seen.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      pollfd p{fromErr ? err_ : out_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buffer[512];
-      const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  int port() {
-    if (!waitFor(false, "\n")) return -1;
-    const std::size_t colon = outText.rfind(':');
-    return std::stoi(outText.substr(colon + 1));
-  }
-  int exitStatus() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  void signal(int sig) { ::kill(pid_, sig); }
-
-  std::string outText, errText;
+  explicit Child(std::vector<std::string> args) : BoardChild(withProgram(std::move(args))) {}
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1, err_ = -1;
+  static std::vector<std::string> withProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), MOLDRAKE_BOARD_FAKE);
+    return args;
+  }
 };
 
 TEST(BoardProgram, AWrongCommandLineEndsWithItsReasonAndStatus2) {

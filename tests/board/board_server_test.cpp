@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "board/board_dates.h"
+#include "raw_connection.h"
 #include "test_board.h"
 
 namespace {
@@ -280,32 +281,6 @@ TEST(BoardCors, APreflightIsAnsweredAndEveryAnswerMayBeReadByAnyPage) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), "*");
   }
-}
-
-// A raw connection that sends part of a request and then nothing.
-int connectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Whether the server closes the connection within `seconds`, reading what it sends meanwhile.
-bool closedWithin(int fd, int seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  char buffer[4096];
-  while (std::chrono::steady_clock::now() < until) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    if (::recv(fd, buffer, sizeof buffer, 0) <= 0) return true;
-  }
-  return false;
 }
 
 TEST(BoardLimits, ASlowClientIsCutOffMidHeaderAndMidBody) {

@@ -13,6 +13,7 @@
 #include "machine/daily_seed.h"
 #include "program_version.h"
 #include "support/sim_run.h"
+#include "support/tape_edits.h"
 #include "support/test_support.h"
 #include "tapes/clock_coder.h"
 #include "tapes/tape_format.h"
@@ -30,13 +31,6 @@ FilePlaces committedData() {
 
 std::string goldenTape(const std::string& name) {
   return readFileBytes(sourceDir() / "tests/demos/tapes" / (name + ".mdr"));
-}
-
-std::string encode(const tape::Tape& tape) {
-  std::string bytes = tape::encodeStart() + tape::encodeHeader(tape.header);
-  if (!tape.tokens.empty()) bytes += tape::encodeAnswers(tape.tokens);
-  if (tape.end) bytes += tape::encodeEnd(*tape.end);
-  return bytes;
 }
 
 // A tape recorded by the runner from `script` in a fresh folder with the committed data files
@@ -102,16 +96,7 @@ TEST(VerifyTape, TheDigestIsSha256OfTheBytes) {
 std::string editedGame(const std::function<void(tape::Tape&)>& edit) {
   tape::Tape tape = tape::parseTape(goldenTape("game207"));
   edit(tape);
-  return encode(tape);
-}
-
-// The index of the last answer of `kind` on the tape.
-std::size_t lastOf(const tape::Tape& tape, tape::Answer kind) {
-  for (std::size_t i = tape.tokens.size(); i-- > 0;) {
-    if (tape.tokens[i].kind == kind) return i;
-  }
-  ADD_FAILURE() << "no such answer";
-  return 0;
+  return encodedTape(tape);
 }
 
 struct Refusal {
@@ -136,12 +121,12 @@ TEST(VerifyTape, ADamagedOrForgedTapeIsRefusedWithItsLine) {
        std::string("moldrake: the tape was recorded by version 9.9.9, and this is version ") +
            kProgramVersion},
       {"the key after the name entry taken away", editedGame([](tape::Tape& t) {
-         t.tokens[lastOf(t, tape::Answer::Key)] = tape::Token{tape::Answer::NoKey};
+         t.tokens[lastAnswerOf(t, tape::Answer::Key)] = tape::Token{tape::Answer::NoKey};
        }),
        divergence},
       {"the score file's update claims another table", editedGame([](tape::Tape& t) {
          // The table the save wrote, as a forger would have it: the digest of other bytes.
-         tape::Token& save = t.tokens[lastOf(t, tape::Answer::UpdatedScores)];
+         tape::Token& save = t.tokens[lastAnswerOf(t, tape::Answer::UpdatedScores)];
          tape::FileCall forged = *save.file;
          forged.digest ^= 1;
          save = tape::fileToken(tape::Answer::UpdatedScores, forged);
@@ -169,8 +154,9 @@ verify::Run onlyRun(const std::string& bytes) {
 
 TEST(VerifyTape, AKeyChangedWhereAnyKeyDoesTheSameGivesTheSameRun) {
   // "press any key" after the entry: another key there is no other game, so the same run.
-  const std::string edited = editedGame(
-      [](tape::Tape& t) { t.tokens[lastOf(t, tape::Answer::Key)].value = tape::packKey("x"); });
+  const std::string edited = editedGame([](tape::Tape& t) {
+    t.tokens[lastAnswerOf(t, tape::Answer::Key)].value = tape::packKey("x");
+  });
   const verify::Verdict verdict = verify::verifyTape(edited, committedData());
   ASSERT_TRUE(verdict.accepted) << verdict.message;
   EXPECT_EQ(verdict.runs.size(), 1u);
@@ -222,7 +208,7 @@ TEST(VerifyTape, ARunsKeyIsTheGameItsTapeAnsweredHoweverItWasWrittenOrEnded) {
 
   tape::Tape cut = tape::parseTape(game);
   // The tape stopped as the table the entry went to is left, by its save.
-  cut.tokens.resize(lastOf(cut, tape::Answer::UpdatedScores) + 1);
+  cut.tokens.resize(lastAnswerOf(cut, tape::Answer::UpdatedScores) + 1);
   cut.end = tape::TapeEnd{tape::TapeEnd::How::Stopped, 0, cut.tokens.size()};
   const struct {
     std::string what;
@@ -234,7 +220,7 @@ TEST(VerifyTape, ARunsKeyIsTheGameItsTapeAnsweredHoweverItWasWrittenOrEnded) {
       {"in chunks of 21 answers", rechunked(game, 21, true), false},
       {"in chunks of 53 answers", rechunked(game, 53, true), false},
       {"every clock reading as its step", rechunked(game, 64, false), false},
-      {"stopped after the entry", encode(cut), true},
+      {"stopped after the entry", encodedTape(cut), true},
   };
   for (const auto& c : sameGame) {
     SCOPED_TRACE(c.what);
