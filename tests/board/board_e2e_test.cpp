@@ -19,7 +19,7 @@
 #include "program_version.h"
 #include "raw_connection.h"
 #include "support/sim_run.h"
-#include "support/tape_edits.h"
+#include "support/tape_fixtures.h"
 #include "support/test_support.h"
 #include "tapes/tape_format.h"
 #include "verify/tape_verdict.h"
@@ -28,23 +28,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-std::string goldenTape(const std::string& name) {
-  return readFileBytes(sourceDir() / "tests/demos/tapes" / (name + ".mdr"));
-}
-
-// A tape the runner records from `script` (with `scores` as the score file, when given).
-std::string recordedTape(const std::string& script, const std::vector<std::string>& options,
-                         const fs::path& scores = {}) {
-  TempDir folder;
-  copyDataFiles(folder.path());
-  if (!scores.empty()) fs::copy_file(scores, folder.path() / "scores.dat");
-  std::vector<std::string> all = options;
-  all.insert(all.end(), {"--record", (folder.path() / "t.mdr").string()});
-  const SimResult run = runSim(folder.path(), script, all);
-  EXPECT_EQ(run.status, 0) << run.err;
-  return readFileBytes(folder.path() / "t.mdr");
-}
 
 // The midnight game's script up to its name entry, then `ending`.
 std::string midnightUpToTheEntry(const std::string& ending) {

@@ -65,8 +65,14 @@ TEST(BoardSubmit, EachTapeGetsItsStatusAndOnlyAcceptedOnesAreStored) {
   EXPECT_EQ(board.store.tapeCount(), 1u);
 }
 
-TEST(BoardSubmit, ATapeSentAgainIsAnsweredWithItsStoredRunsAndStoredOnce) {
-  TestBoard board(roomySettings());
+TEST(BoardSubmit, ATapeSentAgainIsAnsweredWithItsStoredRunsStoredOnceAndNotPlayedAgain) {
+  board::ServerSettings settings = roomySettings();
+  settings.submit.digestOf = fakeDigest;
+  std::atomic<int> replays{0};
+  TestBoard board(settings, [&replays](std::string_view tape) {
+    ++replays;
+    return fakeVerdict(tape);
+  });
   const std::string tape = "run ALICE|5000\nrun ALICE|7000\n";
   const httplib::Result first = board.send(tape);
   const httplib::Result again = board.send(tape);
@@ -78,23 +84,6 @@ TEST(BoardSubmit, ATapeSentAgainIsAnsweredWithItsStoredRunsAndStoredOnce) {
   // Places on the all-time board: the 7000 first.
   EXPECT_EQ(bodyJson(first)["runs"][0]["place"], 2);
   EXPECT_EQ(bodyJson(first)["runs"][1]["place"], 1);
-}
-
-TEST(BoardSubmit, ATapeStoredAlreadyIsAnsweredFromTheStoreWithoutPlayingItAgain) {
-  board::ServerSettings settings = roomySettings();
-  settings.submit.digestOf = fakeDigest;
-  std::atomic<int> replays{0};
-  TestBoard board(settings, [&replays](std::string_view tape) {
-    ++replays;
-    return fakeVerdict(tape);
-  });
-  const std::string tape = "run ALICE|5000\n";
-  const httplib::Result first = board.send(tape);
-  const httplib::Result again = board.send(tape);
-  ASSERT_TRUE(first && again);
-  EXPECT_EQ(first->status, 201);
-  EXPECT_EQ(again->status, 200);
-  EXPECT_EQ(bodyJson(again)["runs"], bodyJson(first)["runs"]);
   EXPECT_EQ(replays.load(), 1);
   // A tape refused is not stored, so it is played again when it comes again.
   board.send("refuse the tape is cut short\n");

@@ -13,7 +13,7 @@
 #include "machine/daily_seed.h"
 #include "program_version.h"
 #include "support/sim_run.h"
-#include "support/tape_edits.h"
+#include "support/tape_fixtures.h"
 #include "support/test_support.h"
 #include "tapes/clock_coder.h"
 #include "tapes/tape_format.h"
@@ -27,24 +27,6 @@ FilePlaces committedData() {
   FilePlaces places;
   places.dataFolder = sourceDir() / "data";
   return places;
-}
-
-std::string goldenTape(const std::string& name) {
-  return readFileBytes(sourceDir() / "tests/demos/tapes" / (name + ".mdr"));
-}
-
-// A tape recorded by the runner from `script` in a fresh folder with the committed data files
-// (and `scores` as the score file, when given).
-std::string recordedTape(const std::string& script, const std::vector<std::string>& options,
-                         const fs::path& scores = {}) {
-  TempDir folder;
-  copyDataFiles(folder.path());
-  if (!scores.empty()) fs::copy_file(scores, folder.path() / "scores.dat");
-  std::vector<std::string> all = options;
-  all.insert(all.end(), {"--record", (folder.path() / "t.mdr").string()});
-  const SimResult run = runSim(folder.path(), script, all);
-  EXPECT_EQ(run.status, 0) << run.err;
-  return readFileBytes(folder.path() / "t.mdr");
 }
 
 struct GoldenRun {

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/sim_run.h"
+#include "support/test_support.h"
+#include "tapes/tape_format.h"
+
+// The tapes of a test: a golden one read, one recorded by the runner, one changed where a case
+// says and written again.
+
+// The bytes of tests/demos/tapes/NAME.mdr.
+inline std::string goldenTape(const std::string& name) {
+  return readFileBytes(sourceDir() / "tests/demos/tapes" / (name + ".mdr"));
+}
+
+// A tape recorded by the runner from `script` in a fresh folder with the committed data files
+// (and `scores` as the score file, when given).
+inline std::string recordedTape(const std::string& script, const std::vector<std::string>& options,
+                                const std::filesystem::path& scores = {}) {
+  TempDir folder;
+  copyDataFiles(folder.path());
+  if (!scores.empty()) std::filesystem::copy_file(scores, folder.path() / "scores.dat");
+  std::vector<std::string> all = options;
+  all.insert(all.end(), {"--record", (folder.path() / "t.mdr").string()});
+  const SimResult run = runSim(folder.path(), script, all);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return readFileBytes(folder.path() / "t.mdr");
+}
+
+// The tape's bytes as the writer lays them out: the header, its answers in one chunk, its end.
+inline std::string encodedTape(const tape::Tape& tape) {
+  std::string bytes = tape::encodeStart() + tape::encodeHeader(tape.header);
+  if (!tape.tokens.empty()) bytes += tape::encodeAnswers(tape.tokens);
+  if (tape.end) bytes += tape::encodeEnd(*tape.end);
+  return bytes;
+}
+
+// `bytes` read, changed by `edit` (its answers, header or end), and written again.
+inline std::string editedTape(const std::string& bytes,
+                              const std::function<void(tape::Tape&)>& edit) {
+  tape::Tape tape = tape::parseTape(bytes);
+  edit(tape);
+  return encodedTape(tape);
+}
+
+// The index of the last answer of `kind` on the tape.
+inline std::size_t lastAnswerOf(const tape::Tape& tape, tape::Answer kind) {
+  for (std::size_t i = tape.tokens.size(); i-- > 0;) {
+    if (tape.tokens[i].kind == kind) return i;
+  }
+  ADD_FAILURE() << "no such answer";
+  return 0;
+}
