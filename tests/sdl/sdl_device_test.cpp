@@ -351,7 +351,8 @@ TEST_F(SdlWindowTest, PresentsAtMostOncePerRefresh) {
   if (device.fineMicros() < next) {
     EXPECT_FALSE(again);
   }
-  device.sleepUntil(next);
+  // Taken after all (that slow refresh passed), it set a new earliest time of its own.
+  device.sleepUntil(again ? device.nextPresentMicros() : next);
   EXPECT_TRUE(device.present(frame, palette));
 }
 
