@@ -50,20 +50,19 @@ class Player : public Device {
     std::string key = device_.takeKey();  // a signal's close request is thrown from here
     if (!key.empty() || game_ == nullptr) return key;
     follow();
-    if (!waited_) return key;
     const ScreenId at = game_->current;
     const int score = game_->state.score;
+    // The moment in play needs no key, so no wait for one either: a game behind its time (a slow
+    // build on a busy machine) may not sleep between shapes, and would drop on to its end.
+    if (stop_ == StopAt::Play && at == ScreenId::ShapeStart && score > 1) tellReady(score);
+    if (!waited_) return key;
     if (at == ScreenId::RunMainMenu && !started_) {
       started_ = true;
       return std::string(1, keycode::kEnter);
     }
-    if (at == ScreenId::ShapeStart && score > 1) {
-      if (stop_ == StopAt::Play) {
-        tellReady(score);
-      } else if (!ended_) {
-        ended_ = true;
-        return std::string(1, keycode::kEsc);
-      }
+    if (at == ScreenId::ShapeStart && score > 1 && stop_ == StopAt::Entry && !ended_) {
+      ended_ = true;
+      return std::string(1, keycode::kEsc);
     }
     if (at == ScreenId::ShowScoreTable && stop_ == StopAt::Entry) {
       if (typed_ < 2) return std::string(1, "ab"[typed_++]);
