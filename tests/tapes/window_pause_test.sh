@@ -15,24 +15,8 @@ done
 [ "$mode" = unfocused ] || command -v openbox >/dev/null 2>&1 || {
   echo "skipped: openbox missing"; exit 77; }
 
-dir=$(mktemp -d)
-xvfb="" wm="" player=""
-cleanup() {
-  [ -n "$player" ] && kill "$player" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAILED: $*"; [ -f "$dir/game.err" ] && cat "$dir/game.err"; exit 1; }
-cp "$src"/data/BLOCKS.PIC "$src"/data/SCREEN.PIC "$src"/data/FONT.DAT "$src"/data/INSTRUCT.PIC "$dir"/
+. "$src/tests/tapes/window_session.sh"
 export XDG_CONFIG_HOME="$dir/config"
-
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$dir/display" 2>"$dir/xvfb.log" &
-xvfb=$!
-"$awaiter" 20 "$dir/display" test -s "$dir/display" || { echo "skipped: Xvfb did not start"; exit 77; }
-DISPLAY=:$(cat "$dir/display")
-export DISPLAY
 if [ "$mode" = minimised ]; then
   # The window manager runs its start command once it manages the screen.
   openbox --startup "touch '$dir/wm-started'" >"$dir/wm.log" 2>&1 &

@@ -9,26 +9,10 @@ game=$1 sim=$2 src=$3 awaiter=$4
 command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 || {
   echo "skipped: Xvfb or xdotool missing"; exit 77; }
 
-dir=$(mktemp -d)
-xvfb=""
-player=""
-cleanup() {
-  [ -n "$player" ] && kill "$player" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-cp "$src"/data/BLOCKS.PIC "$src"/data/SCREEN.PIC "$src"/data/FONT.DAT "$src"/data/INSTRUCT.PIC "$dir"/
+. "$src/tests/tapes/window_session.sh"
 # Five low scores, so the game's score enters the table.
 cp "$src"/tests/demos/tapes/low-scores.dat "$dir"/scores.dat
 
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$dir/display" 2>"$dir/xvfb.log" &
-xvfb=$!
-"$awaiter" 20 "$dir/display" test -s "$dir/display" || { echo "skipped: Xvfb did not start"; exit 77; }
-DISPLAY=:$(cat "$dir/display")
-export DISPLAY
-
-fail() { echo "FAILED: $*"; [ -f "$dir/game.err" ] && cat "$dir/game.err"; exit 1; }
 . "$src/tests/tapes/tape_so_far.sh"
 watch_tape window.mdr
 
