@@ -167,6 +167,8 @@ int main(int argc, char** argv) {
   std::thread stopper([&server, &stopSignals, &ended] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    if (!ended)
+      std::cerr << "moldrake-board: stopping once the requests under way are answered" << std::endl;
     // A signal that comes before the server has begun to answer stops it once it has.
     while (!server.running() && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server.stop();

@@ -18,11 +18,12 @@ extern char** environ;
 class BoardChild {
  public:
   explicit BoardChild(std::vector<std::string> args) {
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
       throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     std::vector<char*> argv;
@@ -30,14 +31,17 @@ class BoardChild {
     argv.push_back(nullptr);
     const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
+    in_ = in[1];
     out_ = out[0];
     err_ = err[0];
     if (spawned != 0) throw std::runtime_error("spawn " + args[0]);
   }
   ~BoardChild() {
     kill9();
+    ::close(in_);
     ::close(out_);
     ::close(err_);
   }
@@ -81,6 +85,10 @@ class BoardChild {
     }
     return errText;
   }
+  // Writes `text` to the child's standard input.
+  bool sendInput(const std::string& text) {
+    return ::write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
   // Waits for the child's end: its exit status, or 128 and the signal that ended it.
   int exitStatus() {
     int status = 0;
@@ -100,5 +108,5 @@ class BoardChild {
 
  private:
   pid_t pid_ = -1;
-  int out_ = -1, err_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
 };

@@ -74,6 +74,9 @@ TEST(BoardProgram, SigtermAnswersTheRequestUnderWayThenEnds0) {
     });
     ASSERT_TRUE(child.waitFor(true, "holding"));
     child.signal(sig);
+    // The stop is under way while the replay still is; then the replay ends.
+    ASSERT_TRUE(child.waitFor(true, "stopping")) << child.errText;
+    ASSERT_TRUE(child.sendInput("go\n"));
     EXPECT_EQ(answer.get(), 201);
     EXPECT_EQ(child.exitStatus(), 0);
   }

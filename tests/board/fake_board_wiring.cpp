@@ -1,10 +1,9 @@
 // The board program's two outside parts, stood in for: a store in memory for any --db that
 // starts "memory:" and the tests' fake replay, so the program's own code (its command line, its
 // signals) is tested apart from the database and the replay.
-#include <chrono>
 #include <iostream>
 #include <stdexcept>
-#include <thread>
+#include <string>
 
 #include "board/board_store.h"
 #include "fake_tapes.h"
@@ -19,11 +18,12 @@ std::unique_ptr<BoardStore> openStore(const std::string& url) {
 
 namespace verify {
 Verdict verifyTape(std::string_view tape, const FilePlaces&, const Limits&) {
-  // "hold" first: a replay under way, long enough for a test that has seen this line to stop
-  // the server meanwhile.
+  // "hold" first: a replay under way until the test writes a line to the program's standard
+  // input, so that the test can stop the server meanwhile.
   if (tape.rfind("hold\n", 0) == 0) {
     std::cerr << "holding" << std::endl;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string release;
+    std::getline(std::cin, release);
   }
   return fakeVerdict(tape);
 }
