@@ -31,13 +31,8 @@ namespace {
 // The frames shown so far, counted and folded as a replay does, so that the page can be compared
 // with a replay of its tape.
 std::uint64_t framesShown = 0;
-std::uint64_t framesDigest = 14695981039346656037ull;
-
-void foldFrame(std::uint64_t digest) {
-  char bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(digest >> (8 * i));
-  framesDigest = tape::fnv1a64(std::string_view(bytes, 8), framesDigest);
-}
+std::uint64_t framesDigest = tape::FramesDigest().value();
+tape::FramesDigest recordedFrames;
 
 // The session's tape, while it is written.
 TapeWriter* sessionTape = nullptr;
@@ -50,7 +45,8 @@ class PageRecorder : public RecordingDevice {
     const bool taken = RecordingDevice::present(frame, palette);
     if (taken) {
       ++framesShown;
-      foldFrame(ReplayDevice::frameDigest(frame, palette));
+      recordedFrames.add(frame, palette);
+      framesDigest = recordedFrames.value();
     }
     return taken;
   }

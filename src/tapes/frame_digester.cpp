@@ -1,6 +1,9 @@
 #include "tapes/frame_digester.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "tapes/tape_format.h"
 
 namespace tape {
 namespace {
@@ -56,6 +59,14 @@ std::uint64_t FrameDigester::digest(const Frame& frame, const Palette& palette) 
   const std::size_t from = firstChanged * kRowBytes;
   std::memcpy(last_->data() + from, frame.data() + from, frame.size() - from);
   return hashPalette(palette, hashBeforeRow_[kRows]);
+}
+
+std::uint64_t FramesDigest::add(const Frame& frame, const Palette& palette) {
+  const std::uint64_t digest = digester_.digest(frame, palette);
+  char bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(digest >> (8 * i));
+  value_ = fnv1a64(std::string_view(bytes, 8), value_);
+  return digest;
 }
 
 }  // namespace tape

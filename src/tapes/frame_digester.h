@@ -26,4 +26,17 @@ class FrameDigester {
   std::array<std::uint64_t, kScreenHeight + 1> hashBeforeRow_{};
 };
 
+// The digest of all the frames shown, as a replay prints it ("frames digest"): each frame's
+// digest folded in turn, little end first, by FNV-1a.
+class FramesDigest {
+ public:
+  // Folds the frame in; returns the frame's own digest.
+  std::uint64_t add(const Frame& frame, const Palette& palette);
+  std::uint64_t value() const { return value_; }
+
+ private:
+  FrameDigester digester_;
+  std::uint64_t value_ = 14695981039346656037ull;
+};
+
 }  // namespace tape

@@ -77,11 +77,7 @@ bool ReplayDevice::present(const Frame& frame, const Palette& palette) {
   if (!taken) return false;
   ++frames_;
   if (options_.digestFrames) {
-    const std::uint64_t digest = digester_.digest(frame, palette);
-    std::uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(digest >> (8 * i));
-    framesDigest_ =
-        tape::fnv1a64(std::string_view(reinterpret_cast<const char*>(bytes), 8), framesDigest_);
+    const std::uint64_t digest = framesDigest_.add(frame, palette);
     if (options_.keepFrameHashes) frameDigests_.push_back(digest);
   }
   if (options_.paced) {

@@ -66,12 +66,8 @@ class ReplayDevice : public Device {
 
   // The frames shown: how many, a digest of them all in order, and each one's digest when kept.
   std::uint64_t framesShown() const { return frames_; }
-  std::uint64_t framesDigest() const { return framesDigest_; }
+  std::uint64_t framesDigest() const { return framesDigest_.value(); }
   const std::vector<std::uint64_t>& frameDigests() const { return frameDigests_; }
-
-  static std::uint64_t frameDigest(const Frame& frame, const Palette& palette) {
-    return tape::frameDigest(frame, palette);
-  }
 
  private:
   const tape::Token& take(tape::Answer a, tape::Answer b);
@@ -96,9 +92,8 @@ class ReplayDevice : public Device {
   ToneQueue queue_;
 
   std::uint64_t frames_ = 0;
-  std::uint64_t framesDigest_ = 14695981039346656037ull;
   std::vector<std::uint64_t> frameDigests_;
-  tape::FrameDigester digester_;
+  tape::FramesDigest framesDigest_;
 
   // Paced: the shell's clock reading at which the recorded clock read 0, and a frame the window
   // refused as too soon, offered again later.

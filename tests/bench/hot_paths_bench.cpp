@@ -157,7 +157,7 @@ BENCHMARK(BM_FrameToPixelsLookup);
 void BM_FrameDigest(benchmark::State& bench) {
   const Frame frame = sampleFrame();
   const Palette palette = defaultVgaPalette();
-  for (auto _ : bench) benchmark::DoNotOptimize(ReplayDevice::frameDigest(frame, palette));
+  for (auto _ : bench) benchmark::DoNotOptimize(tape::frameDigest(frame, palette));
   bench.SetItemsProcessed(bench.iterations());
 }
 BENCHMARK(BM_FrameDigest)->Unit(benchmark::kMicrosecond);
