@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/board_store.h"
+#include "verify/run_json.h"
 #include "verify/tape_verdict.h"
 
 namespace board {
@@ -13,9 +14,6 @@ namespace board {
 // The address a stored tape is fetched from on this server.
 std::string tapePath(std::string_view digest);
 
-// A run as the answers give it: {"name", "score", "level", "rows", "gameSeconds", "seed" (16 hex
-// digits), "daily" (the date or null)}, the names of the runner's --verify --json.
-nlohmann::json runJson(const verify::Run& run);
 // A listed run: the run's fields and "place", "digest", "tape" (its address), "submittedAt".
 nlohmann::json listedJson(const ListedRun& listed, int place);
 

@@ -70,7 +70,7 @@ Reply SubmitHandler::runsReply(int status, const std::string& digest,
   }
   nlohmann::json list = nlohmann::json::array();
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    nlohmann::json run = runJson(runs[r]);
+    nlohmann::json run = verify::runJson(runs[r]);
     run["place"] = placeJson(places[r]);
     const auto daily = runs[r].dailyDate ? dailyPlaces.find(*runs[r].dailyDate) : dailyPlaces.end();
     run["dailyPlace"] = daily != dailyPlaces.end() ? placeJson(daily->second[r]) : nullptr;

@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "verify/run_json.h"
 #include "verify/tape_verdict.h"
 
 namespace verify {
@@ -15,18 +16,20 @@ std::string seedHex(std::uint64_t seed) {
 
 }  // namespace
 
+nlohmann::json runJson(const Run& run) {
+  return {{"name", run.name},
+          {"score", run.score},
+          {"level", run.level},
+          {"rows", run.rows},
+          {"gameSeconds", static_cast<double>(run.gameMicros) / 1e6},
+          {"seed", seedHex(run.seed)},
+          {"daily", run.dailyDate ? nlohmann::json(*run.dailyDate) : nullptr},
+          {"key", run.key}};
+}
+
 std::string verdictJson(const Verdict& verdict) {
   nlohmann::json runs = nlohmann::json::array();
-  for (const Run& run : verdict.runs) {
-    runs.push_back({{"name", run.name},
-                    {"score", run.score},
-                    {"level", run.level},
-                    {"rows", run.rows},
-                    {"gameSeconds", static_cast<double>(run.gameMicros) / 1e6},
-                    {"seed", seedHex(run.seed)},
-                    {"daily", run.dailyDate ? nlohmann::json(*run.dailyDate) : nullptr},
-                    {"key", run.key}});
-  }
+  for (const Run& run : verdict.runs) runs.push_back(runJson(run));
   const nlohmann::json object = {{"accepted", verdict.accepted},
                                  {"message", verdict.message},
                                  {"digest", verdict.digest},
