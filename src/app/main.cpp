@@ -19,27 +19,28 @@ namespace {
 
 // moldrake --record FILE: the game as usual, every answer of the window written to the tape.
 int record(SdlDevice& device, const char* file, std::optional<std::uint64_t> seed) {
-  std::unique_ptr<TapeWriter> writer;
+  std::unique_ptr<tapes::TapeWriter> writer;
   try {
-    writer = std::make_unique<TapeWriter>(file, RecordingDevice::headerFor(device, seed));
+    writer =
+        std::make_unique<tapes::TapeWriter>(file, tapes::RecordingDevice::headerFor(device, seed));
   } catch (const std::exception& e) {
     std::cerr << "moldrake: " << e.what() << '\n';
     return 2;
   }
-  RecordingDevice recorder(device, *writer);
+  tapes::RecordingDevice recorder(device, *writer);
   const int status = runProgram(recorder, seed);
-  writer->finish({tape::TapeEnd::How::Exited, status});
+  writer->finish({tapes::TapeEnd::How::Exited, status});
   if (!writer->error().empty()) std::cerr << "moldrake: " << writer->error() << '\n';
   return status;
 }
 
 // moldrake --replay FILE: the tape shown in the window at the pace it was recorded; Esc leaves.
 int replay(SdlDevice& device, const char* file) {
-  const std::optional<tape::Tape> read = tape::readTapeForReplay(file, std::cerr);
-  if (!read) return tape::kReplayFailed;
-  const tape::Tape& recorded = *read;
-  ReplayDevice replayer(recorded, device, {.paced = true});
-  const tape::ReplayEnd end = tape::replayProgram(
+  const std::optional<tapes::Tape> read = tapes::readTapeForReplay(file, std::cerr);
+  if (!read) return tapes::kReplayFailed;
+  const tapes::Tape& recorded = *read;
+  tapes::ReplayDevice replayer(recorded, device, {.paced = true});
+  const tapes::ReplayEnd end = tapes::replayProgram(
       recorded, replayer, [&] { return runProgram(replayer, recorded.header.seed); });
   if (!end.failure.empty()) std::cerr << end.failure << '\n';
   return end.status;

@@ -31,18 +31,18 @@ namespace {
 // The frames shown so far, counted and folded as a replay does, so that the page can be compared
 // with a replay of its tape.
 std::uint64_t framesShown = 0;
-std::uint64_t framesDigest = tape::FramesDigest().value();
-tape::FramesDigest recordedFrames;
+std::uint64_t framesDigest = tapes::FramesDigest().value();
+tapes::FramesDigest recordedFrames;
 
 // The session's tape, while it is written.
-TapeWriter* sessionTape = nullptr;
+tapes::TapeWriter* sessionTape = nullptr;
 
 // Records the session, and keeps the digest of the frames the page was given.
-class PageRecorder : public RecordingDevice {
+class PageRecorder : public tapes::RecordingDevice {
  public:
-  using RecordingDevice::RecordingDevice;
+  using tapes::RecordingDevice::RecordingDevice;
   bool present(const Frame& frame, const Palette& palette) override {
-    const bool taken = RecordingDevice::present(frame, palette);
+    const bool taken = tapes::RecordingDevice::present(frame, palette);
     if (taken) {
       ++framesShown;
       recordedFrames.add(frame, palette);
@@ -67,10 +67,10 @@ std::optional<std::uint64_t> pageSeed() {
 // cannot be made leaves the game as it is, unrecorded).
 int record(WebDevice& device) {
   const std::optional<std::uint64_t> seed = pageSeed();
-  std::unique_ptr<TapeWriter> writer;
+  std::unique_ptr<tapes::TapeWriter> writer;
   try {
-    writer = std::make_unique<TapeWriter>(webcontract::kSessionTape,
-                                          RecordingDevice::headerFor(device, seed));
+    writer = std::make_unique<tapes::TapeWriter>(webcontract::kSessionTape,
+                                                 tapes::RecordingDevice::headerFor(device, seed));
   } catch (const std::exception& e) {
     device.errorLine(std::string("moldrake: ") + e.what());
     return runProgram(device, seed);
@@ -78,7 +78,7 @@ int record(WebDevice& device) {
   sessionTape = writer.get();
   PageRecorder recorder(device, *writer);
   const int status = runProgram(recorder, seed);
-  writer->finish({tape::TapeEnd::How::Exited, status});
+  writer->finish({tapes::TapeEnd::How::Exited, status});
   sessionTape = nullptr;
   return status;
 }
@@ -86,16 +86,16 @@ int record(WebDevice& device) {
 // The tape the page was given, at the pace it was recorded, with its sound; Esc leaves.
 int replay(WebDevice& device) {
   // (Not readTapeForReplay: its stream would bring the C++ streams into the page.)
-  std::optional<tape::Tape> read;
+  std::optional<tapes::Tape> read;
   try {
-    read = tape::readTapeFile(webcontract::kReplayTape);
-  } catch (const tape::TapeError& e) {
+    read = tapes::readTapeFile(webcontract::kReplayTape);
+  } catch (const tapes::TapeError& e) {
     device.errorLine(std::string("moldrake: ") + e.what());
-    return tape::kReplayFailed;
+    return tapes::kReplayFailed;
   }
-  ReplayDevice replayer(*read, device, {.paced = true});
-  const tape::ReplayEnd end =
-      tape::replayProgram(*read, replayer, [&] { return runProgram(replayer, read->header.seed); });
+  tapes::ReplayDevice replayer(*read, device, {.paced = true});
+  const tapes::ReplayEnd end = tapes::replayProgram(
+      *read, replayer, [&] { return runProgram(replayer, read->header.seed); });
   framesShown = replayer.framesShown();
   framesDigest = replayer.framesDigest();
   if (!end.failure.empty()) device.errorLine(end.failure);

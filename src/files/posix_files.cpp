@@ -201,7 +201,7 @@ bool replaceWhole(const FileSystemCalls& sys, const fs::path& target, const stru
 
 // Under the file's lock: reads it, and writes update's bytes over its start, keeping what lies
 // past them. Replaced whole where that keeps everything about the file (its other names, its
-// owner and group); otherwise written in place, as the original wrote its records.
+// owner and group); otherwise written in place, record by record, so nothing of the file is lost.
 void updateLocked(const FileSystemCalls& sys, const fs::path& target, int fd,
                   const ScoreFileUpdate& update) {
   const std::string now = readFrom(sys, fd, 0);

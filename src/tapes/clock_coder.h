@@ -6,7 +6,7 @@
 
 #include "tapes/tape_format.h"
 
-namespace tape {
+namespace tapes {
 
 // How clock readings become answers and back; the recorder and the replay keep one each and
 // feed it the same calls, so both know the same base and the same recent steps.
@@ -78,4 +78,4 @@ class ClockCoder {
   std::array<std::int64_t, 4> recent_{};
 };
 
-}  // namespace tape
+}  // namespace tapes

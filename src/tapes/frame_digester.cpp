@@ -5,7 +5,8 @@
 
 #include "tapes/tape_format.h"
 
-namespace tape {
+namespace tapes {
+
 namespace {
 
 constexpr std::uint64_t kOffsetBasis = 14695981039346656037ull;
@@ -69,4 +70,4 @@ std::uint64_t FramesDigest::add(const Frame& frame, const Palette& palette) {
   return digest;
 }
 
-}  // namespace tape
+}  // namespace tapes

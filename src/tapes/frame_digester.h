@@ -7,7 +7,7 @@
 
 #include "machine/frame.h"
 
-namespace tape {
+namespace tapes {
 
 // The digest of a frame and its palette: FNV-1a over the frame's 64-bit little-endian words,
 // then over the palette's levels byte by byte. A replay folds it for every frame it shows.
@@ -39,4 +39,4 @@ class FramesDigest {
   std::uint64_t value_ = 14695981039346656037ull;
 };
 
-}  // namespace tape
+}  // namespace tapes

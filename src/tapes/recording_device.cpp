@@ -4,14 +4,13 @@
 
 #include "program_version.h"
 
-using tape::Answer;
+namespace tapes {
 
 RecordingDevice::RecordingDevice(Device& inner, TapeWriter& writer)
     : inner_(inner), writer_(writer) {}
 
-tape::TapeHeader RecordingDevice::headerFor(const Device& device,
-                                            std::optional<std::uint64_t> seed) {
-  tape::TapeHeader header;
+TapeHeader RecordingDevice::headerFor(const Device& device, std::optional<std::uint64_t> seed) {
+  TapeHeader header;
   header.programVersion = kProgramVersion;
   header.startOfDayMicros = device.startOfDayMicros();
   header.seed = seed;
@@ -19,10 +18,10 @@ tape::TapeHeader RecordingDevice::headerFor(const Device& device,
 }
 
 void RecordingDevice::answered(Answer kind, std::uint64_t value) const {
-  answered(tape::Token{kind, value});
+  answered(Token{kind, value});
 }
 
-void RecordingDevice::answered(const tape::Token& token) const {
+void RecordingDevice::answered(const Token& token) const {
   writer_.put(token);
   // The tones the voice took while the call ran leave the game's queue now.
   if (passedOn_ == 0) return;
@@ -32,7 +31,7 @@ void RecordingDevice::answered(const tape::Token& token) const {
     Tone gone;
     for (std::size_t i = 0; i < played; ++i) queue_.tryPop(gone);
     passedOn_ = inReal;
-    writer_.put(tape::Token{Answer::TonesPlayed, played});
+    writer_.put(Token{Answer::TonesPlayed, played});
   }
 }
 
@@ -70,7 +69,7 @@ bool RecordingDevice::present(const Frame& frame, const Palette& palette) {
 
 std::int64_t RecordingDevice::nextPresentMicros() const {
   const std::int64_t next = inner_.nextPresentMicros();
-  answered(Answer::NextPresent, tape::zigzag(next - clock_.last()));
+  answered(Answer::NextPresent, zigzag(next - clock_.last()));
   return next;
 }
 
@@ -80,7 +79,7 @@ std::string RecordingDevice::takeKey() {
   if (key.empty()) {
     answered(Answer::NoKey);
   } else {
-    answered(Answer::Key, tape::packKey(key));
+    answered(Answer::Key, packKey(key));
   }
   return key;
 }
@@ -118,7 +117,7 @@ void RecordingDevice::sleepUntil(std::int64_t fineDeadline) {
   // Woken by input, the game may take the key without reading the clock (a wait for any key):
   // when it came is noted for the replay's pace.
   if (const auto woke = inner_.peekFineMicros(); woke && *woke < fineDeadline) {
-    writer_.put(tape::Token{Answer::Woke, tape::zigzag(*woke - clock_.last())});
+    writer_.put(Token{Answer::Woke, zigzag(*woke - clock_.last())});
   }
   clock_.slept(fineDeadline);
 }
@@ -141,7 +140,7 @@ void RecordingDevice::errorLine(std::string_view line) {
 }
 
 FileAnswer RecordingDevice::answeredFile(Answer kind, std::string_view asked, FileAnswer answer,
-                                         tape::FileCall call) {
+                                         FileCall call) {
   call.asked = std::string(asked);
   call.answer.name = answer.name;
   call.answer.error = answer.error;
@@ -149,9 +148,9 @@ FileAnswer RecordingDevice::answeredFile(Answer kind, std::string_view asked, Fi
   if (kind == Answer::ReadData) {
     // The data files are known by their digest: the replay reads its own copies.
     call.size = answer.bytes.size();
-    call.digest = tape::fnv1a64(answer.bytes);
+    call.digest = fnv1a64(answer.bytes);
   }
-  answered(tape::fileToken(kind, std::move(call)));
+  answered(fileToken(kind, std::move(call)));
   return answer;
 }
 
@@ -168,13 +167,15 @@ FileAnswer RecordingDevice::readDataFile(std::string_view name) {
 FileAnswer RecordingDevice::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) {
   passOnTones();
   // The bytes the update was given are kept, so that the replay gives it the same.
-  tape::FileCall call;
+  FileCall call;
   FileAnswer answer = inner_.updateScoreFile(name, [&](std::string_view now) {
     std::string head = update(now);
     call.read = true;
     call.answer.bytes = std::string(now);
-    call.digest = tape::fnv1a64(head);
+    call.digest = fnv1a64(head);
     return head;
   });
   return answeredFile(Answer::UpdatedScores, name, std::move(answer), std::move(call));
 }
+
+}  // namespace tapes

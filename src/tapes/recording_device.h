@@ -11,6 +11,8 @@
 #include "tapes/clock_coder.h"
 #include "tapes/tape_writer.h"
 
+namespace tapes {
+
 // Wraps any device and writes every answer it gives the game to a tape, in the order given.
 //
 // The tones waiting are the one thing the game reads that the device changes behind its back (the
@@ -47,7 +49,7 @@ class RecordingDevice : public Device {
   FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override;
 
   // The header of a tape of this device's run, with the seed the run was given (if any).
-  static tape::TapeHeader headerFor(const Device& device, std::optional<std::uint64_t> seed);
+  static TapeHeader headerFor(const Device& device, std::optional<std::uint64_t> seed);
 
  private:
   void passOnTones();
@@ -58,20 +60,22 @@ class RecordingDevice : public Device {
     try {
       return call();
     } catch (const WindowClosed&) {
-      answered(tape::Answer::Closed);
+      answered(Answer::Closed);
       writer_.flush();
       throw;
     }
   }
-  void answered(tape::Answer kind, std::uint64_t value = 0) const;
-  void answered(const tape::Token& token) const;
-  FileAnswer answeredFile(tape::Answer kind, std::string_view asked, FileAnswer answer,
-                          tape::FileCall call = {});
+  void answered(Answer kind, std::uint64_t value = 0) const;
+  void answered(const Token& token) const;
+  FileAnswer answeredFile(Answer kind, std::string_view asked, FileAnswer answer,
+                          FileCall call = {});
 
   Device& inner_;
   TapeWriter& writer_;
   mutable ToneQueue queue_;
   mutable std::size_t passedOn_ = 0;  // entries of queue_ also in the real queue, or taken from it
   int lastShift_ = 0;
-  tape::ClockCoder clock_;
+  ClockCoder clock_;
 };
+
+}  // namespace tapes

@@ -7,26 +7,26 @@
 #include "machine/key_buffer.h"
 #include "tapes/tape_reader.h"
 
-using tape::Answer;
+namespace tapes {
 
-ReplayDevice::ReplayDevice(const tape::Tape& tape, Device& shell, Options options)
+ReplayDevice::ReplayDevice(const Tape& tape, Device& shell, Options options)
     : tape_(tape), shell_(shell), options_(options) {}
 
-const tape::Token& ReplayDevice::take(Answer a, Answer b) {
+const Token& ReplayDevice::take(Answer a, Answer b) {
   return next(pos_ < tape_.tokens.size() &&
               (tape_.tokens[pos_].kind == a || tape_.tokens[pos_].kind == b));
 }
 
-const tape::Token& ReplayDevice::takeClock() {
-  return next(pos_ < tape_.tokens.size() && tape::ClockCoder::isClock(tape_.tokens[pos_].kind));
+const Token& ReplayDevice::takeClock() {
+  return next(pos_ < tape_.tokens.size() && ClockCoder::isClock(tape_.tokens[pos_].kind));
 }
 
-const tape::Token& ReplayDevice::next(bool wanted) {
+const Token& ReplayDevice::next(bool wanted) {
   if (pos_ >= tape_.tokens.size()) {
-    if (!tape_.end || tape_.end->how == tape::TapeEnd::How::Stopped) throw ReplayFinished{};
+    if (!tape_.end || tape_.end->how == TapeEnd::How::Stopped) throw ReplayFinished{};
     throw TapeDiverged{answers_ + 1};
   }
-  const tape::Token& token = tape_.tokens[pos_];
+  const Token& token = tape_.tokens[pos_];
   if (token.kind == Answer::Closed) {
     ++pos_;
     ++answers_;
@@ -40,9 +40,9 @@ const tape::Token& ReplayDevice::next(bool wanted) {
 }
 
 void ReplayDevice::afterAnswer() {
-  while (pos_ < tape_.tokens.size() && tape::isNote(tape_.tokens[pos_].kind)) {
+  while (pos_ < tape_.tokens.size() && isNote(tape_.tokens[pos_].kind)) {
     if (tape_.tokens[pos_].kind == Answer::Woke) {
-      const std::int64_t woke = clock_.last() + tape::unzigzag(tape_.tokens[pos_].value);
+      const std::int64_t woke = clock_.last() + unzigzag(tape_.tokens[pos_].value);
       ++pos_;
       if (options_.paced) keepPace(woke);
       continue;
@@ -97,18 +97,18 @@ std::int64_t ReplayDevice::nextPresentMicros() const {
   auto& self = const_cast<ReplayDevice&>(*this);
   const std::uint64_t value = self.take(Answer::NextPresent, Answer::NextPresent).value;
   self.afterAnswer();
-  return clock_.last() + tape::unzigzag(value);
+  return clock_.last() + unzigzag(value);
 }
 
 std::string ReplayDevice::takeKey() {
-  const tape::Token& token = take(Answer::NoKey, Answer::Key);
-  const std::string key = token.kind == Answer::Key ? tape::unpackKey(token.value) : "";
+  const Token& token = take(Answer::NoKey, Answer::Key);
+  const std::string key = token.kind == Answer::Key ? unpackKey(token.value) : "";
   afterAnswer();
   return key;
 }
 
 int ReplayDevice::shiftState() {
-  const tape::Token& token = take(Answer::SameShift, Answer::Shift);
+  const Token& token = take(Answer::SameShift, Answer::Shift);
   if (token.kind == Answer::Shift) lastShift_ = static_cast<int>(token.value & 0xff);
   afterAnswer();
   return lastShift_;
@@ -153,17 +153,17 @@ void ReplayDevice::watchForLeaving() {
   }
 }
 
-const tape::FileCall* ReplayDevice::nextFileCall(Answer kind, std::string_view name) const {
+const FileCall* ReplayDevice::nextFileCall(Answer kind, std::string_view name) const {
   if (pos_ >= tape_.tokens.size()) return nullptr;
-  const tape::Token& token = tape_.tokens[pos_];
+  const Token& token = tape_.tokens[pos_];
   if (token.kind != kind || !token.file || token.file->asked != name) return nullptr;
   return token.file.get();
 }
 
-const tape::FileCall& ReplayDevice::takeFile(Answer kind, std::string_view name,
-                                             std::optional<std::uint64_t> digest) {
-  const tape::FileCall* call = nextFileCall(kind, name);
-  const tape::Token& token = next(call != nullptr && (!digest || call->digest == *digest));
+const FileCall& ReplayDevice::takeFile(Answer kind, std::string_view name,
+                                       std::optional<std::uint64_t> digest) {
+  const FileCall* call = nextFileCall(kind, name);
+  const Token& token = next(call != nullptr && (!digest || call->digest == *digest));
   afterAnswer();
   return *token.file;
 }
@@ -173,7 +173,7 @@ FileAnswer ReplayDevice::findDataFile(std::string_view name) {
 }
 
 FileAnswer ReplayDevice::readDataFile(std::string_view name) {
-  const tape::FileCall* call = nextFileCall(Answer::ReadData, name);
+  const FileCall* call = nextFileCall(Answer::ReadData, name);
   if (call == nullptr || !call->answer.ok()) return takeFile(Answer::ReadData, name).answer;
   // The bytes are this machine's, and must be the ones the tape was recorded with.
   FileAnswer here = shell_.readDataFile(name);
@@ -183,7 +183,7 @@ FileAnswer ReplayDevice::readDataFile(std::string_view name) {
                                          "cannot be read (" +
                                          here.error + ")"};
   }
-  if (here.bytes.size() != call->size || tape::fnv1a64(here.bytes) != call->digest)
+  if (here.bytes.size() != call->size || fnv1a64(here.bytes) != call->digest)
     throw TapeDiverged{answers_ + 1,
                        call->answer.name + " is not the one the tape was recorded with"};
   FileAnswer answer = takeFile(Answer::ReadData, name).answer;
@@ -194,21 +194,21 @@ FileAnswer ReplayDevice::readDataFile(std::string_view name) {
 FileAnswer ReplayDevice::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) {
   // The update is given the bytes the file held when recorded, and must write what it wrote
   // then; nothing reaches the disk.
-  const tape::FileCall* call = nextFileCall(Answer::UpdatedScores, name);
+  const FileCall* call = nextFileCall(Answer::UpdatedScores, name);
   std::optional<std::uint64_t> digest;
-  if (call != nullptr && call->read) digest = tape::fnv1a64(update(call->answer.bytes));
+  if (call != nullptr && call->read) digest = fnv1a64(update(call->answer.bytes));
   FileAnswer answer = takeFile(Answer::UpdatedScores, name, digest).answer;
   answer.bytes.clear();
   return answer;
 }
 
-std::string tape::divergedLine(const Tape& tape, const TapeDiverged& diverged) {
+std::string divergedLine(const Tape& tape, const TapeDiverged& diverged) {
   if (!diverged.dataFile.empty()) return "moldrake: " + diverged.dataFile;
   return divergedLine(tape, diverged.answer);
 }
 
-tape::ReplayEnd tape::replayProgram(const Tape& tape, const ReplayDevice& device,
-                                    const std::function<int()>& program) {
+ReplayEnd replayProgram(const Tape& tape, const ReplayDevice& device,
+                        const std::function<int()>& program) {
   try {
     const int status = program();
     if (!device.atEnd()) return {kReplayFailed, endedEarlyLine(tape, device.answersGiven())};
@@ -222,3 +222,5 @@ tape::ReplayEnd tape::replayProgram(const Tape& tape, const ReplayDevice& device
     return {kReplayFailed, divergedLine(tape, e)};
   }
 }
+
+}  // namespace tapes

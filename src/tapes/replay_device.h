@@ -14,6 +14,8 @@
 #include "tapes/frame_digester.h"
 #include "tapes/tape_format.h"
 
+namespace tapes {
+
 // Answers the game from a tape. Frames, the text screen and the error stream go on to `shell`
 // (the headless device, or the window); the clock, keys, modifiers and the score file come from
 // the tape only, so a replay never reads or writes the player's scores.dat. The data files are
@@ -30,7 +32,7 @@ class ReplayDevice : public Device {
     bool keepFrameHashes = false;  // each frame's digest as well (with digestFrames)
   };
 
-  ReplayDevice(const tape::Tape& tape, Device& shell, Options options);
+  ReplayDevice(const Tape& tape, Device& shell, Options options);
 
   bool openGraphics() override;
   void closeGraphics() override;
@@ -70,30 +72,30 @@ class ReplayDevice : public Device {
   const std::vector<std::uint64_t>& frameDigests() const { return frameDigests_; }
 
  private:
-  const tape::Token& take(tape::Answer a, tape::Answer b);
-  const tape::Token& takeClock();
-  const tape::Token& next(bool wanted);
+  const Token& take(Answer a, Answer b);
+  const Token& takeClock();
+  const Token& next(bool wanted);
   // The next answer when it is the file operation `kind` on `name` (and, when given, with that
   // digest).
-  const tape::FileCall* nextFileCall(tape::Answer kind, std::string_view name) const;
-  const tape::FileCall& takeFile(tape::Answer kind, std::string_view name,
-                                 std::optional<std::uint64_t> digest = std::nullopt);
+  const FileCall* nextFileCall(Answer kind, std::string_view name) const;
+  const FileCall& takeFile(Answer kind, std::string_view name,
+                           std::optional<std::uint64_t> digest = std::nullopt);
   void afterAnswer();
   void keepPace(std::int64_t recordedMicros);
   void watchForLeaving();
 
-  const tape::Tape& tape_;
+  const Tape& tape_;
   Device& shell_;
   Options options_;
   std::size_t pos_ = 0;
   std::uint64_t answers_ = 0;
   int lastShift_ = 0;
-  tape::ClockCoder clock_;
+  ClockCoder clock_;
   ToneQueue queue_;
 
   std::uint64_t frames_ = 0;
   std::vector<std::uint64_t> frameDigests_;
-  tape::FramesDigest framesDigest_;
+  FramesDigest framesDigest_;
 
   // Paced: the shell's clock reading at which the recorded clock read 0, and a frame the window
   // refused as too soon, offered again later.
@@ -102,7 +104,6 @@ class ReplayDevice : public Device {
   Palette waitingPalette_{};
 };
 
-namespace tape {
 // The line a replay stops with at a divergence.
 std::string divergedLine(const Tape& tape, const TapeDiverged& diverged);
 
@@ -116,4 +117,5 @@ struct ReplayEnd {
 // Runs `program` (the game on `device`) to the end of the replay.
 ReplayEnd replayProgram(const Tape& tape, const ReplayDevice& device,
                         const std::function<int()>& program);
-}  // namespace tape
+
+}  // namespace tapes

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tape {
+namespace tapes {
 
 namespace {
 
@@ -444,4 +444,4 @@ Tape parseTape(std::string_view bytes) {
   return tape;
 }
 
-}  // namespace tape
+}  // namespace tapes

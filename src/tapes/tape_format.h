@@ -43,7 +43,7 @@
 
 #include "machine/file_answer.h"
 
-namespace tape {
+namespace tapes {
 
 inline constexpr std::string_view kMagic{"MDRTAPE\x1a", 8};
 inline constexpr std::uint32_t kFormatVersion = 3;
@@ -178,4 +178,4 @@ std::vector<std::uint8_t> unpackKinds(std::string_view packed, std::size_t count
 std::uint64_t packKey(std::string_view key);
 std::string unpackKey(std::uint64_t value);
 
-}  // namespace tape
+}  // namespace tapes

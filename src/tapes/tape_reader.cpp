@@ -11,7 +11,7 @@
 
 #include "files/data_file.h"
 
-namespace tape {
+namespace tapes {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::string endedEarlyLine(const Tape& tape, std::uint64_t answers) {
          ", before the tape did: it was recorded by version " + tape.header.programVersion;
 }
 
-}  // namespace tape
+}  // namespace tapes

@@ -8,7 +8,7 @@
 
 #include "tapes/tape_format.h"
 
-namespace tape {
+namespace tapes {
 
 // The exit status of a replay that cannot go on: a tape that is not one, is damaged or newer,
 // or that no longer matches the program.
@@ -34,4 +34,4 @@ std::string divergedLine(const Tape& tape, std::uint64_t answer);
 // The line for a replay whose program ended before the tape's answers were used up.
 std::string endedEarlyLine(const Tape& tape, std::uint64_t answers);
 
-}  // namespace tape
+}  // namespace tapes

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace tapes {
+
 namespace {
 
 // A chunk every second of the run, and before any wait of a tenth of a second or more (the
@@ -14,15 +16,12 @@ constexpr std::size_t kChunkTokens = 1u << 14;
 
 }  // namespace
 
-using tape::Answer;
-
-TapeWriter::TapeWriter(const std::filesystem::path& file, const tape::TapeHeader& header)
-    : path_(file) {
+TapeWriter::TapeWriter(const std::filesystem::path& file, const TapeHeader& header) : path_(file) {
   file_ = std::fopen(file.c_str(), "wb");
   if (!file_) {
     throw std::runtime_error(file.string() + ": cannot be written (" + std::strerror(errno) + ")");
   }
-  write(tape::encodeStart() + tape::encodeHeader(header));
+  write(encodeStart() + encodeHeader(header));
   if (!error_.empty()) throw std::runtime_error(error_);
   pending_.reserve(kChunkTokens);
 }
@@ -42,17 +41,17 @@ void TapeWriter::write(const std::string& bytes) {
   bytes_ += bytes.size();
 }
 
-void TapeWriter::put(const tape::Token& token) {
+void TapeWriter::put(const Token& token) {
   if (finished_) return;
   pending_.push_back(token);
   ++tokens_;
-  if (!tape::isNote(token.kind)) ++answers_;
+  if (!isNote(token.kind)) ++answers_;
   if (pending_.size() >= kChunkTokens) flush();
 }
 
 void TapeWriter::flush() {
   if (pending_.empty()) return;
-  write(tape::encodeAnswers(pending_));
+  write(encodeAnswers(pending_));
   pending_.clear();
 }
 
@@ -65,12 +64,12 @@ void TapeWriter::flushIfDue(std::int64_t nowMicros, std::int64_t sleepUntilMicro
   }
 }
 
-void TapeWriter::finish(const tape::TapeEnd& end) {
+void TapeWriter::finish(const TapeEnd& end) {
   if (finished_) return;
   flush();
-  tape::TapeEnd counted = end;
+  TapeEnd counted = end;
   counted.answers = tokens_;
-  write(tape::encodeEnd(counted));
+  write(encodeEnd(counted));
   finished_ = true;
 }
 
@@ -86,9 +85,11 @@ bool TapeWriter::copySoFar(const std::filesystem::path& copy) {
     std::fclose(in);
   }
   if (bytes.size() != bytes_) return false;
-  bytes += tape::encodeEnd({tape::TapeEnd::How::Stopped, 0, tokens_});
+  bytes += encodeEnd({TapeEnd::How::Stopped, 0, tokens_});
   std::FILE* out = std::fopen(copy.c_str(), "wb");
   if (!out) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
   return std::fclose(out) == 0 && written;
 }
+
+}  // namespace tapes

@@ -8,24 +8,26 @@
 
 #include "tapes/tape_format.h"
 
+namespace tapes {
+
 // Writes a tape as the run goes: the header at once, then the answers in chunks, each flushed to
 // the file as it is written, so the tape on disk is whole up to the last chunk whatever ends the
 // program. A failure to write is kept (see error()) and ends the recording, never the game.
 class TapeWriter {
  public:
   // Throws std::runtime_error when the file cannot be made.
-  TapeWriter(const std::filesystem::path& file, const tape::TapeHeader& header);
+  TapeWriter(const std::filesystem::path& file, const TapeHeader& header);
   ~TapeWriter();
   TapeWriter(const TapeWriter&) = delete;
   TapeWriter& operator=(const TapeWriter&) = delete;
 
-  void put(const tape::Token& token);
+  void put(const Token& token);
   // Writes the answers held so far as a chunk, when there are any.
   void flush();
   // Flushes when the last chunk is old enough, or the caller is about to wait a long time.
   void flushIfDue(std::int64_t nowMicros, std::int64_t sleepUntilMicros);
   // The last chunks: the answers held and how the run ended. Nothing is written after.
-  void finish(const tape::TapeEnd& end);
+  void finish(const TapeEnd& end);
 
   // Writes the tape as it stands, with an end that says it was stopped there, to `copy`; the
   // recording goes on. False when it cannot.
@@ -40,7 +42,7 @@ class TapeWriter {
 
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
-  std::vector<tape::Token> pending_;
+  std::vector<Token> pending_;
   std::int64_t lastFlushMicros_ = 0;
   std::uint64_t answers_ = 0;
   std::uint64_t tokens_ = 0;  // the answers and the tones played, as the end counts them
@@ -48,3 +50,5 @@ class TapeWriter {
   std::string error_;
   bool finished_ = false;
 };
+
+}  // namespace tapes

@@ -21,7 +21,7 @@ void putText(std::string& out, const std::string& text) {
 
 }  // namespace
 
-std::string playedKey(const tape::Tape& tape, std::size_t tokens) {
+std::string playedKey(const tapes::Tape& tape, std::size_t tokens) {
   std::string played;
   putText(played, tape.header.programVersion);
   putNumber(played, tape.header.seed.value_or(0));
@@ -31,12 +31,12 @@ std::string playedKey(const tape::Tape& tape, std::size_t tokens) {
   played.reserve(played.size() + 10 * count);
   // A clock reading is written as its step alone, or as "the step of N readings ago" where that
   // packs smaller, which depends on where the chunks fell: the key takes every one as its step.
-  tape::ClockCoder clock;
+  tapes::ClockCoder clock;
   for (std::size_t i = 0; i < count; ++i) {
-    const tape::Token& token = tape.tokens[i];
-    if (tape::ClockCoder::isClock(token.kind)) {
+    const tapes::Token& token = tape.tokens[i];
+    if (tapes::ClockCoder::isClock(token.kind)) {
       const std::int64_t before = clock.last();
-      played += static_cast<char>(tape::Answer::ClockAfter);
+      played += static_cast<char>(tapes::Answer::ClockAfter);
       putNumber(played, static_cast<std::uint64_t>(clock.decode(token) - before));
       continue;
     }

@@ -5,6 +5,8 @@
 #include "core/game.h"
 #include "machine/daily_seed.h"
 
+namespace verify {
+
 namespace {
 
 bool isGameOver(ScreenId screen) {
@@ -28,7 +30,7 @@ void RunCollector::screenBegins(ScreenId screen, const Game& game) {
     return;
   }
   if (!isGameOver(screen) || !gameStart_) return;
-  verify::Run run;
+  Run run;
   run.score = game.state.score;
   run.level = game.state.level;
   run.rows = game.state.rowsTotal;
@@ -66,3 +68,5 @@ void RunCollector::screenEnded(ScreenId screen, ScreenId next, const Game& game)
   runs_.push_back(std::move(*ended_));
   ended_.reset();
 }
+
+}  // namespace verify

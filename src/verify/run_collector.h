@@ -9,6 +9,8 @@
 #include "shell/screen_watch.h"
 #include "verify/tape_verdict.h"
 
+namespace verify {
+
 // Watches a replay's screens and takes down each game that ends in a name entry: its score,
 // level and rows when the game-over banner comes up (the table zeroes the score after its save),
 // its length on the replay's clock from the game's start to that banner, and the name once the
@@ -23,13 +25,15 @@ class RunCollector : public ScreenWatch {
   void screenBegins(ScreenId screen, const Game& game) override;
   void screenEnded(ScreenId screen, ScreenId next, const Game& game) override;
 
-  const std::vector<verify::Run>& runs() const { return runs_; }
+  const std::vector<Run>& runs() const { return runs_; }
 
  private:
   std::function<std::int64_t()> clock_;
   std::function<std::string()> playedKey_;
   std::uint64_t seed_;
   std::optional<std::int64_t> gameStart_;  // a game is being played, since then
-  std::optional<verify::Run> ended_;       // a game over, its name entry to come
-  std::vector<verify::Run> runs_;
+  std::optional<Run> ended_;               // a game over, its name entry to come
+  std::vector<Run> runs_;
 };
+
+}  // namespace verify

@@ -25,7 +25,7 @@ std::string seconds(std::uint64_t micros) {
 }
 
 // Why a tape that reads as one may not be played here, or "".
-std::string refusalBeforePlay(const tape::Tape& tape, const Limits& limits) {
+std::string refusalBeforePlay(const tapes::Tape& tape, const Limits& limits) {
   if (!tape.end) {
     return "moldrake: the tape is cut short: it holds " + std::to_string(tape.tokens.size()) +
            " answers and no end (the recording stopped before its end)";
@@ -43,7 +43,7 @@ std::string refusalBeforePlay(const tape::Tape& tape, const Limits& limits) {
 }
 
 // Plays the tape and fills in the runs, or says why it stopped.
-void replay(const tape::Tape& recorded, const FilePlaces& places, const Limits& limits,
+void replay(const tapes::Tape& recorded, const FilePlaces& places, const Limits& limits,
             Verdict& verdict) {
   HeadlessDevice::Options shellOptions;
   shellOptions.files = places;
@@ -54,9 +54,9 @@ void replay(const tape::Tape& recorded, const FilePlaces& places, const Limits& 
   auto game = std::make_unique<Game>(*screen);
   RunCollector collector([&device] { return device.lastReadingMicros(); },
                          [&] { return playedKey(recorded, device.tokensUsed()); }, seed);
-  tape::ReplayEnd end;
+  tapes::ReplayEnd end;
   try {
-    end = tape::replayProgram(recorded, device, [&] { return runScreens(*game, &collector); });
+    end = tapes::replayProgram(recorded, device, [&] { return runScreens(*game, &collector); });
   } catch (const GameTimeSpent&) {
     verdict.message = "moldrake: the tape plays for more than the " +
                       seconds(limits.maxGameMicros) + " of game time a replay here may take";
@@ -80,10 +80,10 @@ Verdict verifyTape(std::string_view bytes, const FilePlaces& places, const Limit
   Verdict verdict;
   try {
     verdict.digest = tapeDigest(bytes);
-    tape::Tape recorded;
+    tapes::Tape recorded;
     try {
-      recorded = tape::parseTape(bytes);
-    } catch (const tape::TapeError& e) {
+      recorded = tapes::parseTape(bytes);
+    } catch (const tapes::TapeError& e) {
       verdict.message = std::string("moldrake: ") + e.what();
       return verdict;
     }

@@ -157,7 +157,7 @@ BENCHMARK(BM_FrameToPixelsLookup);
 void BM_FrameDigest(benchmark::State& bench) {
   const Frame frame = sampleFrame();
   const Palette palette = defaultVgaPalette();
-  for (auto _ : bench) benchmark::DoNotOptimize(tape::frameDigest(frame, palette));
+  for (auto _ : bench) benchmark::DoNotOptimize(tapes::frameDigest(frame, palette));
   bench.SetItemsProcessed(bench.iterations());
 }
 BENCHMARK(BM_FrameDigest)->Unit(benchmark::kMicrosecond);
@@ -213,7 +213,7 @@ std::vector<std::filesystem::path> goldenTapes() {
 // runs). Reports minutes of recorded play replayed per second of the processor.
 void BM_ReplayTape(benchmark::State& bench, const std::filesystem::path& file, bool digestFrames) {
   std::ostringstream err;
-  const std::optional<tape::Tape> recorded = tape::readTapeForReplay(file, err);
+  const std::optional<tapes::Tape> recorded = tapes::readTapeForReplay(file, err);
   if (!recorded) {
     bench.SkipWithError(err.str().c_str());
     return;
@@ -223,11 +223,11 @@ void BM_ReplayTape(benchmark::State& bench, const std::filesystem::path& file, b
   std::int64_t playMicros = 0;
   for (auto _ : bench) {
     HeadlessDevice shell(shellOptions);
-    ReplayDevice device(*recorded, shell, {.digestFrames = digestFrames});
+    tapes::ReplayDevice device(*recorded, shell, {.digestFrames = digestFrames});
     auto screen = std::make_unique<ScreenServices>(device, recorded->header.seed);
     auto game = std::make_unique<Game>(*screen);
-    const tape::ReplayEnd end =
-        tape::replayProgram(*recorded, device, [&] { return runScreens(*game); });
+    const tapes::ReplayEnd end =
+        tapes::replayProgram(*recorded, device, [&] { return runScreens(*game); });
     if (!end.failure.empty()) {
       bench.SkipWithError(end.failure.c_str());
       return;

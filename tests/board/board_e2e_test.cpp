@@ -158,23 +158,24 @@ TEST(BoardEndToEnd, ADamagedForgedOrForeignTapeGetsItsStatusAndNothingIsStored) 
   const std::size_t limit = 64 * 1024;
   const std::vector<Refused> cases = {
       {"cut in half", game.substr(0, game.size() / 2), 422},
-      {"cut before its end", editedTape(game, [](tape::Tape& t) { t.end.reset(); }), 422},
+      {"cut before its end", editedTape(game, [](tapes::Tape& t) { t.end.reset(); }), 422},
       {"the key after the name entry changed",
        editedTape(game,
-                  [](tape::Tape& t) {
-                    t.tokens[lastAnswerOf(t, tape::Answer::Key)] = tape::Token{tape::Answer::NoKey};
+                  [](tapes::Tape& t) {
+                    t.tokens[lastAnswerOf(t, tapes::Answer::Key)] =
+                        tapes::Token{tapes::Answer::NoKey};
                   }),
        422},
       {"another version",
-       editedTape(game, [](tape::Tape& t) { t.header.programVersion = "9.9.9"; }), 422},
+       editedTape(game, [](tapes::Tape& t) { t.header.programVersion = "9.9.9"; }), 422},
       // The score table the entry saved, claimed to be another one (a higher score's).
       {"a forged score",
        editedTape(game,
-                  [](tape::Tape& t) {
-                    tape::Token& save = t.tokens[lastAnswerOf(t, tape::Answer::UpdatedScores)];
-                    tape::FileCall forged = *save.file;
+                  [](tapes::Tape& t) {
+                    tapes::Token& save = t.tokens[lastAnswerOf(t, tapes::Answer::UpdatedScores)];
+                    tapes::FileCall forged = *save.file;
                     forged.digest ^= 1;
-                    save = tape::fileToken(tape::Answer::UpdatedScores, forged);
+                    save = tapes::fileToken(tapes::Answer::UpdatedScores, forged);
                   }),
        422},
       {"a game without a name entry",

@@ -24,7 +24,7 @@ namespace {
 // The input with every chunk's checksum made right, so the mutations reach the chunks' contents
 // and the replay rather than stopping at the checksum.
 std::string withChecksumsMended(std::string bytes) {
-  std::size_t pos = tape::kMagic.size();
+  std::size_t pos = tapes::kMagic.size();
   auto varint = [&bytes, &pos](std::uint64_t& value) {
     value = 0;
     for (int shift = 0; shift < 64 && pos < bytes.size(); shift += 7) {
@@ -39,7 +39,7 @@ std::string withChecksumsMended(std::string bytes) {
   while (pos < bytes.size()) {
     ++pos;  // the chunk's type
     if (!varint(value) || value > bytes.size() - pos || bytes.size() - pos - value < 4) break;
-    const std::uint32_t sum = tape::fnv1a32(std::string_view(bytes).substr(pos, value));
+    const std::uint32_t sum = tapes::fnv1a32(std::string_view(bytes).substr(pos, value));
     pos += value;
     for (int i = 0; i < 4; ++i) bytes[pos++] = static_cast<char>((sum >> (8 * i)) & 0xff);
   }
@@ -69,12 +69,12 @@ void checkVerdict(std::string_view bytes) {
 void readAsAFile(std::string_view bytes) {
   std::optional<std::size_t> answers;
   try {
-    answers = tape::parseTape(bytes).tokens.size();
-  } catch (const tape::TapeError&) {
+    answers = tapes::parseTape(bytes).tokens.size();
+  } catch (const tapes::TapeError&) {
   }
   writeScratchFile("fuzz.mdr", bytes);
   std::ostringstream err;
-  const std::optional<tape::Tape> read = tape::readTapeForReplay("fuzz.mdr", err);
+  const std::optional<tapes::Tape> read = tapes::readTapeForReplay("fuzz.mdr", err);
   if (read.has_value() != answers.has_value() || (read && read->tokens.size() != *answers))
     propertyFailed("the file reads otherwise than its bytes");
   const std::string said = err.str();
@@ -96,21 +96,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   readAsAFile(asText(data, size));
   const std::string mended = withChecksumsMended(std::string(asText(data, size)));
   checkVerdict(mended);
-  tape::Tape parsed;
+  tapes::Tape parsed;
   try {
-    parsed = tape::parseTape(mended);
-  } catch (const tape::TapeError&) {
+    parsed = tapes::parseTape(mended);
+  } catch (const tapes::TapeError&) {
     return 0;
   }
   // Written again, the answers read back the same, and write again to the same bytes.
-  auto write = [](const tape::Tape& tape) {
-    std::string bytes = tape::encodeStart() + tape::encodeHeader(tape.header);
-    if (!tape.tokens.empty()) bytes += tape::encodeAnswers(tape.tokens);
-    if (tape.end) bytes += tape::encodeEnd(*tape.end);
+  auto write = [](const tapes::Tape& tape) {
+    std::string bytes = tapes::encodeStart() + tapes::encodeHeader(tape.header);
+    if (!tape.tokens.empty()) bytes += tapes::encodeAnswers(tape.tokens);
+    if (tape.end) bytes += tapes::encodeEnd(*tape.end);
     return bytes;
   };
   const std::string again = write(parsed);
-  const tape::Tape reread = tape::parseTape(again);
+  const tapes::Tape reread = tapes::parseTape(again);
   if (reread.tokens.size() != parsed.tokens.size() || !(reread.header == parsed.header))
     propertyFailed("the tape does not write back as it was read");
   for (std::size_t i = 0; i < parsed.tokens.size(); ++i) {
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The score file comes from the tape; the data files are the scratch folder's.
   HeadlessDevice shell;
-  ReplayDevice device(parsed, shell, {});
+  tapes::ReplayDevice device(parsed, shell, {});
   auto screen = std::make_unique<ScreenServices>(device, parsed.header.seed);
   auto game = std::make_unique<Game>(*screen);
   try {

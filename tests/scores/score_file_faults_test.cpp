@@ -162,8 +162,8 @@ TEST(ScoreFileFaults, RootWritesAReadOnlyFileAndKeepsItsMode) {
   EXPECT_EQ(fs::status(f.file()).permissions() & fs::perms::all, fs::perms::owner_read);
 }
 
-// A shared table: the file may be written, its folder not. It is written in place, as the
-// original wrote it; only a file that does not exist yet cannot be made.
+// A shared table: the file may be written, its folder not. It is written in place, record by
+// record; only a file that does not exist yet cannot be made.
 TEST(ScoreFileFaults, AReadOnlyFolderTakesTheTableInPlaceButMakesNoFile) {
   for (const bool exists : {true, false}) {
     SCOPED_TRACE(exists ? "with a file" : "without a file");
@@ -369,7 +369,7 @@ TEST(ScoreFileFaults, ALinkThatLoopsIsRefused) {
   EXPECT_TRUE(fs::is_symlink(f.file()));
 }
 
-// The original wrote the ten records in place, so what followed them stayed.
+// A longer file keeps its tail: the table only rewrites its first 200 bytes.
 TEST(ScoreFileFaults, BytesAfterTheTenRecordsAreKept) {
   for (const std::size_t size : {201u, 228u, 200u + 3 * 65536 + 7}) {
     SCOPED_TRACE(std::to_string(size) + " bytes");

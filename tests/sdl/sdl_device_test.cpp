@@ -485,10 +485,10 @@ TEST_F(SdlWindowTest, AClosedWindowLeavesNoPause) {
 // A replay shown in the window (as moldrake --replay runs it): the viewer's keys never reach the
 // game, which has the tape's, and Esc alone leaves.
 TEST_F(SdlDeviceTest, AReplayInTheWindowLeavesOnEscAndOnlyOnEsc) {
-  tape::Tape recorded;
+  tapes::Tape recorded;
   const int readings = 6;
-  for (int i = 0; i < readings; ++i) recorded.tokens.push_back({tape::Answer::ClockAfter, 20000});
-  recorded.end = tape::TapeEnd{tape::TapeEnd::How::Stopped, 0, recorded.tokens.size()};
+  for (int i = 0; i < readings; ++i) recorded.tokens.push_back({tapes::Answer::ClockAfter, 20000});
+  recorded.end = tapes::TapeEnd{tapes::TapeEnd::How::Stopped, 0, recorded.tokens.size()};
   struct Case {
     const char* what;
     std::vector<SDL_Event> typed;
@@ -508,7 +508,7 @@ TEST_F(SdlDeviceTest, AReplayInTheWindowLeavesOnEscAndOnlyOnEsc) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ReplayDevice replay(recorded, device, {.paced = true});
+    tapes::ReplayDevice replay(recorded, device, {.paced = true});
     for (const SDL_Event& event : c.typed) push(event);
     std::vector<std::int64_t> seen;
     try {

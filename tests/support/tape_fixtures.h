@@ -35,23 +35,23 @@ inline std::string recordedTape(const std::string& script, const std::vector<std
 }
 
 // The tape's bytes as the writer lays them out: the header, its answers in one chunk, its end.
-inline std::string encodedTape(const tape::Tape& tape) {
-  std::string bytes = tape::encodeStart() + tape::encodeHeader(tape.header);
-  if (!tape.tokens.empty()) bytes += tape::encodeAnswers(tape.tokens);
-  if (tape.end) bytes += tape::encodeEnd(*tape.end);
+inline std::string encodedTape(const tapes::Tape& tape) {
+  std::string bytes = tapes::encodeStart() + tapes::encodeHeader(tape.header);
+  if (!tape.tokens.empty()) bytes += tapes::encodeAnswers(tape.tokens);
+  if (tape.end) bytes += tapes::encodeEnd(*tape.end);
   return bytes;
 }
 
 // `bytes` read, changed by `edit` (its answers, header or end), and written again.
 inline std::string editedTape(const std::string& bytes,
-                              const std::function<void(tape::Tape&)>& edit) {
-  tape::Tape tape = tape::parseTape(bytes);
+                              const std::function<void(tapes::Tape&)>& edit) {
+  tapes::Tape tape = tapes::parseTape(bytes);
   edit(tape);
   return encodedTape(tape);
 }
 
 // The index of the last answer of `kind` on the tape.
-inline std::size_t lastAnswerOf(const tape::Tape& tape, tape::Answer kind) {
+inline std::size_t lastAnswerOf(const tapes::Tape& tape, tapes::Answer kind) {
   for (std::size_t i = tape.tokens.size(); i-- > 0;) {
     if (tape.tokens[i].kind == kind) return i;
   }

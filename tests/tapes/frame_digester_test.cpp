@@ -42,7 +42,7 @@ TEST(FrameDigest, KeepsItsDefinition) {
       {"the last pixel lit", lastLit, Palette{}, 0x13b21d48ebbab025},
       {"a pattern and a ramp", patterned(), ramp(), 0x7e7f70faad5e3122},
   };
-  for (const Case& c : cases) EXPECT_EQ(tape::frameDigest(c.frame, c.palette), c.digest) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(tapes::frameDigest(c.frame, c.palette), c.digest) << c.what;
 }
 
 // Each step changes the frame or the palette shown before it; the digester, carrying what it
@@ -86,10 +86,10 @@ TEST(FrameDigester, GivesEveryFrameOfARunItsOwnDigest) {
        {Start{"from a busy frame", patterned()}, Start{"from a dark frame", {}}}) {
     Frame frame = start.frame;
     Palette palette = ramp();
-    tape::FrameDigester digester;
+    tapes::FrameDigester digester;
     for (const Step& step : steps) {
       step.change(frame, palette);
-      EXPECT_EQ(digester.digest(frame, palette), tape::frameDigest(frame, palette))
+      EXPECT_EQ(digester.digest(frame, palette), tapes::frameDigest(frame, palette))
           << step.what << ", " << start.what;
     }
   }

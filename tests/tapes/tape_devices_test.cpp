@@ -64,7 +64,7 @@ std::vector<std::string> play(Device& device, int rounds) {
 
 struct Recorded {
   std::vector<std::string> seen;
-  tape::Tape tape;
+  tapes::Tape tape;
 };
 
 Recorded record(HeadlessDevice& device, int rounds, bool stopped) {
@@ -72,16 +72,16 @@ Recorded record(HeadlessDevice& device, int rounds, bool stopped) {
   const auto file = dir.path() / "t.mdr";
   Recorded result;
   {
-    TapeWriter writer(file, RecordingDevice::headerFor(device, std::nullopt));
-    RecordingDevice recorder(device, writer);
+    tapes::TapeWriter writer(file, tapes::RecordingDevice::headerFor(device, std::nullopt));
+    tapes::RecordingDevice recorder(device, writer);
     try {
       result.seen = play(recorder, rounds);
     } catch (const WindowClosed&) {
       result.seen.push_back("closed");
     }
-    writer.finish({stopped ? tape::TapeEnd::How::Stopped : tape::TapeEnd::How::Exited, 0});
+    writer.finish({stopped ? tapes::TapeEnd::How::Stopped : tapes::TapeEnd::How::Exited, 0});
   }
-  result.tape = tape::readTapeFile(file);
+  result.tape = tapes::readTapeFile(file);
   return result;
 }
 
@@ -103,7 +103,7 @@ TEST(TapeDevices, AReplayGivesTheGameEveryAnswerTheRecordingGave) {
   scriptKeys(device);
   const Recorded recorded = record(device, 100, false);
   HeadlessDevice shell;
-  ReplayDevice replay(recorded.tape, shell, {});
+  tapes::ReplayDevice replay(recorded.tape, shell, {});
   EXPECT_EQ(play(replay, 100), recorded.seen);
   EXPECT_TRUE(replay.atEnd());
   EXPECT_EQ(replay.framesShown(), 100u);
@@ -124,7 +124,7 @@ TEST(TapeDevices, AGameThatAsksOtherwiseStopsAtTheFirstAnswerTheTapeDoesNotHold)
   HeadlessDevice device;
   const Recorded recorded = record(device, 3, false);
   HeadlessDevice shell;
-  ReplayDevice replay(recorded.tape, shell, {});
+  tapes::ReplayDevice replay(recorded.tape, shell, {});
   replay.openGraphics();  // answer 1
   replay.fineMicros();    // answer 2
   try {
@@ -132,7 +132,7 @@ TEST(TapeDevices, AGameThatAsksOtherwiseStopsAtTheFirstAnswerTheTapeDoesNotHold)
     ADD_FAILURE() << "no divergence";
   } catch (const TapeDiverged& e) {
     EXPECT_EQ(e.answer, 3u);
-    EXPECT_EQ(tape::divergedLine(recorded.tape, e.answer),
+    EXPECT_EQ(tapes::divergedLine(recorded.tape, e.answer),
               "moldrake: the tape ends at answer 3: it was recorded by version " +
                   recorded.tape.header.programVersion);
   }
@@ -143,7 +143,7 @@ TEST(TapeDevices, AGameThatAsksPastTheEndOfTheTape) {
     HeadlessDevice device;
     const Recorded recorded = record(device, 3, stopped);
     HeadlessDevice shell;
-    ReplayDevice replay(recorded.tape, shell, {});
+    tapes::ReplayDevice replay(recorded.tape, shell, {});
     if (stopped) {
       // The recording was stopped from outside there: the replay has simply reached its end.
       EXPECT_THROW(play(replay, 4), ReplayFinished);
@@ -158,7 +158,7 @@ TEST(TapeDevices, AClosedWindowIsOnTheTapeAndClosesTheReplayAtTheSameAnswer) {
   const Recorded recorded = record(device, 20, false);
   ASSERT_EQ(recorded.seen.back(), "closed");
   HeadlessDevice shell;
-  ReplayDevice replay(recorded.tape, shell, {});
+  tapes::ReplayDevice replay(recorded.tape, shell, {});
   std::vector<std::string> seen;
   try {
     seen = play(replay, 20);
@@ -203,18 +203,18 @@ TEST(TapeDevices, APacedReplayShowsEachFrameAsLongAfterTheFirstAsTheRecordingDid
   TempDir dir;
   const auto file = dir.path() / "t.mdr";
   {
-    TapeWriter writer(file, RecordingDevice::headerFor(device, std::nullopt));
-    RecordingDevice recorder(device, writer);
+    tapes::TapeWriter writer(file, tapes::RecordingDevice::headerFor(device, std::nullopt));
+    tapes::RecordingDevice recorder(device, writer);
     showAfterEachKey(recorder, 2);
-    writer.finish({tape::TapeEnd::How::Exited, 0});
+    writer.finish({tapes::TapeEnd::How::Exited, 0});
   }
-  const tape::Tape tape = tape::readTapeFile(file);
+  const tapes::Tape tape = tapes::readTapeFile(file);
   ASSERT_EQ(device.shownAt.size(), 3u);
 
   FrameClock shell;
   shell.setWakeup(100000, [] {});  // the window's clock has run a while before the replay
   shell.sleepUntil(100000);
-  ReplayDevice replay(tape, shell, {.paced = true});
+  tapes::ReplayDevice replay(tape, shell, {.paced = true});
   showAfterEachKey(replay, 2);
   EXPECT_TRUE(replay.atEnd());
   ASSERT_EQ(shell.shownAt.size(), 3u);
@@ -227,7 +227,7 @@ TEST(TapeDevices, APacedReplayShowsEachFrameAsLongAfterTheFirstAsTheRecordingDid
 
   // As fast as it can, the replay waits for nothing.
   FrameClock fast;
-  ReplayDevice unpaced(tape, fast, {});
+  tapes::ReplayDevice unpaced(tape, fast, {});
   showAfterEachKey(unpaced, 2);
   ASSERT_EQ(fast.shownAt.size(), 3u);
   EXPECT_LT(fast.shownAt[2] - fast.shownAt[0], 1000);
@@ -237,7 +237,7 @@ TEST(TapeDevices, TheHeaderKeepsTheSeedAndTheStart) {
   HeadlessDevice::Options options;
   options.startOfDayMicros = 3600LL * 1000000;
   HeadlessDevice device(options);
-  const tape::TapeHeader header = RecordingDevice::headerFor(device, 42);
+  const tapes::TapeHeader header = tapes::RecordingDevice::headerFor(device, 42);
   EXPECT_EQ(header.seed, 42u);
   EXPECT_EQ(header.startOfDayMicros, 3600LL * 1000000);
 }
@@ -267,16 +267,16 @@ class TapedFiles : public testing::Test {
               return std::string("new");
             })};
   }
-  tape::Tape recordAsking() {
+  tapes::Tape recordAsking() {
     HeadlessDevice device(folder());
     const auto file = dir_.path() / "t.mdr";
     {
-      TapeWriter writer(file, RecordingDevice::headerFor(device, std::nullopt));
-      RecordingDevice recorder(device, writer);
+      tapes::TapeWriter writer(file, tapes::RecordingDevice::headerFor(device, std::nullopt));
+      tapes::RecordingDevice recorder(device, writer);
       recorded_ = ask(recorder);
-      writer.finish({tape::TapeEnd::How::Exited, 0});
+      writer.finish({tapes::TapeEnd::How::Exited, 0});
     }
-    return tape::readTapeFile(file);
+    return tapes::readTapeFile(file);
   }
   static std::string seen(const FileAnswer& a) {
     return a.name + "|" + a.bytes + "|" + a.error + "|" + (a.missing ? "missing" : "");
@@ -288,7 +288,7 @@ class TapedFiles : public testing::Test {
 };
 
 TEST_F(TapedFiles, AReplayGivesTheRecordedAnswersAndLeavesTheScoreFileAlone) {
-  const tape::Tape tape = recordAsking();
+  const tapes::Tape tape = recordAsking();
   EXPECT_EQ(readFileBytes(dir_.path() / "Scores.dat"), "new table");
   // The data file is on the tape by its digest, the score file whole.
   ASSERT_EQ(tape.tokens.size(), 4u);
@@ -300,7 +300,7 @@ TEST_F(TapedFiles, AReplayGivesTheRecordedAnswersAndLeavesTheScoreFileAlone) {
 
   write("Scores.dat", "the player's own table");
   HeadlessDevice shell(folder());
-  ReplayDevice replay(tape, shell, {});
+  tapes::ReplayDevice replay(tape, shell, {});
   const std::vector<FileAnswer> replayed = ask(replay);
   ASSERT_EQ(replayed.size(), recorded_.size());
   for (std::size_t i = 0; i < replayed.size(); ++i)
@@ -314,7 +314,7 @@ TEST_F(TapedFiles, AReplayGivesTheRecordedAnswersAndLeavesTheScoreFileAlone) {
 }
 
 TEST_F(TapedFiles, AnotherCallANameOrTableOrDataFileStopsTheReplay) {
-  const tape::Tape tape = recordAsking();
+  const tapes::Tape tape = recordAsking();
   struct Case {
     const char* what;
     std::function<void(Device&)> differently;  // after the first answer
@@ -366,7 +366,7 @@ TEST_F(TapedFiles, AnotherCallANameOrTableOrDataFileStopsTheReplay) {
     write("FONT.DAT", "glyphs");
     c.before();
     HeadlessDevice shell(folder());
-    ReplayDevice replay(tape, shell, {});
+    tapes::ReplayDevice replay(tape, shell, {});
     replay.findDataFile("font.dat");
     try {
       c.differently(replay);

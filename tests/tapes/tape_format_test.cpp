@@ -9,10 +9,10 @@
 
 namespace {
 
-using tape::Answer;
-using tape::Token;
+using tapes::Answer;
+using tapes::Token;
 
-bool sameFileCall(const tape::FileCall& a, const tape::FileCall& b) {
+bool sameFileCall(const tapes::FileCall& a, const tapes::FileCall& b) {
   return a.asked == b.asked && a.answer.name == b.answer.name && a.answer.bytes == b.answer.bytes &&
          a.answer.error == b.answer.error && a.answer.missing == b.answer.missing &&
          a.size == b.size && a.digest == b.digest && a.read == b.read;
@@ -40,15 +40,15 @@ FileAnswer answer(const char* name, std::string bytes = "", const char* error = 
 
 Token fileCall(Answer kind, const char* asked, FileAnswer answer, std::uint64_t size = 0,
                std::uint64_t digest = 0, bool read = false) {
-  return tape::fileToken(kind, tape::FileCall{asked, std::move(answer), size, digest, read});
+  return tapes::fileToken(kind, tapes::FileCall{asked, std::move(answer), size, digest, read});
 }
 
 // A chunk made by hand, for payloads the writer never makes.
 std::string chunkOf(char type, const std::string& payload) {
   std::string chunk(1, type);
-  tape::putVarint(chunk, payload.size());
+  tapes::putVarint(chunk, payload.size());
   chunk += payload;
-  const std::uint32_t sum = tape::fnv1a32(payload);
+  const std::uint32_t sum = tapes::fnv1a32(payload);
   for (int s = 0; s < 32; s += 8) chunk += static_cast<char>((sum >> s) & 0xff);
   return chunk;
 }
@@ -60,22 +60,22 @@ std::string answersChunk(const std::string& payload) {
 // An end chunk: how (0 exited, 1 stopped, others unknown), the status and the answers' count.
 std::string endChunk(int how, std::int64_t status, std::uint64_t answers) {
   std::string payload(1, static_cast<char>(how));
-  tape::putVarint(payload, tape::zigzag(status));
-  tape::putVarint(payload, answers);
+  tapes::putVarint(payload, tapes::zigzag(status));
+  tapes::putVarint(payload, answers);
   return chunkOf('E', payload);
 }
 
 // One answer of kind `code` followed by `values`.
 std::string oneAnswer(int code, const std::string& values) {
   std::string payload;
-  tape::putVarint(payload, 1);
-  tape::putVarint(payload, 1);
+  tapes::putVarint(payload, 1);
+  tapes::putVarint(payload, 1);
   payload += static_cast<char>(code);
   return answersChunk(payload + values);
 }
 
-tape::TapeHeader sampleHeader() {
-  tape::TapeHeader header;
+tapes::TapeHeader sampleHeader() {
+  tapes::TapeHeader header;
   header.programVersion = "9.8.7";
   header.startOfDayMicros = 86399999999;
   header.seed = 0xffffffffffffffffull;
@@ -88,13 +88,13 @@ TEST(TapeFormat, EveryKindOfAnswerAndHeaderReadsBackAsWritten) {
       {Answer::ClockAfter, 1ull << 62},
       {Answer::ClockBefore, 17},
       {Answer::NoKey},
-      {Answer::Key, tape::packKey("a")},
-      {Answer::Key, tape::packKey(std::string("\0H", 2))},
+      {Answer::Key, tapes::packKey("a")},
+      {Answer::Key, tapes::packKey(std::string("\0H", 2))},
       {Answer::SameShift},
       {Answer::Shift, 15},
       {Answer::Presented},
       {Answer::PresentRefused},
-      {Answer::NextPresent, tape::zigzag(-5)},
+      {Answer::NextPresent, tapes::zigzag(-5)},
       {Answer::GraphicsOpened},
       {Answer::GraphicsRefused},
       {Answer::Slept},
@@ -122,31 +122,31 @@ TEST(TapeFormat, EveryKindOfAnswerAndHeaderReadsBackAsWritten) {
   for (int i = 0; i < 5000; ++i) {
     second.push_back({Answer::ClockAfter, static_cast<std::uint64_t>(i % 7)});
     second.push_back({Answer::NoKey});
-    if (i % 100 == 0) second.push_back({Answer::Key, tape::packKey("z")});
+    if (i % 100 == 0) second.push_back({Answer::Key, tapes::packKey("z")});
     second.push_back({Answer::SameShift});
     second.push_back({Answer::Slept});
   }
   const std::string bytes =
-      tape::encodeStart() + tape::encodeHeader(sampleHeader()) + tape::encodeAnswers(answers) +
-      tape::encodeAnswers(second) +
-      tape::encodeEnd({tape::TapeEnd::How::Exited, 1, answers.size() + second.size()});
-  const tape::Tape tape = tape::parseTape(bytes);
+      tapes::encodeStart() + tapes::encodeHeader(sampleHeader()) + tapes::encodeAnswers(answers) +
+      tapes::encodeAnswers(second) +
+      tapes::encodeEnd({tapes::TapeEnd::How::Exited, 1, answers.size() + second.size()});
+  const tapes::Tape tape = tapes::parseTape(bytes);
   EXPECT_EQ(tape.header, sampleHeader());
   std::vector<Token> all = answers;
   all.insert(all.end(), second.begin(), second.end());
   EXPECT_TRUE(sameTokens(tape.tokens, all));
   ASSERT_TRUE(tape.end.has_value());
-  EXPECT_EQ(tape.end->how, tape::TapeEnd::How::Exited);
+  EXPECT_EQ(tape.end->how, tapes::TapeEnd::How::Exited);
   EXPECT_EQ(tape.end->status, 1);
   // Past the values (a byte a reading, two a key), the periodic stretch's 20050 kinds cost a
   // few dozen bytes.
-  EXPECT_LT(tape::encodeAnswers(second).size(), 5000u + 2 * 50 + 100);
+  EXPECT_LT(tapes::encodeAnswers(second).size(), 5000u + 2 * 50 + 100);
 }
 
 TEST(TapeFormat, KeysOfOneToSevenBytesPackIntoAValue) {
   for (const std::string& key :
        {std::string("a"), std::string("\0H", 2), std::string("\xff"), std::string("1234567")}) {
-    EXPECT_EQ(tape::unpackKey(tape::packKey(key)), key);
+    EXPECT_EQ(tapes::unpackKey(tapes::packKey(key)), key);
   }
 }
 
@@ -160,7 +160,7 @@ TEST(TapeFormat, KindsPackAndUnpackForAnySequence) {
       kinds[i] = i >= period && random() % 10 != 0 ? kinds[i - period]
                                                    : static_cast<std::uint8_t>(random() % alphabet);
     }
-    EXPECT_EQ(tape::unpackKinds(tape::packKinds(kinds), kinds.size()), kinds);
+    EXPECT_EQ(tapes::unpackKinds(tapes::packKinds(kinds), kinds.size()), kinds);
   }
 }
 
@@ -183,22 +183,22 @@ TEST(TapeFormat, BadPackingsOfKindsAreRefused) {
       {.what = "a cut varint", .packed = std::string("\x02\x80\xff", 3), .count = 5},
   };
   for (const Case& c : cases) {
-    EXPECT_THROW(tape::unpackKinds(c.packed, c.count), tape::TapeError) << c.what;
+    EXPECT_THROW(tapes::unpackKinds(c.packed, c.count), tapes::TapeError) << c.what;
   }
 }
 
 TEST(TapeFormat, DamagedTapesAreRefusedWithTheirReason) {
-  const std::string good = tape::encodeStart() + tape::encodeHeader(sampleHeader()) +
-                           tape::encodeAnswers({{Answer::NoKey}, {Answer::ClockAfter, 300}});
+  const std::string good = tapes::encodeStart() + tapes::encodeHeader(sampleHeader()) +
+                           tapes::encodeAnswers({{Answer::NoKey}, {Answer::ClockAfter, 300}});
   std::string newer = good;
-  newer[8] = static_cast<char>(tape::kFormatVersion + 1);  // the format version
+  newer[8] = static_cast<char>(tapes::kFormatVersion + 1);  // the format version
   std::string older = good;
-  older[8] = static_cast<char>(tape::kFormatVersion - 1);
+  older[8] = static_cast<char>(tapes::kFormatVersion - 1);
   const std::string olderSays =
-      "older than this program reads (" + std::to_string(tape::kFormatVersion) + ")";
+      "older than this program reads (" + std::to_string(tapes::kFormatVersion) + ")";
   std::string flipped = good;
   flipped[good.size() - 6] ^= 0x10;
-  const std::string start = tape::encodeStart() + tape::encodeHeader(sampleHeader());
+  const std::string start = tapes::encodeStart() + tapes::encodeHeader(sampleHeader());
   // Kind 40, a file operation this program does not know yet.
   const std::string unknownKind = start + oneAnswer(40, "");
   const std::string find = std::string(1, 8) + "FONT.DAT";  // a find's name as asked
@@ -229,40 +229,40 @@ TEST(TapeFormat, DamagedTapesAreRefusedWithTheirReason) {
       {good + endChunk(0, 0, 1), "the end counts 1 answers, the tape holds 2"},
       {good + endChunk(0, 0, 3), "the end counts 3 answers"},
       {good + endChunk(0, 1000001, 2), "an exit status out of range"},
-      {ended + tape::encodeAnswers({{Answer::NoKey}}), "something after the end"},
+      {ended + tapes::encodeAnswers({{Answer::NoKey}}), "something after the end"},
       {ended + endChunk(0, 0, 2), "something after the end"},
-      {ended + tape::encodeHeader(sampleHeader()), "something after the end"},
+      {ended + tapes::encodeHeader(sampleHeader()), "something after the end"},
   };
   for (const Case& c : cases) {
     try {
-      tape::parseTape(c.bytes);
+      tapes::parseTape(c.bytes);
       ADD_FAILURE() << "accepted: " << c.says;
-    } catch (const tape::TapeError& e) {
+    } catch (const tapes::TapeError& e) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
   }
 }
 
 TEST(TapeFormat, ATapeCutAnywhereIsCutShortOrPlaysWithoutItsEnd) {
-  const std::string head = tape::encodeStart() + tape::encodeHeader(sampleHeader());
-  const std::string answers = tape::encodeAnswers({{Answer::NoKey}, {Answer::Slept}});
-  const std::string whole = head + answers + tape::encodeEnd({tape::TapeEnd::How::Exited, 0, 2});
-  EXPECT_TRUE(tape::parseTape(whole).end.has_value());
+  const std::string head = tapes::encodeStart() + tapes::encodeHeader(sampleHeader());
+  const std::string answers = tapes::encodeAnswers({{Answer::NoKey}, {Answer::Slept}});
+  const std::string whole = head + answers + tapes::encodeEnd({tapes::TapeEnd::How::Exited, 0, 2});
+  EXPECT_TRUE(tapes::parseTape(whole).end.has_value());
   // Between chunks (the recorder writes whole ones) the tape plays as far as it goes; anywhere
   // else it is refused as cut short, not as damaged.
-  for (std::size_t cut = tape::kMagic.size(); cut < whole.size(); ++cut) {
+  for (std::size_t cut = tapes::kMagic.size(); cut < whole.size(); ++cut) {
     SCOPED_TRACE(cut);
     const std::string bytes = whole.substr(0, cut);
     if (cut == head.size() || cut == head.size() + answers.size()) {
-      const tape::Tape tape = tape::parseTape(bytes);
+      const tapes::Tape tape = tapes::parseTape(bytes);
       EXPECT_FALSE(tape.end.has_value());
       EXPECT_EQ(tape.tokens.size(), cut == head.size() ? 0u : 2u);
       continue;
     }
     try {
-      tape::parseTape(bytes);
+      tapes::parseTape(bytes);
       ADD_FAILURE() << "accepted";
-    } catch (const tape::TapeCut& e) {
+    } catch (const tapes::TapeCut& e) {
       EXPECT_NE(e.where().find("(the recording stopped before its end)"), std::string::npos)
           << e.what();
       EXPECT_EQ(std::string(e.what()).rfind("the tape is cut short", 0), 0u) << e.what();
@@ -273,15 +273,15 @@ TEST(TapeFormat, ATapeCutAnywhereIsCutShortOrPlaysWithoutItsEnd) {
 // Format 2 answered the score file in two calls (a read, then a replace), which this program no
 // longer asks: such a tape is refused by its format before anything is played.
 TEST(TapeFormat, AFormatTwoTapeIsRefusedAsOlder) {
-  std::string old(tape::kMagic);
-  tape::putVarint(old, 2);
-  old += tape::encodeHeader(sampleHeader()) + tape::encodeAnswers({{Answer::NoKey}});
+  std::string old(tapes::kMagic);
+  tapes::putVarint(old, 2);
+  old += tapes::encodeHeader(sampleHeader()) + tapes::encodeAnswers({{Answer::NoKey}});
   std::string end(1, '\1');
-  tape::putVarint(end, tape::zigzag(0));
+  tapes::putVarint(end, tapes::zigzag(0));
   try {
-    tape::parseTape(old + chunkOf('E', end));
+    tapes::parseTape(old + chunkOf('E', end));
     FAIL() << "a format-2 tape was read";
-  } catch (const tape::TapeError& e) {
+  } catch (const tapes::TapeError& e) {
     EXPECT_NE(std::string(e.what()).find("format 2, older than this program reads (3)"),
               std::string::npos)
         << e.what();
@@ -295,21 +295,22 @@ TEST(TapeFormat, NegativeAndExtremeNumbersComeBackAsWritten) {
                                  64, -65, 1000000, -1000000, INT64_MAX, INT64_MIN, INT64_MIN + 1};
   for (const std::int64_t value : values) {
     SCOPED_TRACE(value);
-    EXPECT_EQ(tape::unzigzag(tape::zigzag(value)), value);
-    tape::TapeHeader header = sampleHeader();
+    EXPECT_EQ(tapes::unzigzag(tapes::zigzag(value)), value);
+    tapes::TapeHeader header = sampleHeader();
     header.startOfDayMicros = value;
     const bool statusFits = value >= -1000000 && value <= 1000000;
-    const tape::Tape tape = tape::parseTape(
-        tape::encodeStart() + tape::encodeHeader(header) +
-        tape::encodeEnd({tape::TapeEnd::How::Exited, statusFits ? static_cast<int>(value) : 0, 0}));
+    const tapes::Tape tape =
+        tapes::parseTape(tapes::encodeStart() + tapes::encodeHeader(header) +
+                         tapes::encodeEnd({tapes::TapeEnd::How::Exited,
+                                           statusFits ? static_cast<int>(value) : 0, 0}));
     EXPECT_EQ(tape.header.startOfDayMicros, value);
     if (statusFits) {
       EXPECT_EQ(tape.end->status, value);
     }
   }
   // Small numbers of either sign stay small.
-  EXPECT_EQ(tape::zigzag(-1), 1u);
-  EXPECT_EQ(tape::zigzag(1), 2u);
+  EXPECT_EQ(tapes::zigzag(-1), 1u);
+  EXPECT_EQ(tapes::zigzag(1), 2u);
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string wholeTape(std::size_t answers) {
-  std::vector<tape::Token> tokens(answers, tape::Token{tape::Answer::NoKey});
-  tape::TapeHeader header;
+  std::vector<tapes::Token> tokens(answers, tapes::Token{tapes::Answer::NoKey});
+  tapes::TapeHeader header;
   header.programVersion = "1.2.3";
-  return tape::encodeStart() + tape::encodeHeader(header) + tape::encodeAnswers(tokens) +
-         tape::encodeEnd({tape::TapeEnd::How::Stopped, 0, answers});
+  return tapes::encodeStart() + tapes::encodeHeader(header) + tapes::encodeAnswers(tokens) +
+         tapes::encodeEnd({tapes::TapeEnd::How::Stopped, 0, answers});
 }
 
 void writeFile(const fs::path& file, const std::string& bytes) {
@@ -33,7 +33,7 @@ struct Read {
 };
 Read readForReplay(const fs::path& file) {
   std::ostringstream err;
-  const bool played = tape::readTapeForReplay(file, err).has_value();
+  const bool played = tapes::readTapeForReplay(file, err).has_value();
   return {played, err.str()};
 }
 
@@ -49,7 +49,7 @@ TEST(TapeReader, ANameThatIsNoTapeFileIsRefusedWithItsReason) {
   fs::create_symlink("gone.mdr", d / "dangling");
   writeFile(d / "empty.mdr", "");
   writeFile(d / "huge.mdr", wholeTape(1));
-  fs::resize_file(d / "huge.mdr", tape::kMaxTapeBytes + 1);  // sparse: costs no disk
+  fs::resize_file(d / "huge.mdr", tapes::kMaxTapeBytes + 1);  // sparse: costs no disk
   struct Case {
     fs::path file;
     std::string says;
@@ -78,19 +78,19 @@ TEST(TapeReader, ATapeUpToTheLimitIsRead) {
   const fs::path file = dir.path() / "t.mdr";
   const std::string bytes = wholeTape(70000);
   writeFile(file, bytes);
-  const tape::Tape tape = tape::readTapeFile(file);
+  const tapes::Tape tape = tapes::readTapeFile(file);
   EXPECT_EQ(tape.tokens.size(), 70000u);
   // A link to it reads the same; padding it out to the limit exactly is damage, not size.
   fs::create_symlink(file, dir.path() / "link.mdr");
-  EXPECT_EQ(tape::readTapeFile(dir.path() / "link.mdr").tokens.size(), 70000u);
-  fs::resize_file(file, tape::kMaxTapeBytes);
+  EXPECT_EQ(tapes::readTapeFile(dir.path() / "link.mdr").tokens.size(), 70000u);
+  fs::resize_file(file, tapes::kMaxTapeBytes);
   EXPECT_NE(readForReplay(file).said.find(": the tape is"), std::string::npos);
 }
 
 TEST(TapeReader, ACutTapeSaysSoBeforeItPlays) {
   TempDir dir;
   const std::string whole = wholeTape(5);
-  const std::string end = tape::encodeEnd({tape::TapeEnd::How::Stopped, 0, 5});
+  const std::string end = tapes::encodeEnd({tapes::TapeEnd::How::Stopped, 0, 5});
   const fs::path file = dir.path() / "game.mdr";
 
   // Cut where a chunk ends (the recording was killed): played as far as it goes.

@@ -59,7 +59,7 @@ TEST(SimTape, AFatalScreenEndsTheTapeWholeWithTheProgramsStatus) {
   fs::remove(dir.path() / "FONT.DAT");
   const SimResult recorded = runSim(dir.path(), "wait 10\n", {"--record", "t.mdr"});
   ASSERT_EQ(recorded.status, 1);
-  const tape::Tape tape = tape::parseTape(readFileBytes(dir.path() / "t.mdr"));
+  const tapes::Tape tape = tapes::parseTape(readFileBytes(dir.path() / "t.mdr"));
   ASSERT_TRUE(tape.end.has_value());
   EXPECT_EQ(tape.end->status, 1);
   // Replayed where FONT.DAT is present: the tape says it was missing, and so it is again.
@@ -74,44 +74,44 @@ TEST(SimTape, BadTapesStopWithAClearErrorAndStatusThree) {
   copyDataFiles(dir.path());
   ASSERT_EQ(runSim(dir.path(), kShortGame, {"--seed", "9", "--record", "good.mdr"}).status, 0);
   const std::string good = readFileBytes(dir.path() / "good.mdr");
-  const tape::Tape parsed = tape::parseTape(good);
+  const tapes::Tape parsed = tapes::parseTape(good);
 
   std::string newer = good;
-  newer[8] = static_cast<char>(tape::kFormatVersion + 1);
+  newer[8] = static_cast<char>(tapes::kFormatVersion + 1);
   const std::string newerSays = "newer than this program reads (" +
-                                std::to_string(tape::kFormatVersion) +
+                                std::to_string(tapes::kFormatVersion) +
                                 "): it was recorded by a newer";
   std::mt19937 random(3);
   std::string noise(3000, '\0');
   for (char& c : noise) c = static_cast<char>(random());
-  auto rewrite = [&](const std::vector<tape::Token>& answers, tape::TapeEnd end) {
+  auto rewrite = [&](const std::vector<tapes::Token>& answers, tapes::TapeEnd end) {
     end.answers = answers.size();
-    return tape::encodeStart() + tape::encodeHeader(parsed.header) + tape::encodeAnswers(answers) +
-           tape::encodeEnd(end);
+    return tapes::encodeStart() + tapes::encodeHeader(parsed.header) +
+           tapes::encodeAnswers(answers) + tapes::encodeEnd(end);
   };
   // The same run, one key poll short: the program asks for what the tape no longer holds next;
   // and one answer too many, which the program never asks for.
-  std::vector<tape::Token> shorter = parsed.tokens;
+  std::vector<tapes::Token> shorter = parsed.tokens;
   std::size_t noKey = shorter.size() / 2;
-  while (shorter[noKey].kind != tape::Answer::NoKey) ++noKey;
+  while (shorter[noKey].kind != tapes::Answer::NoKey) ++noKey;
   shorter.erase(shorter.begin() + static_cast<std::ptrdiff_t>(noKey));
-  const tape::TapeEnd stopped{tape::TapeEnd::How::Stopped, 0};
+  const tapes::TapeEnd stopped{tapes::TapeEnd::How::Stopped, 0};
   // A run to the program's own end ("exit game"), then one answer it never asks for.
   ASSERT_EQ(runSim(dir.path(), "wait 3\nkey Esc\nwait 3\n", {"--record", "exits.mdr"}).status, 0);
-  const tape::Tape exits = tape::parseTape(readFileBytes(dir.path() / "exits.mdr"));
+  const tapes::Tape exits = tapes::parseTape(readFileBytes(dir.path() / "exits.mdr"));
   ASSERT_TRUE(exits.end.has_value());
-  std::vector<tape::Token> longer = exits.tokens;
-  longer.push_back({tape::Answer::NoKey});
-  tape::TapeEnd longerEnd = *exits.end;
+  std::vector<tapes::Token> longer = exits.tokens;
+  longer.push_back({tapes::Answer::NoKey});
+  tapes::TapeEnd longerEnd = *exits.end;
   longerEnd.answers = longer.size();
-  const std::string tooMany = tape::encodeStart() + tape::encodeHeader(exits.header) +
-                              tape::encodeAnswers(longer) + tape::encodeEnd(longerEnd);
+  const std::string tooMany = tapes::encodeStart() + tapes::encodeHeader(exits.header) +
+                              tapes::encodeAnswers(longer) + tapes::encodeEnd(longerEnd);
   // The recording's own end, its first half's chunk lost: the end counts answers it lacks.
   const auto half = parsed.tokens.begin() + static_cast<std::ptrdiff_t>(parsed.tokens.size() / 2);
   const std::string lost =
-      tape::encodeStart() + tape::encodeHeader(parsed.header) +
-      tape::encodeAnswers(std::vector<tape::Token>(half, parsed.tokens.end())) +
-      tape::encodeEnd(*parsed.end);
+      tapes::encodeStart() + tapes::encodeHeader(parsed.header) +
+      tapes::encodeAnswers(std::vector<tapes::Token>(half, parsed.tokens.end())) +
+      tapes::encodeEnd(*parsed.end);
 
   struct Case {
     const char* name;
@@ -175,13 +175,13 @@ TEST(SimTape, ATapeCutOffSaysSoFirstAndPlaysAsFarAsItGoes) {
   TempDir dir;
   copyDataFiles(dir.path());
   ASSERT_EQ(runSim(dir.path(), kShortGame, {"--seed", "9", "--record", "good.mdr"}).status, 0);
-  const tape::Tape whole = tape::parseTape(readFileBytes(dir.path() / "good.mdr"));
+  const tapes::Tape whole = tapes::parseTape(readFileBytes(dir.path() / "good.mdr"));
   for (int fifth = 0; fifth < 5; ++fifth) {
     const std::size_t kept = whole.tokens.size() * static_cast<std::size_t>(fifth) / 5;
     SCOPED_TRACE(kept);
-    std::string cut = tape::encodeStart() + tape::encodeHeader(whole.header);
+    std::string cut = tapes::encodeStart() + tapes::encodeHeader(whole.header);
     if (kept > 0) {
-      cut += tape::encodeAnswers(std::vector<tape::Token>(
+      cut += tapes::encodeAnswers(std::vector<tapes::Token>(
           whole.tokens.begin(), whole.tokens.begin() + static_cast<std::ptrdiff_t>(kept)));
     }
     writeFile(dir.path() / "cut.mdr", cut);

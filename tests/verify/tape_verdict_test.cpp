@@ -75,8 +75,8 @@ TEST(VerifyTape, TheDigestIsSha256OfTheBytes) {
 }
 
 // The golden game tape changed by `edit` (on its answers, header or end).
-std::string editedGame(const std::function<void(tape::Tape&)>& edit) {
-  tape::Tape tape = tape::parseTape(goldenTape("game207"));
+std::string editedGame(const std::function<void(tapes::Tape&)>& edit) {
+  tapes::Tape tape = tapes::parseTape(goldenTape("game207"));
   edit(tape);
   return encodedTape(tape);
 }
@@ -97,21 +97,21 @@ TEST(VerifyTape, ADamagedOrForgedTapeIsRefusedWithItsLine) {
       {"empty", "", "moldrake: not a tape"},
       {"random bytes", noise, "moldrake: not a tape"},
       {"cut inside a chunk", game.substr(0, game.size() / 2), "moldrake: the tape is cut short at"},
-      {"cut before its end", editedGame([](tape::Tape& t) { t.end.reset(); }),
+      {"cut before its end", editedGame([](tapes::Tape& t) { t.end.reset(); }),
        "moldrake: the tape is cut short: it holds "},
-      {"another version", editedGame([](tape::Tape& t) { t.header.programVersion = "9.9.9"; }),
+      {"another version", editedGame([](tapes::Tape& t) { t.header.programVersion = "9.9.9"; }),
        std::string("moldrake: the tape was recorded by version 9.9.9, and this is version ") +
            kProgramVersion},
-      {"the key after the name entry taken away", editedGame([](tape::Tape& t) {
-         t.tokens[lastAnswerOf(t, tape::Answer::Key)] = tape::Token{tape::Answer::NoKey};
+      {"the key after the name entry taken away", editedGame([](tapes::Tape& t) {
+         t.tokens[lastAnswerOf(t, tapes::Answer::Key)] = tapes::Token{tapes::Answer::NoKey};
        }),
        divergence},
-      {"the score file's update claims another table", editedGame([](tape::Tape& t) {
+      {"the score file's update claims another table", editedGame([](tapes::Tape& t) {
          // The table the save wrote, as a forger would have it: the digest of other bytes.
-         tape::Token& save = t.tokens[lastAnswerOf(t, tape::Answer::UpdatedScores)];
-         tape::FileCall forged = *save.file;
+         tapes::Token& save = t.tokens[lastAnswerOf(t, tapes::Answer::UpdatedScores)];
+         tapes::FileCall forged = *save.file;
          forged.digest ^= 1;
-         save = tape::fileToken(tape::Answer::UpdatedScores, forged);
+         save = tapes::fileToken(tapes::Answer::UpdatedScores, forged);
        }),
        divergence},
   };
@@ -136,8 +136,8 @@ verify::Run onlyRun(const std::string& bytes) {
 
 TEST(VerifyTape, AKeyChangedWhereAnyKeyDoesTheSameGivesTheSameRun) {
   // "press any key" after the entry: another key there is no other game, so the same run.
-  const std::string edited = editedGame([](tape::Tape& t) {
-    t.tokens[lastAnswerOf(t, tape::Answer::Key)].value = tape::packKey("x");
+  const std::string edited = editedGame([](tapes::Tape& t) {
+    t.tokens[lastAnswerOf(t, tapes::Answer::Key)].value = tapes::packKey("x");
   });
   const verify::Verdict verdict = verify::verifyTape(edited, committedData());
   ASSERT_TRUE(verdict.accepted) << verdict.message;
@@ -152,33 +152,33 @@ TEST(VerifyTape, AKeyChangedWhereAnyKeyDoesTheSameGivesTheSameRun) {
 // name it where that packs smaller (as the recorder marks them), or with `nameRepeats` false
 // every reading written as its step.
 std::string rechunked(const std::string& bytes, std::size_t chunk, bool nameRepeats) {
-  const tape::Tape tape = tape::parseTape(bytes);
+  const tapes::Tape tape = tapes::parseTape(bytes);
   // Neither coder hears of sleeps: each step is taken from the last reading, which keeps it.
-  tape::ClockCoder decoder;
-  tape::ClockCoder encoder;
-  std::vector<tape::Token> tokens;
-  for (const tape::Token& token : tape.tokens) {
-    if (!tape::ClockCoder::isClock(token.kind)) {
+  tapes::ClockCoder decoder;
+  tapes::ClockCoder encoder;
+  std::vector<tapes::Token> tokens;
+  for (const tapes::Token& token : tape.tokens) {
+    if (!tapes::ClockCoder::isClock(token.kind)) {
       tokens.push_back(token);
       continue;
     }
-    tape::Token fresh = encoder.encode(decoder.decode(token));
+    tapes::Token fresh = encoder.encode(decoder.decode(token));
     if (!nameRepeats) fresh.again = 0;
     tokens.push_back(fresh);
   }
-  std::string out = tape::encodeStart() + tape::encodeHeader(tape.header);
+  std::string out = tapes::encodeStart() + tapes::encodeHeader(tape.header);
   for (std::size_t from = 0; from < tokens.size(); from += chunk) {
     const auto start = tokens.begin() + static_cast<std::ptrdiff_t>(from);
-    out += tape::encodeAnswers(
+    out += tapes::encodeAnswers(
         {start, start + static_cast<std::ptrdiff_t>(std::min(chunk, tokens.size() - from))});
   }
-  return out + tape::encodeEnd(*tape.end);
+  return out + tapes::encodeEnd(*tape.end);
 }
 
 // The kinds of a tape's answers as written, ClockAgainN among them.
-std::vector<tape::Answer> writtenKinds(const std::string& bytes) {
-  std::vector<tape::Answer> kinds;
-  for (const tape::Token& token : tape::parseTape(bytes).tokens) kinds.push_back(token.kind);
+std::vector<tapes::Answer> writtenKinds(const std::string& bytes) {
+  std::vector<tapes::Answer> kinds;
+  for (const tapes::Token& token : tapes::parseTape(bytes).tokens) kinds.push_back(token.kind);
   return kinds;
 }
 
@@ -188,10 +188,10 @@ TEST(VerifyTape, ARunsKeyIsTheGameItsTapeAnsweredHoweverItWasWrittenOrEnded) {
   EXPECT_EQ(golden.key.size(), 64u);
   EXPECT_EQ(golden.key, onlyRun(game).key);
 
-  tape::Tape cut = tape::parseTape(game);
+  tapes::Tape cut = tapes::parseTape(game);
   // The tape stopped as the table the entry went to is left, by its save.
-  cut.tokens.resize(lastAnswerOf(cut, tape::Answer::UpdatedScores) + 1);
-  cut.end = tape::TapeEnd{tape::TapeEnd::How::Stopped, 0, cut.tokens.size()};
+  cut.tokens.resize(lastAnswerOf(cut, tapes::Answer::UpdatedScores) + 1);
+  cut.end = tapes::TapeEnd{tapes::TapeEnd::How::Stopped, 0, cut.tokens.size()};
   const struct {
     std::string what;
     std::string bytes;
@@ -207,9 +207,9 @@ TEST(VerifyTape, ARunsKeyIsTheGameItsTapeAnsweredHoweverItWasWrittenOrEnded) {
   for (const auto& c : sameGame) {
     SCOPED_TRACE(c.what);
     EXPECT_NE(verify::tapeDigest(c.bytes), verify::tapeDigest(game));
-    const std::vector<tape::Answer> kinds = writtenKinds(c.bytes);
-    const std::vector<tape::Answer> goldenKinds = writtenKinds(game);
-    EXPECT_EQ(kinds == std::vector<tape::Answer>(
+    const std::vector<tapes::Answer> kinds = writtenKinds(c.bytes);
+    const std::vector<tapes::Answer> goldenKinds = writtenKinds(game);
+    EXPECT_EQ(kinds == std::vector<tapes::Answer>(
                            goldenKinds.begin(),
                            goldenKinds.begin() + static_cast<std::ptrdiff_t>(kinds.size())),
               c.sameKinds);
@@ -223,7 +223,7 @@ TEST(VerifyTape, ARunsKeyIsTheGameItsTapeAnsweredHoweverItWasWrittenOrEnded) {
 
 TEST(VerifyTape, TheLimitsStopAHeavyTape) {
   const std::string game = goldenTape("game207");
-  const std::size_t answers = tape::parseTape(game).tokens.size();
+  const std::size_t answers = tapes::parseTape(game).tokens.size();
   verify::Limits fewAnswers;
   fewAnswers.maxAnswers = answers - 1;
   verify::Verdict verdict = verify::verifyTape(game, committedData(), fewAnswers);

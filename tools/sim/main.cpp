@@ -174,16 +174,16 @@ int main(int argc, char** argv) {
 
   auto device = std::make_unique<HeadlessDevice>(options);
   device->captureAudio(!wavFile.empty());
-  std::unique_ptr<TapeWriter> tapeWriter;
-  std::unique_ptr<RecordingDevice> recorder;
+  std::unique_ptr<tapes::TapeWriter> tapeWriter;
+  std::unique_ptr<tapes::RecordingDevice> recorder;
   if (!recordFile.empty()) {
     try {
-      tapeWriter =
-          std::make_unique<TapeWriter>(recordFile, RecordingDevice::headerFor(*device, seed));
+      tapeWriter = std::make_unique<tapes::TapeWriter>(
+          recordFile, tapes::RecordingDevice::headerFor(*device, seed));
     } catch (const std::exception& e) {
       return std::cerr << "moldrake-sim: " << e.what() << '\n', 2;
     }
-    recorder = std::make_unique<RecordingDevice>(*device, *tapeWriter);
+    recorder = std::make_unique<tapes::RecordingDevice>(*device, *tapeWriter);
   }
   auto screen =
       std::make_unique<ScreenServices>(recorder ? *recorder : static_cast<Device&>(*device), seed);
@@ -195,11 +195,11 @@ int main(int argc, char** argv) {
   try {
     runner.runUntilWait();
     status = runScreens(*game);
-    if (tapeWriter) tapeWriter->finish({tape::TapeEnd::How::Exited, status});
+    if (tapeWriter) tapeWriter->finish({tapes::TapeEnd::How::Exited, status});
     runner.printText();
   } catch (const ScriptEnded&) {
     status = 0;
-    if (tapeWriter) tapeWriter->finish({tape::TapeEnd::How::Stopped, 0});
+    if (tapeWriter) tapeWriter->finish({tapes::TapeEnd::How::Stopped, 0});
   } catch (const ScriptRunner::Error& e) {
     std::cerr << "moldrake-sim: line " << e.line << ": " << e.message << '\n';
     return 2;

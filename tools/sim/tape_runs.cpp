@@ -23,24 +23,24 @@ std::string hex(std::uint64_t value) {
 }  // namespace
 
 int replayTape(const std::string& file, bool everyFrame, const FilePlaces& places) {
-  const std::optional<tape::Tape> read = tape::readTapeForReplay(file, std::cerr);
-  if (!read) return tape::kReplayFailed;
-  const tape::Tape& recorded = *read;
+  const std::optional<tapes::Tape> read = tapes::readTapeForReplay(file, std::cerr);
+  if (!read) return tapes::kReplayFailed;
+  const tapes::Tape& recorded = *read;
 
   HeadlessDevice::Options shellOptions;
   shellOptions.files = places;
   HeadlessDevice shell(shellOptions);
-  ReplayDevice::Options options;
+  tapes::ReplayDevice::Options options;
   options.keepFrameHashes = everyFrame;
-  ReplayDevice device(recorded, shell, options);
+  tapes::ReplayDevice device(recorded, shell, options);
   auto screen = std::make_unique<ScreenServices>(device, recorded.header.seed);
   auto game = std::make_unique<Game>(*screen);
   std::istringstream noScript;
   const char stackBase = 0;
   ScriptRunner runner(noScript, std::cout, shell, *game, &stackBase);
 
-  const tape::ReplayEnd end =
-      tape::replayProgram(recorded, device, [&] { return runScreens(*game); });
+  const tapes::ReplayEnd end =
+      tapes::replayProgram(recorded, device, [&] { return runScreens(*game); });
   if (!end.failure.empty()) {
     std::cerr << end.failure << '\n';
     return end.status;

@@ -21,14 +21,14 @@ int verifyTapeFile(const std::string& file, bool json, const FilePlaces& places)
   try {
     // Read as a replay reads a tape file (a regular file, no larger than a tape may be), then
     // judged from its bytes as a board judges a tape sent to it.
-    verdict = verify::verifyTape(tape::readTapeBytes(file), places);
-  } catch (const tape::TapeError& e) {
+    verdict = verify::verifyTape(tapes::readTapeBytes(file), places);
+  } catch (const tapes::TapeError& e) {
     verdict.message = std::string("moldrake: ") + e.what();
   }
   if (json) std::cout << verify::verdictJson(verdict) << '\n';
   if (!verdict.accepted) {
     std::cerr << verdict.message << '\n';
-    return tape::kReplayFailed;
+    return tapes::kReplayFailed;
   }
   if (!json) {
     int n = 0;
