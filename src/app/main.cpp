@@ -42,7 +42,7 @@ int replay(SdlDevice& device, const char* file) {
   tapes::ReplayDevice replayer(recorded, device, {.paced = true});
   const tapes::ReplayEnd end = tapes::replayProgram(
       recorded, replayer, [&] { return runProgram(replayer, recorded.header.seed); });
-  if (!end.failure.empty()) std::cerr << end.failure << '\n';
+  if (!end.failure.empty()) std::cerr << "moldrake: " << end.failure << '\n';
   return end.status;
 }
 

@@ -98,7 +98,7 @@ int replay(WebDevice& device) {
       *read, replayer, [&] { return runProgram(replayer, read->header.seed); });
   framesShown = replayer.framesShown();
   framesDigest = replayer.framesDigest();
-  if (!end.failure.empty()) device.errorLine(end.failure);
+  if (!end.failure.empty()) device.errorLine("moldrake: " + end.failure);
   return end.status;
 }
 

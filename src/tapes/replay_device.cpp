@@ -202,16 +202,16 @@ FileAnswer ReplayDevice::updateScoreFile(std::string_view name, const ScoreFileU
   return answer;
 }
 
-std::string divergedLine(const Tape& tape, const TapeDiverged& diverged) {
-  if (!diverged.dataFile.empty()) return "moldrake: " + diverged.dataFile;
-  return divergedLine(tape, diverged.answer);
+std::string divergedReason(const Tape& tape, const TapeDiverged& diverged) {
+  if (!diverged.dataFile.empty()) return diverged.dataFile;
+  return divergedReason(tape, diverged.answer);
 }
 
 ReplayEnd replayProgram(const Tape& tape, const ReplayDevice& device,
                         const std::function<int()>& program) {
   try {
     const int status = program();
-    if (!device.atEnd()) return {kReplayFailed, endedEarlyLine(tape, device.answersGiven())};
+    if (!device.atEnd()) return {kReplayFailed, endedEarlyReason(tape, device.answersGiven())};
     return {status, {}};
   } catch (const ReplayFinished&) {
     // A tape cut off before its end (said before it started) has not shown how the run ended.
@@ -219,7 +219,7 @@ ReplayEnd replayProgram(const Tape& tape, const ReplayDevice& device,
   } catch (const ReplayLeft&) {
     return {};
   } catch (const TapeDiverged& e) {
-    return {kReplayFailed, divergedLine(tape, e)};
+    return {kReplayFailed, divergedReason(tape, e)};
   }
 }
 

@@ -104,12 +104,13 @@ class ReplayDevice : public Device {
   Palette waitingPalette_{};
 };
 
-// The line a replay stops with at a divergence.
-std::string divergedLine(const Tape& tape, const TapeDiverged& diverged);
+// Why a replay stops at a divergence.
+std::string divergedReason(const Tape& tape, const TapeDiverged& diverged);
 
 // How a replay ended: the program's status (0 where the recording was stopped from outside or
-// the viewer left), or kReplayFailed with `failure` the line that says why (none where a tape
-// cut off before its end was played as far as it goes).
+// the viewer left), or kReplayFailed with `failure` saying why (none where a tape cut off
+// before its end was played as far as it goes), without a program's prefix: the program that
+// prints it adds its own.
 struct ReplayEnd {
   int status = 0;
   std::string failure;

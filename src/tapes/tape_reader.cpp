@@ -82,13 +82,13 @@ std::optional<Tape> readTapeForReplay(const std::filesystem::path& file, std::os
   }
 }
 
-std::string divergedLine(const Tape& tape, std::uint64_t answer) {
-  return "moldrake: the tape ends at answer " + std::to_string(answer) +
-         ": it was recorded by version " + tape.header.programVersion;
+std::string divergedReason(const Tape& tape, std::uint64_t answer) {
+  return "the tape ends at answer " + std::to_string(answer) + ": it was recorded by version " +
+         tape.header.programVersion;
 }
 
-std::string endedEarlyLine(const Tape& tape, std::uint64_t answers) {
-  return "moldrake: the program ended at answer " + std::to_string(answers) +
+std::string endedEarlyReason(const Tape& tape, std::uint64_t answers) {
+  return "the program ended at answer " + std::to_string(answers) +
          ", before the tape did: it was recorded by version " + tape.header.programVersion;
 }
 

@@ -29,9 +29,9 @@ Tape readTapeFile(const std::filesystem::path& file);
 // such, and returned to be played as far as it goes.
 std::optional<Tape> readTapeForReplay(const std::filesystem::path& file, std::ostream& err);
 
-// The line a replay stops with when the game asks for what the tape does not hold next.
-std::string divergedLine(const Tape& tape, std::uint64_t answer);
-// The line for a replay whose program ended before the tape's answers were used up.
-std::string endedEarlyLine(const Tape& tape, std::uint64_t answers);
+// Why a replay stops when the game asks for what the tape does not hold next.
+std::string divergedReason(const Tape& tape, std::uint64_t answer);
+// Why a replay whose program ended before the tape's answers were used up failed.
+std::string endedEarlyReason(const Tape& tape, std::uint64_t answers);
 
 }  // namespace tapes

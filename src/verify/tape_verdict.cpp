@@ -15,6 +15,7 @@
 #include "verify/bounded_replay.h"
 #include "verify/played_key.h"
 #include "verify/run_collector.h"
+#include "verify/tape_digest.h"
 
 namespace verify {
 
@@ -27,17 +28,16 @@ std::string seconds(std::uint64_t micros) {
 // Why a tape that reads as one may not be played here, or "".
 std::string refusalBeforePlay(const tapes::Tape& tape, const Limits& limits) {
   if (!tape.end) {
-    return "moldrake: the tape is cut short: it holds " + std::to_string(tape.tokens.size()) +
+    return "the tape is cut short: it holds " + std::to_string(tape.tokens.size()) +
            " answers and no end (the recording stopped before its end)";
   }
   if (tape.header.programVersion != kProgramVersion) {
-    return "moldrake: the tape was recorded by version " + tape.header.programVersion +
+    return "the tape was recorded by version " + tape.header.programVersion +
            ", and this is version " + kProgramVersion;
   }
   if (tape.tokens.size() > limits.maxAnswers) {
-    return "moldrake: the tape holds " + std::to_string(tape.tokens.size()) +
-           " answers, more than the " + std::to_string(limits.maxAnswers) +
-           " a replay here may take";
+    return "the tape holds " + std::to_string(tape.tokens.size()) + " answers, more than the " +
+           std::to_string(limits.maxAnswers) + " a replay here may take";
   }
   return "";
 }
@@ -58,8 +58,8 @@ void replay(const tapes::Tape& recorded, const FilePlaces& places, const Limits&
   try {
     end = tapes::replayProgram(recorded, device, [&] { return runScreens(*game, &collector); });
   } catch (const GameTimeSpent&) {
-    verdict.message = "moldrake: the tape plays for more than the " +
-                      seconds(limits.maxGameMicros) + " of game time a replay here may take";
+    verdict.message = "the tape plays for more than the " + seconds(limits.maxGameMicros) +
+                      " of game time a replay here may take";
     return;
   }
   if (!end.failure.empty()) {
@@ -67,7 +67,7 @@ void replay(const tapes::Tape& recorded, const FilePlaces& places, const Limits&
     return;
   }
   if (collector.runs().empty()) {
-    verdict.message = "moldrake: the tape holds no finished game with a name entry";
+    verdict.message = "the tape holds no finished game with a name entry";
     return;
   }
   verdict.runs = collector.runs();
@@ -84,7 +84,7 @@ Verdict verifyTape(std::string_view bytes, const FilePlaces& places, const Limit
     try {
       recorded = tapes::parseTape(bytes);
     } catch (const tapes::TapeError& e) {
-      verdict.message = std::string("moldrake: ") + e.what();
+      verdict.message = std::string("") + e.what();
       return verdict;
     }
     verdict.version = recorded.header.programVersion;
@@ -92,11 +92,11 @@ Verdict verifyTape(std::string_view bytes, const FilePlaces& places, const Limit
     if (!verdict.message.empty()) return verdict;
     replay(recorded, places, limits, verdict);
   } catch (const std::bad_alloc&) {
-    verdict.message = "moldrake: the tape needs more memory than this machine can give it";
+    verdict.message = "the tape needs more memory than this machine can give it";
   } catch (const std::exception& e) {
-    verdict.message = std::string("moldrake: the tape cannot be verified: ") + e.what();
+    verdict.message = std::string("the tape cannot be verified: ") + e.what();
   } catch (const ControlTransfer&) {
-    verdict.message = "moldrake: the replay of the tape stopped before its end";
+    verdict.message = "the replay of the tape stopped before its end";
   }
   if (!verdict.message.empty()) {
     verdict.accepted = false;

@@ -22,6 +22,7 @@
 #include "support/tape_fixtures.h"
 #include "support/test_support.h"
 #include "tapes/tape_format.h"
+#include "verify/tape_digest.h"
 #include "verify/tape_verdict.h"
 
 namespace fs = std::filesystem;
@@ -192,8 +193,11 @@ TEST(BoardEndToEnd, ADamagedForgedOrForeignTapeGetsItsStatusAndNothingIsStored) 
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status) << r->body;
     const json body = json::parse(r->body);
+    // A refusal is data: the replay's reason in plain words, no program's prefix on it.
     if (c.status == 422) {
-      EXPECT_EQ(body["error"].get<std::string>().rfind("moldrake: ", 0), 0u) << r->body;
+      const std::string error = body["error"].get<std::string>();
+      EXPECT_FALSE(error.empty());
+      EXPECT_EQ(error.find("moldrake"), std::string::npos) << r->body;
     }
     EXPECT_EQ(board.tapeStatus(verify::tapeDigest(c.bytes)), 404);
     EXPECT_TRUE(board.board().empty());

@@ -37,8 +37,8 @@ struct SubmitCase {
 TEST(BoardSubmit, EachTapeGetsItsStatusAndOnlyAcceptedOnesAreStored) {
   const SubmitCase cases[] = {
       {"two runs", "run ALICE|5000\nrun BOB 2|300\n", 201, 2, ""},
-      {"refused by the replay", "run EVE|99999\nrefuse moldrake: the tape diverges at 12 s\n", 422,
-       0, "moldrake: the tape diverges at 12 s"},
+      {"refused by the replay", "run EVE|99999\nrefuse the tape diverges at 12 s\n", 422, 0,
+       "the tape diverges at 12 s"},
       {"no finished game", "just bytes", 422, 0, "no finished game"},
       {"empty body", "", 422, 0, "no finished game"},
       {"a name the entry cannot type", "run alice|10\n", 422, 0, "name"},

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "verify/tape_digest.h"
 #include "verify/tape_verdict.h"
 
 // A stand-in for the replay, for the server's tests: a "tape" is text, one line a run,
@@ -59,6 +60,6 @@ inline verify::Verdict fakeVerdict(std::string_view tape) {
     verdict.runs.push_back(run);
   }
   verdict.accepted = !verdict.runs.empty();
-  if (!verdict.accepted) verdict.message = "moldrake: the tape holds no finished game";
+  if (!verdict.accepted) verdict.message = "the tape holds no finished game";
   return verdict;
 }

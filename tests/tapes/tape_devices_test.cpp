@@ -132,8 +132,8 @@ TEST(TapeDevices, AGameThatAsksOtherwiseStopsAtTheFirstAnswerTheTapeDoesNotHold)
     ADD_FAILURE() << "no divergence";
   } catch (const TapeDiverged& e) {
     EXPECT_EQ(e.answer, 3u);
-    EXPECT_EQ(tapes::divergedLine(recorded.tape, e.answer),
-              "moldrake: the tape ends at answer 3: it was recorded by version " +
+    EXPECT_EQ(tapes::divergedReason(recorded.tape, e.answer),
+              "the tape ends at answer 3: it was recorded by version " +
                   recorded.tape.header.programVersion);
   }
 }

@@ -42,7 +42,7 @@ int replayTape(const std::string& file, bool everyFrame, const FilePlaces& place
   const tapes::ReplayEnd end =
       tapes::replayProgram(recorded, device, [&] { return runScreens(*game); });
   if (!end.failure.empty()) {
-    std::cerr << end.failure << '\n';
+    std::cerr << "moldrake: " << end.failure << '\n';
     return end.status;
   }
   runner.printState();

@@ -5,6 +5,7 @@
 
 #include "tapes/tape_reader.h"
 #include "verify/tape_verdict.h"
+#include "verify/verdict_json.h"
 
 namespace {
 
@@ -23,11 +24,11 @@ int verifyTapeFile(const std::string& file, bool json, const FilePlaces& places)
     // judged from its bytes as a board judges a tape sent to it.
     verdict = verify::verifyTape(tapes::readTapeBytes(file), places);
   } catch (const tapes::TapeError& e) {
-    verdict.message = std::string("moldrake: ") + e.what();
+    verdict.message = e.what();
   }
   if (json) std::cout << verify::verdictJson(verdict) << '\n';
   if (!verdict.accepted) {
-    std::cerr << verdict.message << '\n';
+    std::cerr << "moldrake: " << verdict.message << '\n';
     return tapes::kReplayFailed;
   }
   if (!json) {
