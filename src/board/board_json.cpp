@@ -15,12 +15,8 @@ nlohmann::json listedJson(const ListedRun& listed, int place) {
   return json;
 }
 
-std::string jsonText(const nlohmann::json& json) {
-  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 std::string errorBody(std::string_view message) {
-  return jsonText(nlohmann::json{{"error", message}});
+  return verify::jsonText(nlohmann::json{{"error", message}});
 }
 
 }  // namespace board

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "board/board_store.h"
-#include "verify/run_json.h"
 #include "verify/tape_verdict.h"
+#include "verify/verdict_json.h"
 
 namespace board {
 
@@ -16,9 +16,6 @@ std::string tapePath(std::string_view digest);
 
 // A listed run: the run's fields and "place", "digest", "tape" (its address), "submittedAt".
 nlohmann::json listedJson(const ListedRun& listed, int place);
-
-// The text of `json`; bytes that are not UTF-8 (in a replay's message, say) become U+FFFD.
-std::string jsonText(const nlohmann::json& json);
 
 // {"error": message}, the body of every refusal.
 std::string errorBody(std::string_view message);

@@ -19,6 +19,7 @@
 #include "board/board_store.h"
 #include "files/file_places.h"
 #include "program_version.h"
+#include "verify/tape_digest.h"
 #include "verify/tape_verdict.h"
 
 namespace {

@@ -67,7 +67,7 @@ Reply boardReply(BoardStore& store, const QueryParams& params, std::int64_t nowU
     nlohmann::json answer = {{"board", query.kind == BoardQuery::Kind::All ? "all" : "daily"},
                              {"runs", list}};
     if (query.kind == BoardQuery::Kind::Daily) answer["date"] = query.date;
-    return Reply{200, "application/json", jsonText(answer), {}};
+    return Reply{200, "application/json", verify::jsonText(answer), {}};
   } catch (const StoreUnavailable&) {
     return unavailable();
   }

@@ -78,7 +78,7 @@ Reply SubmitHandler::runsReply(int status, const std::string& digest,
   }
   return Reply{status,
                "application/json",
-               jsonText({{"digest", digest}, {"tape", tapePath(digest)}, {"runs", list}}),
+               verify::jsonText({{"digest", digest}, {"tape", tapePath(digest)}, {"runs", list}}),
                {}};
 }
 
@@ -106,7 +106,7 @@ Reply SubmitHandler::handle(const SubmitRequest& request) {
   if (!verdict.accepted) return refusal(422, verdict.message);
   for (verify::Run& run : verdict.runs) {
     if (!gameTakesName(run.name)) {
-      return refusal(422, "moldrake-board: a run's name is not one the game's entry takes");
+      return refusal(422, "a run's name is not one the game's entry takes");
     }
     if (run.dailyDate && !countsOnDailyBoard(*run.dailyDate, request.unixSeconds)) {
       run.dailyDate.reset();  // sent too late (or too early) for its day: the all-time board only

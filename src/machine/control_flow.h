@@ -7,7 +7,7 @@
 // Every control transfer of the program: ways out of a run that are not errors. They derive from
 // ControlTransfer and never from std::exception, so that no guard of the game (which catches
 // std::exception) can swallow one. Which device calls may throw which is written at each facet
-// of the device (platform/device.h).
+// of the device (machine/device.h).
 
 struct ControlTransfer {};
 

@@ -5,7 +5,7 @@
 
 // Time. sleepUntil throws WindowClosed as Keyboard::takeKey does; the headless device throws
 // ScriptEnded from fineMicros and sleepUntil once its script's time is over, and a replay
-// TapeDiverged, ReplayFinished or ReplayLeft (platform/control_flow.h).
+// TapeDiverged, ReplayFinished or ReplayLeft (machine/control_flow.h).
 class Clock {
  public:
   virtual ~Clock() = default;

@@ -6,7 +6,7 @@
 #include "machine/frame.h"
 
 // The 320x200 screen. A replay's answers may throw TapeDiverged or ReplayFinished from any call
-// here, and a paced replay ReplayLeft from openGraphics and present (platform/control_flow.h).
+// here, and a paced replay ReplayLeft from openGraphics and present (machine/control_flow.h).
 class FrameDisplay {
  public:
   virtual ~FrameDisplay() = default;

@@ -14,7 +14,7 @@ using ScoreFileUpdate = std::function<std::string(std::string_view now)>;
 // byte order when several are ("FONT.DAT" before "font.dat"), so every caller reaches the same
 // one. Only a regular file (or a link to one) is read; anything else is refused, never waited
 // on. Each operation is one call with a plain answer: a fault is in the answer, never thrown,
-// except that a replay throws TapeDiverged or ReplayFinished (platform/control_flow.h).
+// except that a replay throws TapeDiverged or ReplayFinished (machine/control_flow.h).
 class Files {
  public:
   virtual ~Files() = default;

@@ -5,7 +5,7 @@
 // The keyboard. takeKey throws WindowClosed once the window is closed (or the terminal asks the
 // program to stop) and every key typed before has been taken; the headless device throws
 // ScriptEnded from any call here once its script's time is over, and a replay TapeDiverged,
-// ReplayFinished or ReplayLeft (platform/control_flow.h).
+// ReplayFinished or ReplayLeft (machine/control_flow.h).
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

@@ -18,7 +18,7 @@
 // pictures, the drawing macros, music, the random source, the PC timer, and the device's keyboard,
 // clock, text screen and files. Every operation that polls, waits or sleeps also shows the frame
 // when it has changed. An operation that reaches the device may throw what its facet says
-// (platform/device.h): WindowClosed from the ones that poll the keyboard or wait.
+// (machine/device.h): WindowClosed from the ones that poll the keyboard or wait.
 class ScreenServices {
  public:
   // A seed given replaces the one seedRandom is asked for (the runner's --seed, a tape's).

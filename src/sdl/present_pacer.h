@@ -10,7 +10,6 @@ class PresentPacer {
   bool ready(std::int64_t now) const { return now >= nextMicros_; }
   void presented(std::int64_t now) { nextMicros_ = now + intervalMicros_; }
   std::int64_t nextMicros() const { return nextMicros_; }
-  std::int64_t intervalMicros() const { return intervalMicros_; }
 
  private:
   std::int64_t intervalMicros_ = 1000000 / 60;

@@ -34,7 +34,6 @@ class TapeWriter {
   bool copySoFar(const std::filesystem::path& copy);
 
   std::uint64_t answers() const { return answers_; }
-  std::uint64_t bytesWritten() const { return bytes_; }
   const std::string& error() const { return error_; }
 
  private:

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "tapes/clock_coder.h"
-#include "verify/tape_verdict.h"
+#include "verify/tape_digest.h"
 
 namespace verify {
 

@@ -3,9 +3,27 @@
 #include <memory>
 #include <stdexcept>
 
-#include "verify/tape_verdict.h"
+#include "verify/tape_digest.h"
 
 namespace verify {
+
+std::string lowerHex(std::string_view bytes) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += kHex[byte >> 4];
+    text += kHex[byte & 0x0f];
+  }
+  return text;
+}
+
+std::string hex64(std::uint64_t value) {
+  std::string bytes(8, '\0');
+  for (std::size_t i = 8; i-- > 0; value >>= 8) bytes[i] = static_cast<char>(value & 0xff);
+  return lowerHex(bytes);
+}
 
 std::string tapeDigest(std::string_view bytes) {
   const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(),
@@ -17,14 +35,7 @@ std::string tapeDigest(std::string_view bytes) {
       EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
     throw std::runtime_error("SHA-256 is not to be had from libcrypto");
   }
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    text += kHex[digest[i] >> 4];
-    text += kHex[digest[i] & 0x0f];
-  }
-  return text;
+  return lowerHex(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 }  // namespace verify

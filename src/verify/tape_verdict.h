@@ -36,7 +36,7 @@ struct Limits {
 
 struct Verdict {
   bool accepted = false;  // the replay ran the whole tape and found at least one run
-  std::string message;    // when refused: the replay's own line ("moldrake: ..."), else ""
+  std::string message;    // when refused: why, as plain words (no program's prefix), else ""
   std::vector<Run> runs;  // in the order they were played
   std::string digest;     // SHA-256 of the tape's bytes, 64 lowercase hex digits
   std::string version;    // the program version the tape names
@@ -45,12 +45,5 @@ struct Verdict {
 // Replays `tape` headless against the data files at `places` and this program's version and
 // collects the runs it reaches. Never throws for any input bytes.
 Verdict verifyTape(std::string_view tape, const FilePlaces& places, const Limits& limits = {});
-
-// The SHA-256 of `bytes` as 64 lowercase hex digits.
-std::string tapeDigest(std::string_view bytes);
-
-// The verdict as one JSON object: {"accepted", "message", "digest", "version", "runs": [{"name",
-// "score", "level", "rows", "gameSeconds", "seed" (16 hex digits), "daily" (date or null)}]}.
-std::string verdictJson(const Verdict& verdict);
 
 }  // namespace verify

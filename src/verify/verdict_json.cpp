@@ -1,20 +1,10 @@
 #include <nlohmann/json.hpp>
 
-#include "verify/run_json.h"
-#include "verify/tape_verdict.h"
+#include "verify/verdict_json.h"
+
+#include "verify/tape_digest.h"
 
 namespace verify {
-
-namespace {
-
-std::string seedHex(std::uint64_t seed) {
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string text(16, '0');
-  for (std::size_t i = 16; i-- > 0; seed >>= 4) text[i] = kHex[seed & 0xf];
-  return text;
-}
-
-}  // namespace
 
 nlohmann::json runJson(const Run& run) {
   return {{"name", run.name},
@@ -22,7 +12,7 @@ nlohmann::json runJson(const Run& run) {
           {"level", run.level},
           {"rows", run.rows},
           {"gameSeconds", static_cast<double>(run.gameMicros) / 1e6},
-          {"seed", seedHex(run.seed)},
+          {"seed", hex64(run.seed)},
           {"daily", run.dailyDate ? nlohmann::json(*run.dailyDate) : nullptr},
           {"key", run.key}};
 }
@@ -35,8 +25,11 @@ std::string verdictJson(const Verdict& verdict) {
                                  {"digest", verdict.digest},
                                  {"version", verdict.version},
                                  {"runs", std::move(runs)}};
-  // A name or a version from a hostile tape may hold bytes that are not UTF-8: shown as U+FFFD.
-  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return jsonText(object);
+}
+
+std::string jsonText(const nlohmann::json& json) {
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace verify

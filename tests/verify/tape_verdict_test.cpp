@@ -17,7 +17,9 @@
 #include "support/test_support.h"
 #include "tapes/clock_coder.h"
 #include "tapes/tape_format.h"
+#include "verify/tape_digest.h"
 #include "verify/tape_verdict.h"
+#include "verify/verdict_json.h"
 
 namespace fs = std::filesystem;
 
@@ -92,15 +94,15 @@ TEST(VerifyTape, ADamagedOrForgedTapeIsRefusedWithItsLine) {
   std::mt19937 random(21);
   std::string noise(4096, '\0');
   for (char& c : noise) c = static_cast<char>(random() & 0xff);
-  const std::string divergence = "moldrake: the tape ends at answer ";
+  const std::string divergence = "the tape ends at answer ";
   const std::vector<Refusal> cases = {
-      {"empty", "", "moldrake: not a tape"},
-      {"random bytes", noise, "moldrake: not a tape"},
-      {"cut inside a chunk", game.substr(0, game.size() / 2), "moldrake: the tape is cut short at"},
+      {"empty", "", "not a tape"},
+      {"random bytes", noise, "not a tape"},
+      {"cut inside a chunk", game.substr(0, game.size() / 2), "the tape is cut short at"},
       {"cut before its end", editedGame([](tapes::Tape& t) { t.end.reset(); }),
-       "moldrake: the tape is cut short: it holds "},
+       "the tape is cut short: it holds "},
       {"another version", editedGame([](tapes::Tape& t) { t.header.programVersion = "9.9.9"; }),
-       std::string("moldrake: the tape was recorded by version 9.9.9, and this is version ") +
+       std::string("the tape was recorded by version 9.9.9, and this is version ") +
            kProgramVersion},
       {"the key after the name entry taken away", editedGame([](tapes::Tape& t) {
          t.tokens[lastAnswerOf(t, tapes::Answer::Key)] = tapes::Token{tapes::Answer::NoKey};
@@ -228,7 +230,7 @@ TEST(VerifyTape, TheLimitsStopAHeavyTape) {
   fewAnswers.maxAnswers = answers - 1;
   verify::Verdict verdict = verify::verifyTape(game, committedData(), fewAnswers);
   EXPECT_FALSE(verdict.accepted);
-  EXPECT_EQ(verdict.message, "moldrake: the tape holds " + std::to_string(answers) +
+  EXPECT_EQ(verdict.message, "the tape holds " + std::to_string(answers) +
                                  " answers, more than the " + std::to_string(answers - 1) +
                                  " a replay here may take");
 
@@ -237,7 +239,7 @@ TEST(VerifyTape, TheLimitsStopAHeavyTape) {
   verdict = verify::verifyTape(game, committedData(), shortTime);
   EXPECT_FALSE(verdict.accepted);
   EXPECT_EQ(verdict.message,
-            "moldrake: the tape plays for more than the 30 s of game time a replay here may take");
+            "the tape plays for more than the 30 s of game time a replay here may take");
 
   verify::Limits justEnough;
   justEnough.maxAnswers = answers;
@@ -279,7 +281,7 @@ TEST(VerifyTape, AnEntryEndedByClosingTheWindowIsARunWithTheNameAsItStood) {
 }
 
 TEST(VerifyTape, ATapeWithoutAFinishedNameEntryIsRefused) {
-  const std::string noRun = "moldrake: the tape holds no finished game with a name entry";
+  const std::string noRun = "the tape holds no finished game with a name entry";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"the menu alone", "wait 3\n"},
       {"a game whose score does not enter the table",
