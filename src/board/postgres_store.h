@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "board/board_store.h"
 #include "board/connection_pool.h"
+#include "board/dialect_store.h"
 
 namespace board {
 
@@ -13,7 +13,7 @@ class PostgresConnection;
 // The board on a PostgreSQL server, shared by every board process that names it. A few
 // connections are kept open; one found broken (the server restarted) is dropped and a fresh one
 // made on the next call, and a call that cannot reach the server throws StoreUnavailable.
-class PostgresStore : public BoardStore {
+class PostgresStore : public DialectStore {
  public:
   static constexpr std::size_t kDefaultConnections = 4;
 
@@ -21,15 +21,8 @@ class PostgresStore : public BoardStore {
   explicit PostgresStore(std::string url, std::size_t maxConnections = kDefaultConnections);
   ~PostgresStore() override;
 
-  bool storeTape(const std::string& digest, std::string_view tape,
-                 const std::vector<verify::Run>& runs, std::int64_t submittedAt) override;
-  std::vector<verify::Run> runsOfTape(const std::string& digest) override;
-  std::vector<ListedRun> board(const BoardQuery& query) override;
-  std::optional<std::string> tape(const std::string& digest) override;
-
  private:
-  template <class Work>
-  auto withConnection(Work work);
+  void withConnection(StoreConnection::Access access, const Work& work) override;
 
   std::string url_;
   ConnectionPool<PostgresConnection> pool_;

@@ -1,5 +1,6 @@
 #include "board/store_schema.h"
 
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
@@ -79,49 +80,77 @@ const std::vector<Migration>& migrations() {
   return all;
 }
 
-namespace sql {
+namespace {
 
 // The columns of a run, in the order the stores read them, then the digest and the time stored.
 #define MOLDRAKE_RUN_COLUMNS                                                               \
   "name, score, level, rows_cleared, game_micros, seed, daily_date, run_key, tape_digest," \
   " submitted_at"
 
-const char* const kSchemaVersion = "SELECT COALESCE(MAX(version), 0) FROM schema_migrations";
-const char* const kRecordMigration =
-    "INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)";
-const char* const kInsertTape =
-    "INSERT INTO tapes (digest, bytes, submitted_at) VALUES ($1, $2, $3)"
-    " ON CONFLICT (digest) DO NOTHING";
-// Nothing goes in when the key is listed already, and the store then inserts it unlisted; a run
-// inserted unlisted never meets the index.
-const char* const kInsertRun =
-    "INSERT INTO runs (tape_digest, tape_order, name, score, level, rows_cleared, game_micros,"
-    " seed, daily_date, submitted_at, run_key, listed)"
-    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)"
-    " ON CONFLICT (run_key) WHERE listed = 1 DO NOTHING RETURNING id";
-// A better score replaces the day's best for the name; of equal scores the run stored first stays.
-const char* const kKeepDailyBest =
-    "INSERT INTO daily_best (daily_date, name, run_id, score) VALUES ($1, $2, $3, $4)"
-    " ON CONFLICT (daily_date, name) DO UPDATE SET run_id = excluded.run_id,"
-    " score = excluded.score WHERE excluded.score > daily_best.score"
-    " OR (excluded.score = daily_best.score AND excluded.run_id < daily_best.run_id)";
-const char* const kRunsOfTape =
-    "SELECT " MOLDRAKE_RUN_COLUMNS " FROM runs WHERE tape_digest = $1 ORDER BY tape_order";
-const char* const kBoardAll =
-    "SELECT " MOLDRAKE_RUN_COLUMNS " FROM runs WHERE listed = 1 ORDER BY score DESC, id LIMIT $1";
-const char* const kBoardDaily =
-    "SELECT r.name, r.score, r.level, r.rows_cleared, r.game_micros, r.seed, r.daily_date,"
-    " r.run_key, r.tape_digest, r.submitted_at"
-    " FROM daily_best AS b JOIN runs AS r ON r.id = b.run_id"
-    " WHERE b.daily_date = $1 ORDER BY b.score DESC, b.run_id LIMIT $2";
-const char* const kTapeBytes = "SELECT bytes FROM tapes WHERE digest = $1";
+struct StatementText {
+  Statement statement;
+  const char* name;
+  const char* sql;
+};
+
+// In the order of Statement, which indexes it.
+constexpr StatementText kStatementTexts[] = {
+    {Statement::SchemaVersion, "schema_version",
+     "SELECT COALESCE(MAX(version), 0) FROM schema_migrations"},
+    {Statement::RecordMigration, "record_migration",
+     "INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)"},
+    {Statement::InsertTape, "insert_tape",
+     "INSERT INTO tapes (digest, bytes, submitted_at) VALUES ($1, $2, $3)"
+     " ON CONFLICT (digest) DO NOTHING"},
+    // Nothing goes in when the key is listed already, and the store then inserts it unlisted; a
+    // run inserted unlisted never meets the index.
+    {Statement::InsertRun, "insert_run",
+     "INSERT INTO runs (tape_digest, tape_order, name, score, level, rows_cleared, game_micros,"
+     " seed, daily_date, submitted_at, run_key, listed)"
+     " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)"
+     " ON CONFLICT (run_key) WHERE listed = 1 DO NOTHING RETURNING id"},
+    // A better score replaces the day's best for the name; of equal scores the run stored first
+    // stays.
+    {Statement::KeepDailyBest, "keep_daily_best",
+     "INSERT INTO daily_best (daily_date, name, run_id, score) VALUES ($1, $2, $3, $4)"
+     " ON CONFLICT (daily_date, name) DO UPDATE SET run_id = excluded.run_id,"
+     " score = excluded.score WHERE excluded.score > daily_best.score"
+     " OR (excluded.score = daily_best.score AND excluded.run_id < daily_best.run_id)"},
+    {Statement::RunsOfTape, "runs_of_tape",
+     "SELECT " MOLDRAKE_RUN_COLUMNS " FROM runs WHERE tape_digest = $1 ORDER BY tape_order"},
+    {Statement::BoardAll, "board_all",
+     "SELECT " MOLDRAKE_RUN_COLUMNS " FROM runs WHERE listed = 1 ORDER BY score DESC, id LIMIT $1"},
+    {Statement::BoardDaily, "board_daily",
+     "SELECT r.name, r.score, r.level, r.rows_cleared, r.game_micros, r.seed, r.daily_date,"
+     " r.run_key, r.tape_digest, r.submitted_at"
+     " FROM daily_best AS b JOIN runs AS r ON r.id = b.run_id"
+     " WHERE b.daily_date = $1 ORDER BY b.score DESC, b.run_id LIMIT $2"},
+    {Statement::TapeBytes, "tape_bytes", "SELECT bytes FROM tapes WHERE digest = $1"},
+};
 
 #undef MOLDRAKE_RUN_COLUMNS
 
-}  // namespace sql
+constexpr bool everyStatementAtItsIndex() {
+  if (std::size(kStatementTexts) != kStatementCount) return false;
+  for (std::size_t i = 0; i < kStatementCount; ++i) {
+    if (static_cast<std::size_t>(kStatementTexts[i].statement) != i) return false;
+  }
+  return true;
+}
+static_assert(everyStatementAtItsIndex(), "kStatementTexts is indexed by Statement");
 
-std::string statementIn(const char* statement, Dialect dialect) {
-  std::string text = statement;
+const StatementText& textOf(Statement statement) {
+  return kStatementTexts[static_cast<std::size_t>(statement)];
+}
+
+}  // namespace
+
+const char* statementName(Statement statement) {
+  return textOf(statement).name;
+}
+
+std::string statementIn(Statement statement, Dialect dialect) {
+  std::string text = textOf(statement).sql;
   if (dialect == Dialect::Sqlite) {
     for (char& c : text) {
       if (c == '$') c = '?';

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,21 +27,24 @@ extern const char* const kVersionTableSql;
 
 // The statements the stores run, parameters written $1, $2, ...: each is prepared once a
 // connection, and every value from outside is bound to a parameter, never spliced in.
-namespace sql {
-extern const char* const kSchemaVersion;    // () -> the newest applied version, 0 for none
-extern const char* const kRecordMigration;  // (version, applied_at)
-extern const char* const kInsertTape;       // (digest, bytes, submitted_at), nothing if stored
-extern const char* const kInsertRun;        // (digest, order, name, score, level, rows, micros,
-                                            //  seed, daily_date, submitted_at, key, listed)
-                                            //  -> id; no row when the key is listed already
-extern const char* const kKeepDailyBest;    // (daily_date, name, run id, score)
-extern const char* const kRunsOfTape;       // (digest) -> run columns, listed or not
-extern const char* const kBoardAll;         // (limit) -> listed run columns
-extern const char* const kBoardDaily;       // (date, limit) -> listed run columns
-extern const char* const kTapeBytes;        // (digest) -> bytes
-}  // namespace sql
+enum class Statement {
+  SchemaVersion,    // () -> the newest applied version, 0 for none
+  RecordMigration,  // (version, applied_at)
+  InsertTape,       // (digest, bytes, submitted_at), nothing if stored
+  InsertRun,        // (digest, order, name, score, level, rows, micros, seed, daily_date,
+                    //  submitted_at, key, listed) -> id; no row when the key is listed already
+  KeepDailyBest,    // (daily_date, name, run id, score)
+  RunsOfTape,       // (digest) -> run columns, listed or not
+  BoardAll,         // (limit) -> listed run columns
+  BoardDaily,       // (date, limit) -> listed run columns
+  TapeBytes,        // (digest) -> bytes
+};
+inline constexpr std::size_t kStatementCount = static_cast<std::size_t>(Statement::TapeBytes) + 1;
+
+// The name `statement` is prepared under, for a database that keeps them by name.
+const char* statementName(Statement statement);
 
 // `statement` in `dialect`: SQLite numbers its parameters ?1, ?2, ...
-std::string statementIn(const char* statement, Dialect dialect);
+std::string statementIn(Statement statement, Dialect dialect);
 
 }  // namespace board

@@ -7,11 +7,10 @@
 #include <atomic>
 
 #include <atomic>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 
 #include "board/board_dates.h"
+#include "held_verifier.h"
 #include "raw_connection.h"
 #include "test_board.h"
 
@@ -307,33 +306,6 @@ TEST(BoardLimits, ABurstPastTheRateIsAnswered429WithNothingStored) {
   // The board is still read freely.
   EXPECT_EQ(board.client().Get("/api/board")->status, 200);
 }
-
-// A verifier that holds each tape until it is let go, so that a test can fill the workers.
-class HeldVerifier {
- public:
-  verify::Verdict operator()(std::string_view tape) {
-    std::unique_lock lock(mutex_);
-    ++entered_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return released_; });
-    return fakeVerdict(tape);
-  }
-  void waitEntered(int count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return entered_ >= count; });
-  }
-  void release() {
-    const std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int entered_ = 0;
-  bool released_ = false;
-};
 
 TEST(BoardLimits, AFullQueueIsAnswered503WithRetryAfterAndTheHeldTapeStillCounts) {
   board::ServerSettings settings = roomySettings();
