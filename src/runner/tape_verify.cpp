@@ -1,10 +1,12 @@
-#include "tape_verify.h"
+#include "runner/tape_verify.h"
 
 #include <cstdio>
 #include <iostream>
 
 #include "tapes/tape_reader.h"
 #include "verify/tape_verdict.h"
+
+namespace runner {
 
 namespace {
 
@@ -41,3 +43,5 @@ int verifyTapeFile(const std::string& file, bool json, const FilePlaces& places)
   std::cout.flush();
   return 0;
 }
+
+}  // namespace runner
