@@ -164,10 +164,13 @@ int serve(const Options& o, const ListenAddress& address, board::BoardStore& sto
   limits.maxGameMicros = static_cast<std::uint64_t>(o.maxGameMinutes) * 60 * 1000000;
   board::ServerSettings settings = o.settings;
   settings.rate.burst = o.burst;
+  // The digest is taken once, by the submission, before the replay: the replay need not.
   settings.submit.digestOf = verify::tapeDigest;
   board::BoardServer server(
       store,
-      [places, limits](std::string_view tape) { return verify::verifyTape(tape, places, limits); },
+      [places, limits](std::string_view tape) {
+        return verify::verifyTapeOfKnownDigest(tape, places, limits);
+      },
       settings);
   const int port = server.bind(address.host, address.port);
   if (port < 0) {
