@@ -87,11 +87,16 @@ endif()
 # The machine: the device seam and its small parts (frame, keys, file answers, tone queue, square
 # voice, held modifiers), the files, the tapes, and the three devices.
 moldrake_layer(machine)
+# Every program's command line (its table of options, --data, the one rule for a number), on
+# nothing: the game's mains, the runner and the board read theirs alike.
+moldrake_layer(cli)
 moldrake_layer(files    BELOW machine OPENS_FILES)
 moldrake_layer(tapes    BELOW files OPENS_FILES)
 moldrake_layer(headless BELOW files OPENS_FILES)
 moldrake_layer(sdl      BELOW files OPENS_FILES ONLY_IF MOLDRAKE_NATIVE_SDL)
 moldrake_layer(web      BELOW files OPENS_FILES NATIVE_SKIP web_device.cpp)
+# The PNG writer (the runner's shots, the asset generator's previews and icons), native only.
+moldrake_layer(png      BELOW machine OPENS_FILES ONLY_IF MOLDRAKE_NATIVE)
 # The game, on the seam alone.
 moldrake_layer(present  BELOW machine)
 moldrake_layer(core     BELOW present)
@@ -100,16 +105,22 @@ moldrake_layer(play     BELOW panel)
 moldrake_layer(scores   BELOW panel)
 moldrake_layer(menu     BELOW panel)
 moldrake_layer(shell    BELOW play scores menu)
-# The programs: the command line and the mains, on the game, a device and the tapes.
-moldrake_layer(app      BELOW shell tapes files MAINS_ON sdl web)
-# The board's side, native only: the verifier replays a tape headless and names the runs it
-# reaches (the runner's --verify and the server share it); the board server stands on it.
+# The game's two mains (the window's and the page's), on the game, a device and the tapes.
+moldrake_layer(app      BELOW shell tapes files cli MAINS_ON sdl web)
+# The programs around the game, native only: the verifier replays a tape headless and names the
+# runs it reaches; the runner (moldrake-sim) plays a script or a tape headless, and verifies a
+# tape as the board does; the board server (moldrake-board) stands on the verifier.
 moldrake_layer(verify   BELOW shell tapes headless ONLY_IF MOLDRAKE_NATIVE)
-moldrake_layer(board    BELOW verify MAINS_ON app ONLY_IF MOLDRAKE_NATIVE_BOARD)
+moldrake_layer(runner   BELOW verify headless tapes cli png OPENS_FILES ONLY_IF MOLDRAKE_NATIVE)
+moldrake_layer(board    BELOW verify cli ONLY_IF MOLDRAKE_NATIVE_BOARD)
 
 target_include_directories(moldrake_machine PUBLIC ${MOLDRAKE_GENERATED_INCLUDE})
 find_package(Threads REQUIRED)
 target_link_libraries(moldrake_machine PUBLIC Threads::Threads)
+if(TARGET moldrake_png)
+  find_package(PNG REQUIRED)
+  target_link_libraries(moldrake_png PRIVATE PNG::PNG)
+endif()
 
 # What each layer's sources see, one line a layer ("name: dir;dir..."), for the test that an
 # upward include fails to build (tests/scripts/layer_build_test.sh).

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/command_line.h"
-#include "app/data_folder_option.h"
+#include "cli/command_line.h"
+#include "cli/data_folder_option.h"
 #include "files/file_places.h"
 #include "machine/daily_seed.h"
 #include "program_version.h"
@@ -68,13 +68,13 @@ int main(int argc, char** argv) {
       return std::string();
     };
   };
-  const CommandLine line{
+  const cli::CommandLine line{
       "moldrake",
       kProgramVersion,
       "A falling-block puzzle game with gems and bombs.",
       {{"--fullscreen", "", "start full screen", startFull(true)},
        {"--window", "", "start in a window", startFull(false)},
-       dataFolderOption(dataFolder),
+       cli::dataFolderOption(dataFolder),
        {"--record", "FILE", "write every answer of the window to a tape", tapeFile(recordFile)},
        {"--replay", "FILE", "show a tape in the window at its pace; Esc leaves",
         tapeFile(replayFile)},
@@ -90,13 +90,16 @@ int main(int argc, char** argv) {
           return "";
         },
         true}}};
-  const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
+  const cli::CommandOutcome outcome = cli::readCommandLine(line, argc, argv, std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
   if (recordFile && replayFile) {
-    return std::cerr << wrongUse(line, "--record and --replay cannot be used together") << '\n', 2;
+    return std::cerr << cli::wrongUse(line, "--record and --replay cannot be used together")
+                     << '\n',
+           2;
   }
   if (replayFile && seed) {
-    return std::cerr << wrongUse(line, "--replay takes the tape's own seed, not --daily") << '\n',
+    return std::cerr << cli::wrongUse(line, "--replay takes the tape's own seed, not --daily")
+                     << '\n',
            2;
   }
   SdlDevice device{PosixFiles(findFilePlaces(dataFolder))};

@@ -7,16 +7,15 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
-#include "app/command_line.h"
 #include "board/board_server.h"
 #include "board/board_store.h"
+#include "cli/command_line.h"
 #include "files/file_places.h"
 #include "program_version.h"
 #include "verify/tape_digest.h"
@@ -34,32 +33,20 @@ std::optional<ListenAddress> parseListen(const std::string& text) {
   const std::size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return std::nullopt;
   std::string host = text.substr(0, colon);
-  const std::string port = text.substr(colon + 1);
-  if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
+  const std::optional<std::uint64_t> port = cli::wholeNumber(text.substr(colon + 1), 0, 65535);
+  if (!port) return std::nullopt;
   if (host.front() == '[') {
     if (host.size() < 3 || host.back() != ']') return std::nullopt;
     host = host.substr(1, host.size() - 2);
   }
-  const int number = std::stoi(port);
-  if (number > 65535) return std::nullopt;
-  return ListenAddress{host, number};
-}
-
-// A whole number from `least` to `most`, for an option's value.
-std::optional<long long> wholeNumber(const std::string& text, long long least, long long most) {
-  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  const long long value = std::stoll(text);
-  if (value < least || value > most) return std::nullopt;
-  return value;
+  return ListenAddress{host, static_cast<int>(*port)};
 }
 
 template <typename T>
-CommandOption numberOption(const std::string& name, const std::string& help, long long least,
-                           long long most, T& into) {
+cli::CommandOption numberOption(const std::string& name, const std::string& help,
+                                std::uint64_t least, std::uint64_t most, T& into) {
   return {name, "N", help, [name, least, most, &into](const std::string& v) -> std::string {
-            const std::optional<long long> value = wholeNumber(v, least, most);
+            const std::optional<std::uint64_t> value = cli::wholeNumber(v, least, most);
             if (!value) {
               return name + " takes a whole number from " + std::to_string(least) + " to " +
                      std::to_string(most);
@@ -69,8 +56,8 @@ CommandOption numberOption(const std::string& name, const std::string& help, lon
           }};
 }
 
-CommandOption textOption(const std::string& name, const std::string& valueName,
-                         const std::string& help, std::string& into) {
+cli::CommandOption textOption(const std::string& name, const std::string& valueName,
+                              const std::string& help, std::string& into) {
   return {name, valueName, help, [name, &into](const std::string& v) -> std::string {
             if (v.empty()) return name + " takes a value";
             into = v;
@@ -78,92 +65,76 @@ CommandOption textOption(const std::string& name, const std::string& valueName,
           }};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string listen, databaseUrl, dataFolder;
+board::ServerSettings defaultSettings() {
   board::ServerSettings settings;
   settings.workers = std::max(1u, std::thread::hardware_concurrency());
-  int burst = 10, maxGameMinutes = 240;
-  const CommandLine line{
-      "moldrake-board",
-      kProgramVersion,
-      "Serves a score board that replays every tape it is sent before it lists a run.",
-      {textOption("--listen", "ADDR:PORT", "answer HTTP on ADDR:PORT (port 0: any free port)",
-                  listen),
-       textOption("--db", "URL", "keep the board in sqlite:PATH or postgresql://...", databaseUrl),
-       textOption("--data", "DIR", "replay with the data files in DIR", dataFolder),
-       textOption("--web", "DIR", "serve the game's page from DIR at /", settings.webDir),
-       textOption("--page-url", "URL", "the game's page the board links to (/)",
-                  settings.links.pageUrl),
-       textOption("--board-url", "URL", "this server as that page reaches it (its own server)",
-                  settings.links.boardUrl),
-       numberOption("--max-tape-bytes", "refuse a tape longer than N bytes (4194304)", 1,
-                    std::int64_t{1} << 30, settings.submit.maxTapeBytes),
-       numberOption("--max-game-minutes", "refuse a tape of more than N minutes of game (240)", 1,
-                    100000, maxGameMinutes),
-       numberOption("--rate", "tapes a client may send a minute (30)", 1, 1000000,
-                    settings.rate.perMinute),
-       numberOption("--burst", "tapes a client may send at once (10)", 1, 1000000, burst),
-       numberOption("--workers", "replay N tapes at once (the number of cores)", 1, 1024,
-                    settings.workers),
-       numberOption("--queue", "let N more tapes wait for a worker (16)", 0, 100000,
-                    settings.queue),
-       numberOption("--read-timeout", "cut off a client silent for N seconds (10)", 1, 3600,
-                    settings.readTimeoutSeconds)}};
-  const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
-  if (!outcome.run) return outcome.status;
-  if (listen.empty() || databaseUrl.empty()) {
-    std::cerr << wrongUse(line, "--listen and --db are both needed") << '\n';
-    return 2;
-  }
-  const std::optional<ListenAddress> address = parseListen(listen);
-  if (!address) {
-    std::cerr << wrongUse(line, "--listen takes ADDR:PORT, such as 127.0.0.1:8080") << '\n';
-    return 2;
-  }
-  settings.rate.burst = burst;
-  verify::Limits limits;
-  limits.maxGameMicros = static_cast<std::uint64_t>(maxGameMinutes) * 60 * 1000000;
+  return settings;
+}
 
-  const FilePlaces places =
-      findFilePlaces(dataFolder.empty() ? std::nullopt : std::optional<std::string>(dataFolder));
+// What the command line asks of the board.
+struct Options {
+  std::string listen, databaseUrl, dataFolder;
+  board::ServerSettings settings = defaultSettings();
+  int burst = 10, maxGameMinutes = 240;
+};
+
+cli::CommandLine commandLine(Options& o) {
+  board::ServerSettings& settings = o.settings;
+  return {"moldrake-board",
+          kProgramVersion,
+          "Serves a score board that replays every tape it is sent before it lists a run.",
+          {textOption("--listen", "ADDR:PORT", "answer HTTP on ADDR:PORT (port 0: any free port)",
+                      o.listen),
+           textOption("--db", "URL", "keep the board in sqlite:PATH or postgresql://...",
+                      o.databaseUrl),
+           textOption("--data", "DIR", "replay with the data files in DIR", o.dataFolder),
+           textOption("--web", "DIR", "serve the game's page from DIR at /", settings.webDir),
+           textOption("--page-url", "URL", "the game's page the board links to (/)",
+                      settings.links.pageUrl),
+           textOption("--board-url", "URL", "this server as that page reaches it (its own server)",
+                      settings.links.boardUrl),
+           numberOption("--max-tape-bytes", "refuse a tape longer than N bytes (4194304)", 1,
+                        std::uint64_t{1} << 30, settings.submit.maxTapeBytes),
+           numberOption("--max-game-minutes", "refuse a tape of more than N minutes of game (240)",
+                        1, 100000, o.maxGameMinutes),
+           numberOption("--rate", "tapes a client may send a minute (30)", 1, 1000000,
+                        settings.rate.perMinute),
+           numberOption("--burst", "tapes a client may send at once (10)", 1, 1000000, o.burst),
+           numberOption("--workers", "replay N tapes at once (the number of cores)", 1, 1024,
+                        settings.workers),
+           numberOption("--queue", "let N more tapes wait for a worker (16)", 0, 100000,
+                        settings.queue),
+           numberOption("--read-timeout", "cut off a client silent for N seconds (10)", 1, 3600,
+                        settings.readTimeoutSeconds)}};
+}
+
+// The data files the replays read, or nothing (and a line on standard error) when they are not
+// all there.
+std::optional<FilePlaces> dataFiles(const Options& o) {
+  const FilePlaces places = findFilePlaces(
+      o.dataFolder.empty() ? std::nullopt : std::optional<std::string>(o.dataFolder));
   if (countDataFiles(places.dataFolder) != 4) {
     std::cerr << "moldrake-board: the four data files are not in " << places.dataFolder.string()
               << (places.dataNote.empty() ? "" : " (" + places.dataNote + ")") << '\n';
-    return 1;
+    return std::nullopt;
   }
+  return places;
+}
 
-  std::unique_ptr<board::BoardStore> store;
-  try {
-    store = board::openStore(databaseUrl);
-  } catch (const std::invalid_argument& e) {
-    std::cerr << wrongUse(line, std::string("--db: ") + e.what()) << '\n';
-    return 2;
-  } catch (const std::exception& e) {
-    std::cerr << "moldrake-board: the database at " << databaseUrl << ": " << e.what() << '\n';
-    return 1;
-  }
-
-  // SIGTERM and SIGINT are taken by one thread of their own, which stops the server: the
-  // requests under way are answered first.
+// SIGTERM and SIGINT, blocked in the threads started from here on.
+sigset_t blockStopSignals() {
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  return stopSignals;
+}
 
-  settings.submit.digestOf = verify::tapeDigest;
-  board::BoardServer server(
-      *store,
-      [places, limits](std::string_view tape) { return verify::verifyTape(tape, places, limits); },
-      settings);
-  const int port = server.bind(address->host, address->port);
-  if (port < 0) {
-    std::cerr << "moldrake-board: cannot listen on " << listen << ": " << std::strerror(errno)
-              << '\n';
-    return 1;
-  }
+// Answers on the address bound until a stop signal, or until the server stops some other way:
+// the requests under way are answered first.
+void serveUntilStopped(board::BoardServer& server, const ListenAddress& address, int port,
+                       const sigset_t& stopSignals) {
   std::atomic<bool> ended{false};
   std::thread stopper([&server, &stopSignals, &ended] {
     int signal = 0;
@@ -174,13 +145,72 @@ int main(int argc, char** argv) {
     while (!server.running() && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server.stop();
   });
-  const bool v6 = address->host.find(':') != std::string::npos;
-  std::cout << "moldrake-board: listening on http://" << (v6 ? "[" : "") << address->host
+  const bool v6 = address.host.find(':') != std::string::npos;
+  std::cout << "moldrake-board: listening on http://" << (v6 ? "[" : "") << address.host
             << (v6 ? "]" : "") << ':' << port << std::endl;
   server.run();
   ended = true;
   // Stopped some other way than by a signal: the stopper is still waiting for one.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
+}
+
+// The board on its store, replaying each new tape once against the data files.
+int serve(const Options& o, const ListenAddress& address, board::BoardStore& store,
+          const FilePlaces& places) {
+  // Blocked before the server's threads start, which inherit the mask: one thread of its own
+  // takes the signals and stops the server, the requests under way answered first.
+  const sigset_t stopSignals = blockStopSignals();
+  verify::Limits limits;
+  limits.maxGameMicros = static_cast<std::uint64_t>(o.maxGameMinutes) * 60 * 1000000;
+  board::ServerSettings settings = o.settings;
+  settings.rate.burst = o.burst;
+  // The digest is taken once, by the submission, before the replay: the replay need not.
+  settings.submit.digestOf = verify::tapeDigest;
+  board::BoardServer server(
+      store,
+      [places, limits](std::string_view tape) {
+        return verify::verifyTapeOfKnownDigest(tape, places, limits);
+      },
+      settings);
+  const int port = server.bind(address.host, address.port);
+  if (port < 0) {
+    std::cerr << "moldrake-board: cannot listen on " << o.listen << ": " << std::strerror(errno)
+              << '\n';
+    return 1;
+  }
+  serveUntilStopped(server, address, port, stopSignals);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const cli::CommandLine line = commandLine(options);
+  const cli::CommandOutcome outcome = cli::readCommandLine(line, argc, argv, std::cout, std::cerr);
+  if (!outcome.run) return outcome.status;
+  if (options.listen.empty() || options.databaseUrl.empty()) {
+    std::cerr << cli::wrongUse(line, "--listen and --db are both needed") << '\n';
+    return 2;
+  }
+  const std::optional<ListenAddress> address = parseListen(options.listen);
+  if (!address) {
+    std::cerr << cli::wrongUse(line, "--listen takes ADDR:PORT, such as 127.0.0.1:8080") << '\n';
+    return 2;
+  }
+  const std::optional<FilePlaces> places = dataFiles(options);
+  if (!places) return 1;
+  std::unique_ptr<board::BoardStore> store;
+  try {
+    store = board::openStore(options.databaseUrl);
+  } catch (const std::invalid_argument& e) {
+    std::cerr << cli::wrongUse(line, std::string("--db: ") + e.what()) << '\n';
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "moldrake-board: the database at " << options.databaseUrl << ": " << e.what()
+              << '\n';
+    return 1;
+  }
+  return serve(options, *address, *store, *places);
 }

@@ -4,6 +4,7 @@
 
 #include "board/board_dates.h"
 #include "board/board_json.h"
+#include "cli/command_line.h"
 
 namespace board {
 
@@ -30,14 +31,6 @@ std::optional<std::string> single(const QueryParams& params, const std::string& 
   return from->second;
 }
 
-std::optional<int> limitOf(const std::string& text) {
-  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  const int limit = std::stoi(text);
-  if (limit < 1 || limit > kMostListed) return std::nullopt;
-  return limit;
-}
-
 bool isDigest(const std::string& text) {
   return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
@@ -54,9 +47,9 @@ Reply boardReply(BoardStore& store, const QueryParams& params, std::int64_t nowU
   if (date && !utcDayStart(*date)) return refusal(400, "date is a day as YYYY-MM-DD");
   query.date = date ? *date : utcDate(nowUnix);
   if (const std::optional<std::string> limit = single(params, "limit")) {
-    const std::optional<int> value = limitOf(*limit);
+    const std::optional<std::uint64_t> value = cli::wholeNumber(*limit, 1, kMostListed);
     if (!value) return refusal(400, "limit is a whole number from 1 to 100");
-    query.limit = *value;
+    query.limit = static_cast<int>(*value);
   }
   if (query.kind == BoardQuery::Kind::All) query.date.clear();
   try {

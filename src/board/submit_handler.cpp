@@ -90,12 +90,13 @@ Reply SubmitHandler::handle(const SubmitRequest& request) {
     return reply;
   }
   if (request.body.size() > policy_.maxTapeBytes) return tooLargeReply(policy_.maxTapeBytes);
+  std::optional<std::string> digest;
   if (policy_.digestOf) {
-    const std::string digest = policy_.digestOf(request.body);
+    digest = policy_.digestOf(request.body);
     try {
       // Every stored tape has a run: none means not stored.
-      std::vector<verify::Run> stored = store_.runsOfTape(digest);
-      if (!stored.empty()) return runsReply(200, digest, stored);
+      std::vector<verify::Run> stored = store_.runsOfTape(*digest);
+      if (!stored.empty()) return runsReply(200, *digest, stored);
     } catch (const StoreUnavailable&) {
       return busy(policy_.busyRetrySeconds, "the board's database is unavailable; try again later");
     }
@@ -104,6 +105,7 @@ Reply SubmitHandler::handle(const SubmitRequest& request) {
   if (!pending) return busy(policy_.busyRetrySeconds, "the verifiers are busy; try again later");
   verify::Verdict verdict = pending->get();
   if (!verdict.accepted) return refusal(422, verdict.message);
+  if (digest) verdict.digest = std::move(*digest);
   for (verify::Run& run : verdict.runs) {
     if (!gameTakesName(run.name)) {
       return refusal(422, "a run's name is not one the game's entry takes");

@@ -24,9 +24,10 @@ struct SubmitRequest {
 struct SubmitPolicy {
   std::size_t maxTapeBytes = std::size_t{4} << 20;  // some three hours of play
   int busyRetrySeconds = 5;  // Retry-After when the verifiers or the database are busy
-  // The digest the verifier gives a tape, taken before its replay so that a tape stored already
-  // is answered from the store without playing it again (resending a long tape costs nothing).
-  // None: every tape is played.
+  // A tape's digest, taken once and before its replay: a tape stored already is answered from
+  // the store without playing it again (resending a long tape costs nothing), and a new one is
+  // stored under it, so the verifier need not take it too. None: every tape is played, and
+  // stored under the digest its verdict gives.
   std::function<std::string(std::string_view)> digestOf;
 };
 

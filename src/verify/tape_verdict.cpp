@@ -74,12 +74,11 @@ void replay(const tapes::Tape& recorded, const FilePlaces& places, const Limits&
   verdict.accepted = true;
 }
 
-}  // namespace
-
-Verdict verifyTape(std::string_view bytes, const FilePlaces& places, const Limits& limits) {
+Verdict verdictOf(std::string_view bytes, const FilePlaces& places, const Limits& limits,
+                  bool takeDigest) {
   Verdict verdict;
   try {
-    verdict.digest = tapeDigest(bytes);
+    if (takeDigest) verdict.digest = tapeDigest(bytes);
     tapes::Tape recorded;
     try {
       recorded = tapes::parseTape(bytes);
@@ -103,6 +102,17 @@ Verdict verifyTape(std::string_view bytes, const FilePlaces& places, const Limit
     verdict.runs.clear();
   }
   return verdict;
+}
+
+}  // namespace
+
+Verdict verifyTape(std::string_view bytes, const FilePlaces& places, const Limits& limits) {
+  return verdictOf(bytes, places, limits, true);
+}
+
+Verdict verifyTapeOfKnownDigest(std::string_view bytes, const FilePlaces& places,
+                                const Limits& limits) {
+  return verdictOf(bytes, places, limits, false);
 }
 
 }  // namespace verify

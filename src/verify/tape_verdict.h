@@ -46,4 +46,9 @@ struct Verdict {
 // collects the runs it reaches. Never throws for any input bytes.
 Verdict verifyTape(std::string_view tape, const FilePlaces& places, const Limits& limits = {});
 
+// verifyTape for a caller that has taken the tape's digest already (the board, which looks a tape
+// up by it before playing it): the verdict's digest is left empty, so SHA-256 is not taken twice.
+Verdict verifyTapeOfKnownDigest(std::string_view tape, const FilePlaces& places,
+                                const Limits& limits = {});
+
 }  // namespace verify

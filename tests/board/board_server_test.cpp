@@ -68,15 +68,19 @@ TEST(BoardSubmit, ATapeSentAgainIsAnsweredWithItsStoredRunsStoredOnceAndNotPlaye
   board::ServerSettings settings = roomySettings();
   settings.submit.digestOf = fakeDigest;
   std::atomic<int> replays{0};
+  // As the board's own verifier, this one leaves the digest to the policy, which took it already.
   TestBoard board(settings, [&replays](std::string_view tape) {
     ++replays;
-    return fakeVerdict(tape);
+    verify::Verdict verdict = fakeVerdict(tape);
+    verdict.digest.clear();
+    return verdict;
   });
   const std::string tape = "run ALICE|5000\nrun ALICE|7000\n";
   const httplib::Result first = board.send(tape);
   const httplib::Result again = board.send(tape);
   ASSERT_TRUE(first && again);
   EXPECT_EQ(first->status, 201);
+  EXPECT_EQ(bodyJson(first)["digest"], fakeDigest(tape));
   EXPECT_EQ(again->status, 200);
   EXPECT_EQ(bodyJson(again)["runs"], bodyJson(first)["runs"]);
   EXPECT_EQ(board.store.runCount(), 2u);

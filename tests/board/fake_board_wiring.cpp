@@ -17,7 +17,7 @@ std::unique_ptr<BoardStore> openStore(const std::string& url) {
 }  // namespace board
 
 namespace verify {
-Verdict verifyTape(std::string_view tape, const FilePlaces&, const Limits&) {
+Verdict verifyTapeOfKnownDigest(std::string_view tape, const FilePlaces&, const Limits&) {
   // "hold" first: a replay under way until the test writes a line to the program's standard
   // input, so that the test can stop the server meanwhile.
   if (tape.rfind("hold\n", 0) == 0) {

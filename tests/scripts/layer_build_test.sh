@@ -43,8 +43,24 @@ tapes headless/headless_device.h fail
 headless files/posix_files.h pass
 web sdl/pc_keys.h fail
 shell scores/scoreboard.h pass
-shell app/command_line.h fail
+shell cli/command_line.h fail
 app shell/program.h pass
+app cli/command_line.h pass
+app runner/script_runner.h fail
+cli machine/device.h fail
+machine cli/command_line.h fail
+png machine/frame.h pass
+png headless/headless_device.h fail
+headless png/png_writer.h fail
+runner png/png_writer.h pass
+runner verify/tape_verdict.h pass
+runner cli/data_folder_option.h pass
+runner board/board_store.h fail
+verify runner/tape_runs.h fail
+board cli/command_line.h pass
+board verify/tape_verdict.h pass
+board runner/script_runner.h fail
+board png/png_writer.h fail
 CASES
 
 [ $failures -eq 0 ] && echo "layers: an include of a higher or sideways layer's header fails to build"

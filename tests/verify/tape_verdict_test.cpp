@@ -68,6 +68,17 @@ TEST(VerifyTape, EachGoldenTapeGivesTheRunItsReplayReaches) {
   }
 }
 
+// For a caller that took the digest itself: the same verdict, accepted or refused, but no digest.
+TEST(VerifyTape, OfAKnownDigestGivesTheSameVerdictWithoutTheDigest) {
+  for (const std::string& bytes : {goldenTape("game207"), std::string("not a tape")}) {
+    const verify::Verdict whole = verify::verifyTape(bytes, committedData());
+    verify::Verdict known = verify::verifyTapeOfKnownDigest(bytes, committedData());
+    EXPECT_EQ(known.digest, "");
+    known.digest = whole.digest;
+    EXPECT_EQ(verify::verdictJson(known), verify::verdictJson(whole));
+  }
+}
+
 TEST(VerifyTape, TheDigestIsSha256OfTheBytes) {
   // The standard's own test vectors.
   EXPECT_EQ(verify::tapeDigest(""),

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "art_kit.h"
-#include "common/png_writer.h"
+#include "png/png_writer.h"
 #include "present/default_palette.h"
 
 namespace {
@@ -65,5 +65,5 @@ void writeIconPng(const std::filesystem::path& file, const Frame& frame, int x, 
       }
     }
   }
-  writePngRgba(file, size, size, rgba);
+  png::writePngRgba(file, size, size, rgba);
 }

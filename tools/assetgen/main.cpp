@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "art_kit.h"
-#include "common/png_writer.h"
 #include "files/scoped_environment.h"
 #include "headless/headless_device.h"
 #include "icons.h"
 #include "panel/play_screen.h"
 #include "picture_file.h"
+#include "png/png_writer.h"
 #include "present/block_sprites.h"
 #include "present/default_palette.h"
 #include "present/text_items.h"
@@ -84,11 +84,11 @@ int main(int argc, char** argv) {
       picture.paint(game);
       writePictureFile(outDir / (std::string(picture.name) + ".PIC"), screen.frame());
       if (png) {
-        writeFramePng(outDir / (std::string(picture.name) + ".png"), screen.frame(),
-                      defaultVgaPalette(), 0, 0, kScreenWidth - 1, kScreenHeight - 1, 3);
+        png::writeFramePng(outDir / (std::string(picture.name) + ".png"), screen.frame(),
+                           defaultVgaPalette(), 0, 0, kScreenWidth - 1, kScreenHeight - 1, 3);
         if (picture.paint == paintBlocksPicture) {
-          writeFramePng(outDir / "CELLS.png", screen.frame(), defaultVgaPalette(), 0, 0,
-                        place::kMeterImage.x2, place::kMeterImage.y2, 8);
+          png::writeFramePng(outDir / "CELLS.png", screen.frame(), defaultVgaPalette(), 0, 0,
+                             place::kMeterImage.x2, place::kMeterImage.y2, 8);
         }
       }
     }
@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
         paintShapeCell(screen, game.sprites, 7, n, special, preview.x1 + 10 * (n - 1), preview.y1);
       int x = place::kNumberX;
       drawText(game.screen, game.font, x, place::kScoreBox.y1, colour::kScoreText, " 1250");
-      writeFramePng(outDir / "PLAY.png", screen.frame(), defaultVgaPalette(), 0, 0,
-                    kScreenWidth - 1, kScreenHeight - 1, 3);
+      png::writeFramePng(outDir / "PLAY.png", screen.frame(), defaultVgaPalette(), 0, 0,
+                         kScreenWidth - 1, kScreenHeight - 1, 3);
     }
     if (png) {
       // Every glyph, large, to judge the font by.
@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
       text(game, 0, 8, 15, "NOPQRSTUVWXYZ");
       text(game, 0, 16, 15, "0123456789 OI");
       text(game, 0, 24, 15, "S5 O0 I1 Z2 B8");
-      writeFramePng(outDir / "FONT.png", screen.frame(), defaultVgaPalette(), 0, 0, 111, 31, 8);
+      png::writeFramePng(outDir / "FONT.png", screen.frame(), defaultVgaPalette(), 0, 0, 111, 31,
+                         8);
     }
   } catch (const std::exception& e) {
     std::cerr << "moldrake-assetgen: " << e.what() << "\n";

@@ -1,4 +1,4 @@
-#include "script_runner.h"
+#include "runner/script_runner.h"
 
 #include <malloc.h>
 #include <stddef.h>
@@ -16,10 +16,12 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <map>
 #include <sstream>
 
-#include "common/png_writer.h"
 #include "machine/control_flow.h"
 #include "machine/key_buffer.h"
+#include "png/png_writer.h"
 #include "shell/program.h"
+
+namespace runner {
 
 namespace {
 
@@ -135,7 +137,7 @@ bool ScriptRunner::runLine(const std::string& raw) {
     std::string file;
     in >> file;
     if (file.empty()) throw std::invalid_argument("shot needs a file name");
-    writeFramePng(file, game_.screen.frame(), game_.screen.palette());
+    png::writeFramePng(file, game_.screen.frame(), game_.screen.palette());
   } else if (command == "pixel") {
     std::string xs, ys;
     in >> xs >> ys;
@@ -240,3 +242,5 @@ void ScriptRunner::printText() {
   for (const std::string& row : device_.textScreen()) out_ << trimRight(row) << '\n';
   out_.flush();
 }
+
+}  // namespace runner

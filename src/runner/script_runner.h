@@ -7,6 +7,8 @@
 #include "core/game.h"
 #include "headless/headless_device.h"
 
+namespace runner {
+
 // Plays a runner script against a running program: everything up to a `wait` happens at one
 // moment of virtual time; the wait lets the program run on until the device reaches its end.
 class ScriptRunner {
@@ -42,3 +44,5 @@ class ScriptRunner {
   const void* stackBase_;
   int lineNumber_ = 0;
 };
+
+}  // namespace runner

@@ -1,4 +1,4 @@
-#include "runner_scores.h"
+#include "runner/runner_scores.h"
 
 #include <stdlib.h>
 
@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+namespace runner {
 
 std::string placeRunnerScores(FilePlaces& places, const std::optional<std::string>& scoresFile,
                               bool dataGiven) {
@@ -38,3 +40,5 @@ std::string placeRunnerScores(FilePlaces& places, const std::optional<std::strin
   return "moldrake-sim: the table is kept in " + (places.scoresFolder / "scores.dat").string() +
          " (--scores FILE keeps it elsewhere)";
 }
+
+}  // namespace runner

@@ -1,4 +1,4 @@
-#include "sim/wav_writer.h"
+#include "runner/wav_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ std::uint32_t little(const std::string& bytes, std::size_t at, int count) {
 TEST(WavWriter, WritesA16BitMonoPcmFile) {
   TempDir dir;
   const auto file = dir.path() / "out.wav";
-  writeWav16Mono(file, {0, 1, -1, 32767, -32768}, 44100);
+  runner::writeWav16Mono(file, {0, 1, -1, 32767, -32768}, 44100);
   const std::string bytes = readFileBytes(file);
   ASSERT_EQ(bytes.size(), 44u + 10u);
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
@@ -42,7 +42,7 @@ TEST(WavWriter, WritesA16BitMonoPcmFile) {
 
 TEST(WavWriter, AnEmptyRecordingIsAValidEmptyFile) {
   TempDir dir;
-  writeWav16Mono(dir.path() / "empty.wav", {}, 22050);
+  runner::writeWav16Mono(dir.path() / "empty.wav", {}, 22050);
   const std::string bytes = readFileBytes(dir.path() / "empty.wav");
   ASSERT_EQ(bytes.size(), 44u);
   EXPECT_EQ(little(bytes, 40, 4), 0u);
@@ -50,16 +50,17 @@ TEST(WavWriter, AnEmptyRecordingIsAValidEmptyFile) {
 
 TEST(WavWriter, ReplacesAnOlderFile) {
   TempDir dir;
-  writeWav16Mono(dir.path() / "a.wav", std::vector<std::int16_t>(1000, 5), 44100);
-  writeWav16Mono(dir.path() / "a.wav", {7}, 44100);
+  runner::writeWav16Mono(dir.path() / "a.wav", std::vector<std::int16_t>(1000, 5), 44100);
+  runner::writeWav16Mono(dir.path() / "a.wav", {7}, 44100);
   EXPECT_EQ(readFileBytes(dir.path() / "a.wav").size(), 46u);
 }
 
 TEST(WavWriter, FailuresThrow) {
   TempDir dir;
-  EXPECT_THROW(writeWav16Mono(dir.path() / "missing" / "a.wav", {1}, 44100), std::runtime_error);
-  EXPECT_THROW(writeWav16Mono(dir.path(), {1}, 44100), std::runtime_error);  // a folder
-  EXPECT_THROW(writeWav16Mono(dir.path() / "b.wav", {1}, 0), std::runtime_error);
+  EXPECT_THROW(runner::writeWav16Mono(dir.path() / "missing" / "a.wav", {1}, 44100),
+               std::runtime_error);
+  EXPECT_THROW(runner::writeWav16Mono(dir.path(), {1}, 44100), std::runtime_error);  // a folder
+  EXPECT_THROW(runner::writeWav16Mono(dir.path() / "b.wav", {1}, 0), std::runtime_error);
 }
 
 }  // namespace

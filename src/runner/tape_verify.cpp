@@ -1,4 +1,4 @@
-#include "tape_verify.h"
+#include "runner/tape_verify.h"
 
 #include <cstdio>
 #include <iostream>
@@ -6,6 +6,8 @@
 #include "tapes/tape_reader.h"
 #include "verify/tape_verdict.h"
 #include "verify/verdict_json.h"
+
+namespace runner {
 
 namespace {
 
@@ -42,3 +44,5 @@ int verifyTapeFile(const std::string& file, bool json, const FilePlaces& places)
   std::cout.flush();
   return 0;
 }
+
+}  // namespace runner

@@ -1,10 +1,12 @@
-#include "common/png_writer.h"
+#include "png/png_writer.h"
 
 #include <png.h>
 
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+
+namespace png {
 
 namespace {
 
@@ -68,3 +70,5 @@ void writePngRgba(const std::filesystem::path& file, int width, int height,
     throw std::logic_error(file.string() + ": wrong number of RGBA bytes");
   writePng(file, width, height, 4, rgba);
 }
+
+}  // namespace png

@@ -5,6 +5,8 @@
 
 #include "files/file_places.h"
 
+namespace runner {
+
 // Where the runner keeps scores.dat. Started from an installed copy away from any run folder, the
 // runner would write the player's own table (and a test's names would land there), so unless it
 // is asked to (--scores FILE, a run folder, or --data as the game takes it) it keeps its table in
@@ -12,3 +14,5 @@
 // the table is where it was asked to be); a folder that cannot be made sets places.error.
 std::string placeRunnerScores(FilePlaces& places, const std::optional<std::string>& scoresFile,
                               bool dataGiven);
+
+}  // namespace runner

@@ -1,10 +1,12 @@
-#include "wav_writer.h"
+#include "runner/wav_writer.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+
+namespace runner {
 
 namespace {
 
@@ -47,3 +49,5 @@ void writeWav16Mono(const std::filesystem::path& file, const std::vector<std::in
   out.close();
   if (!out) throw std::runtime_error("writing " + file.string() + " failed");
 }
+
+}  // namespace runner

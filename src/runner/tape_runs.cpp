@@ -1,4 +1,4 @@
-#include "tape_runs.h"
+#include "runner/tape_runs.h"
 
 #include <cstdio>
 #include <iostream>
@@ -7,10 +7,12 @@
 #include <sstream>
 
 #include "headless/headless_device.h"
-#include "script_runner.h"
+#include "runner/script_runner.h"
 #include "shell/program.h"
 #include "tapes/replay_device.h"
 #include "tapes/tape_reader.h"
+
+namespace runner {
 
 namespace {
 
@@ -59,3 +61,5 @@ int replayTape(const std::string& file, bool everyFrame, const FilePlaces& place
   std::cout.flush();
   return end.status;
 }
+
+}  // namespace runner

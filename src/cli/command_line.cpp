@@ -1,6 +1,9 @@
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
+#include <limits>
 #include <ostream>
+
+namespace cli {
 
 namespace {
 
@@ -92,3 +95,20 @@ CommandOutcome readCommandLine(const CommandLine& line, int argc, const char* co
   }
   return {};
 }
+
+std::optional<std::uint64_t> wholeNumber(std::string_view text, std::uint64_t least,
+                                         std::uint64_t most) {
+  if (text.empty()) return std::nullopt;
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (kLargest - digit) / 10) return std::nullopt;  // past any bound there is
+    value = value * 10 + digit;
+  }
+  if (value < least || value > most) return std::nullopt;
+  return value;
+}
+
+}  // namespace cli

@@ -1,12 +1,16 @@
 // The command line read from its table of options: values, flags, the operand, --help,
-// --version, and every way a command line can be wrong.
-#include "app/command_line.h"
+// --version, and every way a command line can be wrong; and the one rule for a number.
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace cli {
 
 namespace {
 
@@ -278,3 +282,43 @@ TEST(CommandLine, AnOptionalValueFollowsAnEqualsSignOrIsLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one rule for a number: decimal digits alone, within the bounds, whatever their count; so a
+// value past 64 bits is refused, not wrapped.
+TEST(WholeNumber, TakesDigitsWithinTheBoundsAndNothingElse) {
+  constexpr std::uint64_t kAll = 18'446'744'073'709'551'615u;
+  struct NumberCase {
+    std::string text;
+    std::uint64_t least, most;
+    std::optional<std::uint64_t> value;
+  };
+  const std::vector<NumberCase> cases = {
+      {"0", 0, 10, 0},
+      {"10", 0, 10, 10},
+      {"11", 0, 10, std::nullopt},
+      {"0", 1, 10, std::nullopt},
+      {"007", 1, 10, 7},
+      {"", 0, 10, std::nullopt},
+      {"-1", 0, 10, std::nullopt},
+      {"+1", 0, 10, std::nullopt},
+      {" 1", 0, 10, std::nullopt},
+      {"1 ", 0, 10, std::nullopt},
+      {"1.0", 0, 10, std::nullopt},
+      {"0x1", 0, 10, std::nullopt},
+      {"65535", 0, 65535, 65535},
+      {"65536", 0, 65535, std::nullopt},
+      {"18446744073709551615", 0, kAll, kAll},
+      {"18446744073709551616", 0, kAll, std::nullopt},
+      {"99999999999999999999999", 0, kAll, std::nullopt},
+  };
+  for (const NumberCase& c : cases) {
+    EXPECT_EQ(wholeNumber(c.text, c.least, c.most), c.value)
+        << "\"" << c.text << "\" from " << c.least << " to " << c.most;
+  }
+}
+
+}  // namespace
+
+}  // namespace cli

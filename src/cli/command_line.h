@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace cli {
 
 // A program's command line as a table: each row is one option, the value it takes and what it
 // does with it. --help and --version are every program's own.
@@ -47,3 +52,11 @@ std::string wrongUse(const CommandLine& line, const std::string& what);
 
 // "usage: moldrake [--fullscreen] [--window] [--data DIR] [--help] [--version]".
 std::string usageLine(const CommandLine& line);
+
+// The value of `text` when it is a whole number from `least` to `most`, written in decimal digits
+// alone (no sign, no space): every number a program here reads, from its command line or from a
+// request, is read by this one rule.
+std::optional<std::uint64_t> wholeNumber(std::string_view text, std::uint64_t least,
+                                         std::uint64_t most);
+
+}  // namespace cli

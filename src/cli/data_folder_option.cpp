@@ -1,4 +1,6 @@
-#include "app/data_folder_option.h"
+#include "cli/data_folder_option.h"
+
+namespace cli {
 
 CommandOption dataFolderOption(std::optional<std::string>& folder) {
   return {"--data", "DIR", "take the data files from DIR (scores.dat: $XDG_DATA_HOME/moldrake)",
@@ -8,3 +10,5 @@ CommandOption dataFolderOption(std::optional<std::string>& folder) {
             return "";
           }};
 }
+
+}  // namespace cli

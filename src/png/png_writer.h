@@ -6,8 +6,9 @@
 
 #include "machine/frame.h"
 
-// The one PNG writer of the tools (the runner's shots, the asset generator's previews and icons).
-// Each throws std::runtime_error when the file cannot be written.
+// The one PNG writer: the runner's shots, the asset generator's previews and icons. Each throws
+// std::runtime_error when the file cannot be written.
+namespace png {
 
 // Writes the whole frame as a 320x200 RGB PNG in the given palette.
 void writeFramePng(const std::filesystem::path& file, const Frame& frame, const Palette& palette);
@@ -20,3 +21,5 @@ void writeFramePng(const std::filesystem::path& file, const Frame& frame, const 
 // Writes width x height pixels of 8-bit red, green, blue and alpha, row by row, as a PNG.
 void writePngRgba(const std::filesystem::path& file, int width, int height,
                   const std::vector<std::uint8_t>& rgba);
+
+}  // namespace png
