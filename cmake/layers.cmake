@@ -105,7 +105,8 @@ moldrake_layer(app      BELOW shell tapes files MAINS_ON sdl web)
 # The board's side, native only: the verifier replays a tape headless and names the runs it
 # reaches (the runner's --verify and the server share it); the board server stands on it.
 moldrake_layer(verify   BELOW shell tapes headless ONLY_IF MOLDRAKE_NATIVE)
-moldrake_layer(board    BELOW verify MAINS_ON app ONLY_IF MOLDRAKE_NATIVE_BOARD)
+# The board server reads and writes its clients' connections itself.
+moldrake_layer(board    BELOW verify MAINS_ON app OPENS_FILES ONLY_IF MOLDRAKE_NATIVE_BOARD)
 
 target_include_directories(moldrake_machine PUBLIC ${MOLDRAKE_GENERATED_INCLUDE})
 find_package(Threads REQUIRED)

@@ -110,7 +110,9 @@ int main(int argc, char** argv) {
        numberOption("--queue", "let N more tapes wait for a worker (16)", 0, 100000,
                     settings.queue),
        numberOption("--read-timeout", "cut off a client silent for N seconds (10)", 1, 3600,
-                    settings.readTimeoutSeconds)}};
+                    settings.readTimeoutSeconds),
+       numberOption("--request-timeout", "cut off a request unsent after N seconds (10)", 1, 3600,
+                    settings.requestTimeoutSeconds)}};
   const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
   if (listen.empty() || databaseUrl.empty()) {
