@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
                   settings.links.pageUrl),
        textOption("--board-url", "URL", "this server as that page reaches it (its own server)",
                   settings.links.boardUrl),
-       numberOption("--max-tape-bytes", "refuse a tape longer than N bytes (4194304)", 1,
+       numberOption("--max-tape-bytes", "refuse a tape longer than N bytes (1048576)", 1,
                     std::int64_t{1} << 30, settings.submit.maxTapeBytes),
        numberOption("--max-game-minutes", "refuse a tape of more than N minutes of game (240)", 1,
                     100000, maxGameMinutes),
@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
        numberOption("--read-timeout", "cut off a client silent for N seconds (10)", 1, 3600,
                     settings.readTimeoutSeconds),
        numberOption("--request-timeout", "cut off a request unsent after N seconds (10)", 1, 3600,
-                    settings.requestTimeoutSeconds)}};
+                    settings.requestTimeoutSeconds),
+       numberOption("--max-bytes-per-hour", "take N bytes of tapes an hour per client (16777216)",
+                    1, std::int64_t{1} << 40, settings.submit.maxBytesPerHour)}};
   const CommandOutcome outcome = readCommandLine(line, argc, argv, std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
   if (listen.empty() || databaseUrl.empty()) {
