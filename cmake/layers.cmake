@@ -112,7 +112,8 @@ moldrake_layer(app      BELOW shell tapes files cli MAINS_ON sdl web)
 # tape as the board does; the board server (moldrake-board) stands on the verifier.
 moldrake_layer(verify   BELOW shell tapes headless ONLY_IF MOLDRAKE_NATIVE)
 moldrake_layer(runner   BELOW verify headless tapes cli png OPENS_FILES ONLY_IF MOLDRAKE_NATIVE)
-moldrake_layer(board    BELOW verify cli ONLY_IF MOLDRAKE_NATIVE_BOARD)
+# The board server reads and writes its clients' connections itself.
+moldrake_layer(board    BELOW verify cli OPENS_FILES ONLY_IF MOLDRAKE_NATIVE_BOARD)
 
 target_include_directories(moldrake_machine PUBLIC ${MOLDRAKE_GENERATED_INCLUDE})
 find_package(Threads REQUIRED)

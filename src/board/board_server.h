@@ -18,9 +18,12 @@ struct ServerSettings {
   SubmitPolicy submit;
   RateLimiter::Settings rate;
   std::size_t workers = 1;
-  std::size_t queue = 16;       // tapes waiting for a worker, past those being verified
-  int readTimeoutSeconds = 10;  // a client that sends nothing for this long is cut off
-  int writeTimeoutSeconds = 10;
+  std::size_t queue = 16;               // tapes waiting for a worker, past those being verified
+  int readTimeoutSeconds = 10;          // a client that sends nothing for this long is cut off
+  int requestTimeoutSeconds = 10;       // and one whose request, head and body, takes longer
+  int writeTimeoutSeconds = 10;         // for a whole answer
+  int keepAliveSeconds = 5;             // a connection kept open between requests
+  std::size_t maxIdleConnections = 64;  // kept open between requests; past them the oldest closes
   PageLinks links;
   std::string webDir;  // the game's page served at / from this folder; empty: none
   // The time of day as Unix seconds; the tests set their own.
@@ -36,7 +39,8 @@ class BoardServer {
   BoardServer(const BoardServer&) = delete;
   BoardServer& operator=(const BoardServer&) = delete;
 
-  // Binds `host`:`port` (port 0: any free one); the port bound, or -1 when it cannot be bound.
+  // Binds `host`:`port` (port 0: any free one) for this server alone; the port bound, or -1 when
+  // it cannot be bound (errno says why).
   int bind(const std::string& host, int port);
   // Answers requests until stop(); the requests under way are answered before it returns.
   void run();

@@ -5,6 +5,10 @@
 
 namespace board {
 
+namespace {
+constexpr double kLongestWaitSeconds = 3600;
+}
+
 RateLimiter::RateLimiter(Settings settings) : settings_(settings) {}
 
 double RateLimiter::tokensAt(const Bucket& bucket, double nowSeconds) const {
@@ -12,39 +16,35 @@ double RateLimiter::tokensAt(const Bucket& bucket, double nowSeconds) const {
   return std::min(settings_.burst, bucket.tokens + gained);
 }
 
-void RateLimiter::dropFullBuckets(double nowSeconds) {
-  for (auto it = buckets_.begin(); it != buckets_.end();) {
-    if (tokensAt(it->second, nowSeconds) >= settings_.burst) {
-      it = buckets_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-bool RateLimiter::take(const std::string& address, double nowSeconds) {
+bool RateLimiter::take(const std::string& address, double nowSeconds, double cost) {
   const std::lock_guard lock(mutex_);
   auto it = buckets_.find(address);
   if (it == buckets_.end()) {
-    if (buckets_.size() >= settings_.maxClients) dropFullBuckets(nowSeconds);
-    if (buckets_.size() >= settings_.maxClients) return false;
-    it = buckets_.emplace(address, Bucket{settings_.burst, nowSeconds}).first;
+    if (buckets_.size() >= std::max<std::size_t>(settings_.maxClients, 1)) {
+      buckets_.erase(used_.back());
+      used_.pop_back();
+    }
+    used_.push_front(address);
+    it = buckets_.emplace(address, Bucket{settings_.burst, nowSeconds, used_.begin()}).first;
+  } else {
+    used_.splice(used_.begin(), used_, it->second.use);
   }
   Bucket& bucket = it->second;
   bucket.tokens = tokensAt(bucket, nowSeconds);
   bucket.at = std::max(bucket.at, nowSeconds);
-  if (bucket.tokens < 1) return false;
-  bucket.tokens -= 1;
+  if (bucket.tokens < cost) return false;
+  bucket.tokens -= cost;
   return true;
 }
 
-int RateLimiter::secondsUntilToken(const std::string& address, double nowSeconds) const {
+int RateLimiter::secondsUntilToken(const std::string& address, double nowSeconds,
+                                   double cost) const {
   const std::lock_guard lock(mutex_);
   const auto it = buckets_.find(address);
   const double tokens = it == buckets_.end() ? 0 : tokensAt(it->second, nowSeconds);
-  if (settings_.perMinute <= 0) return 3600;
-  const double wait = std::ceil((1 - tokens) * 60 / settings_.perMinute);
-  return static_cast<int>(std::clamp(wait, 1.0, 3600.0));
+  if (settings_.perMinute <= 0) return static_cast<int>(kLongestWaitSeconds);
+  const double wait = std::ceil((cost - tokens) * 60 / settings_.perMinute);
+  return static_cast<int>(std::clamp(wait, 1.0, kLongestWaitSeconds));
 }
 
 std::size_t RateLimiter::clients() const {

@@ -50,7 +50,12 @@ Reply tooLargeReply(std::size_t maxTapeBytes) {
 
 SubmitHandler::SubmitHandler(BoardStore& store, VerifierPool& pool, RateLimiter& limiter,
                              SubmitPolicy policy)
-    : store_(store), pool_(pool), limiter_(limiter), policy_(policy) {}
+    : store_(store),
+      pool_(pool),
+      limiter_(limiter),
+      policy_(policy),
+      bytes_({static_cast<double>(policy.maxBytesPerHour) / 60,
+              static_cast<double>(policy.maxBytesPerHour), policy.maxClients}) {}
 
 Reply SubmitHandler::runsReply(int status, const std::string& digest,
                                const std::vector<verify::Run>& runs) {
@@ -90,6 +95,15 @@ Reply SubmitHandler::handle(const SubmitRequest& request) {
     return reply;
   }
   if (request.body.size() > policy_.maxTapeBytes) return tooLargeReply(policy_.maxTapeBytes);
+  const double bytes = static_cast<double>(request.body.size());
+  if (!bytes_.take(request.address, request.steadySeconds, bytes)) {
+    Reply reply =
+        refusal(429, "this address has sent its " + std::to_string(policy_.maxBytesPerHour) +
+                         " bytes of tapes for the hour; try again later");
+    reply.headers.emplace_back("Retry-After", std::to_string(bytes_.secondsUntilToken(
+                                                  request.address, request.steadySeconds, bytes)));
+    return reply;
+  }
   std::optional<std::string> digest;
   if (policy_.digestOf) {
     digest = policy_.digestOf(request.body);

@@ -22,8 +22,11 @@ struct SubmitRequest {
 };
 
 struct SubmitPolicy {
-  std::size_t maxTapeBytes = std::size_t{4} << 20;  // some three hours of play
-  int busyRetrySeconds = 5;  // Retry-After when the verifiers or the database are busy
+  std::size_t maxTapeBytes = std::size_t{1} << 20;  // over an hour of play (13 KB a minute)
+  // The bytes of tapes one address may send in an hour, so that no one address fills the disk.
+  std::size_t maxBytesPerHour = std::size_t{16} << 20;
+  std::size_t maxClients = 10000;  // addresses whose bytes are counted
+  int busyRetrySeconds = 5;        // Retry-After when the verifiers or the database are busy
   // A tape's digest, taken once and before its replay: a tape stored already is answered from
   // the store without playing it again (resending a long tape costs nothing), and a new one is
   // stored under it, so the verifier need not take it too. None: every tape is played, and
@@ -33,8 +36,9 @@ struct SubmitPolicy {
 
 // Verifies a tape on the pool and stores its runs: 201 with the runs and their places, 200 with
 // the stored runs for a tape stored already, 422 with the replay's message for a tape refused,
-// 413 past the size, 429 past the client's rate, 503 with Retry-After when the verifiers' queue is
-// full or the database is away. Nothing is stored unless the answer is 201.
+// 413 past the size, 429 past the client's rate or its bytes for the hour, 503 with Retry-After
+// when the verifiers' queue is full or the database is away. Nothing is stored unless the answer is
+// 201.
 class SubmitHandler {
  public:
   SubmitHandler(BoardStore& store, VerifierPool& pool, RateLimiter& limiter, SubmitPolicy policy);
@@ -49,6 +53,7 @@ class SubmitHandler {
   VerifierPool& pool_;
   RateLimiter& limiter_;
   SubmitPolicy policy_;
+  RateLimiter bytes_;  // each address's bytes, a bucket of an hour's worth
 };
 
 // The refusal of a tape past `maxTapeBytes`, the same whoever finds it too long.

@@ -97,6 +97,7 @@ class BoardChild {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   void signal(int sig) { ::kill(pid_, sig); }
+  pid_t pid() const { return pid_; }
   void kill9() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);

@@ -62,6 +62,21 @@ TEST(BoardProgram, AnAddressThatCannotBeHadOrNoDataFilesEndWithStatus1) {
   EXPECT_NE(notLocal.errText.find("cannot listen on 192.0.2.1:8080"), std::string::npos);
 }
 
+TEST(BoardProgram, APortInUseEndsWithStatus1AndOneLineNamingIt) {
+  Child first({"--listen", "127.0.0.1:0", "--db", "memory:", "--data", MOLDRAKE_DATA});
+  const int port = first.port();
+  ASSERT_GT(port, 0) << first.outText;
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  Child second({"--listen", address, "--db", "memory:", "--data", MOLDRAKE_DATA});
+  EXPECT_EQ(second.exitStatus(), 1);
+  second.waitFor(true, "\n");
+  EXPECT_EQ(second.errText.rfind("moldrake-board: cannot listen on " + address + ": ", 0), 0u)
+      << second.errText;
+  EXPECT_NE(second.errText.find("in use"), std::string::npos) << second.errText;
+  EXPECT_EQ(second.errText.find('\n'), second.errText.size() - 1) << second.errText;
+  EXPECT_EQ(second.outText.find("listening"), std::string::npos);
+}
+
 TEST(BoardProgram, SigtermAnswersTheRequestUnderWayThenEnds0) {
   for (const int sig : {SIGTERM, SIGINT}) {
     Child child({"--listen", "127.0.0.1:0", "--db", "memory:", "--data", MOLDRAKE_DATA});

@@ -311,6 +311,27 @@ TEST(BoardLimits, ABurstPastTheRateIsAnswered429WithNothingStored) {
   EXPECT_EQ(board.client().Get("/api/board")->status, 200);
 }
 
+TEST(BoardLimits, AnAddressPastItsBytesForTheHourIs429UntilTheyComeBack) {
+  board::ServerSettings settings = roomySettings();
+  settings.submit.maxBytesPerHour = 3000;
+  TestBoard board(settings);
+  const auto tape = [](int n) {
+    return "run ANN|" + std::to_string(n) + "\n" + std::string(890, 'x');
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(board.send(tape(i + 1))->status, 201);
+  const httplib::Result refused = board.send(tape(99));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_NE(bodyJson(refused)["error"].get<std::string>().find("3000 bytes"), std::string::npos);
+  // The 600 bytes it lacks come back in twelve minutes.
+  const int wait = std::stoi(refused->get_header_value("Retry-After"));
+  EXPECT_GT(wait, 60);
+  EXPECT_LE(wait, 1200);
+  EXPECT_EQ(board.store.tapeCount(), 3u);
+  // A short tape still fits in what is left.
+  EXPECT_EQ(board.send("run BEN|5\n")->status, 201);
+}
+
 TEST(BoardLimits, AFullQueueIsAnswered503WithRetryAfterAndTheHeldTapeStillCounts) {
   board::ServerSettings settings = roomySettings();
   settings.workers = 1;
