@@ -5,10 +5,12 @@
 // Shift, then Enter, Esc, F1 and F2, which never repeat. Every push is a key event on the window,
 // so it reaches the program as the keyboard's keys do (keys.js). Names are typed on the system's
 // keyboard, brought up by a text field whose characters become keys.
+import { REPEAT_DELAY_MICROS, REPEAT_PERIOD_MICROS } from './contract.js';
 
-// The PC typematic's delay before the first repeat and its period.
-const REPEAT_DELAY_MILLIS = 500;
-const REPEAT_PERIOD_MILLIS = 91.743;
+// The PC typematic's delay before the first repeat and its period, as the program's own devices
+// repeat a held arrow.
+const REPEAT_DELAY_MILLIS = REPEAT_DELAY_MICROS / 1000;
+const REPEAT_PERIOD_MILLIS = REPEAT_PERIOD_MICROS / 1000;
 // Nearer the pad's centre than this share of its half-width, a finger points nowhere.
 const PAD_DEAD_ZONE = 0.25;
 
