@@ -272,7 +272,7 @@ function controlPanel(fingers) {
   return { panel, right };
 }
 
-// stage: the picture's box (it shrinks to make room); layout(): the picture fitted to it again;
+// layout(): the picture fitted again to its box (which shrinks to make room for the controls);
 // fullScreenButton: moved among the controls, off the picture. The controls' look is the page's
 // stylesheet's (index.html), for html.touch and #touch.
 export function listenToTouch({ layout, fullScreenButton }) {
