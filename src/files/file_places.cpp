@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "files/data_files.h"
 #include "files/home_folder.h"
 #include "files/posix_files.h"
 
@@ -17,8 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kDataFiles[] = {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"};
 
 std::optional<std::string> environment(const char* name) {
   const char* value = std::getenv(name);
@@ -92,7 +91,7 @@ bool sameFolderOnDisk(const fs::path& a, const fs::path& b) {
 int countDataFiles(const fs::path& folder) {
   const PosixFiles files(folder, folder);
   int held = 0;
-  for (const char* name : kDataFiles) held += files.findDataFile(name).ok() ? 1 : 0;
+  for (const char* name : datafiles::kDataFiles) held += files.findDataFile(name).ok() ? 1 : 0;
   return held;
 }
 

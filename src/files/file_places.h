@@ -53,8 +53,8 @@ FilePlaces chooseFilePlaces(const FilePlaceFacts& facts);
 // the folders as they are now.
 FilePlaces findFilePlaces(const std::optional<std::string>& dataOption);
 
-// How many of BLOCKS.PIC, SCREEN.PIC, FONT.DAT and INSTRUCT.PIC `folder` holds, each found as the
-// game's start-up finds it.
+// How many of the data files (files/data_files.h) `folder` holds, each found as the game's
+// start-up finds it.
 int countDataFiles(const std::filesystem::path& folder);
 
 // Whether `a` and `b` are the same folder on this machine (the same device and inode); false

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/typematic.h"
+
 // What a game controller's buttons mean to the game, as the keys of the PC's keyboard: the
 // d-pad and the left stick are the arrows (up, or the south button, turns), Start is Enter, Back
 // is Esc. Each push types its key once; a held arrow repeats as the PC keyboard's typematic does,
@@ -16,9 +18,9 @@ class GamepadKeys {
   enum Button { kDpadUp, kDpadDown, kDpadLeft, kDpadRight, kSouth, kWest, kEast, kStart, kBack };
   enum Side { kWestSide, kEastSide };
 
-  // The typematic's delay before the first repeat and its period: 500 ms, then 10.9 a second.
-  static constexpr std::int64_t kRepeatDelayMicros = 500000;
-  static constexpr std::int64_t kRepeatPeriodMicros = 91743;
+  // The typematic's delay before the first repeat and its period.
+  static constexpr std::int64_t kRepeatDelayMicros = typematic::kRepeatDelayMicros;
+  static constexpr std::int64_t kRepeatPeriodMicros = typematic::kRepeatPeriodMicros;
   // The left stick counts as pushed past this much of its travel, and as let go below the
   // second figure; the gap keeps a stick held near the edge from chattering.
   static constexpr int kStickPush = 16384, kStickLetGo = 12288;

@@ -3,7 +3,13 @@
 // What the program and its page agree on, written once: the page's side (contract.js) is made
 // from this file when the page is built, by scripts/web-contract.mjs, so the two cannot drift.
 // Its form is kept plain for that: one `inline constexpr` a line, of an int, a string or an array
-// of strings, each with a literal value.
+// of strings, each with a literal value. A value the program shares with more than its page is
+// kept in the lower layer that owns it, in the same form, and included here: the page's side then
+// has it too (the data files' names, DATA_FILES; the typematic's REPEAT_DELAY_MICROS and
+// REPEAT_PERIOD_MICROS).
+#include "files/data_files.h"
+#include "machine/typematic.h"
+
 namespace webcontract {
 
 // The modifier bits of a key event, page to program.
@@ -30,8 +36,6 @@ inline constexpr int kFrameHeight = 200;
 // under in the browser's storage (its database's name).
 inline constexpr char kDataFolder[] = "/data";
 inline constexpr char kScoresFolder[] = "/save";
-inline constexpr const char* kDataFiles[] = {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT",
-                                             "INSTRUCT.PIC"};
 
 // The page's tapes, in the program's memory files: the session being recorded, the same with an
 // end put after what was played so far (for a download while the program runs), and a tape the

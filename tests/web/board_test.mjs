@@ -17,9 +17,9 @@ import {
   leaveTable,
   lowScoreFile,
   newContext,
-  openPage as openPageIn,
+  openTab,
   out,
-  playGame as playFromMenu,
+  playFromMenu,
   root,
   runCases,
   runSim,
@@ -213,7 +213,7 @@ async function openPage(browser, url, { timezoneId, now } = {}) {
       globalThis.Date = ShiftedDate;
     }, now);
   }
-  return openPageIn(context, url);
+  return openTab(context, url);
 }
 
 // From the start to a game whose first shape has begun to fall.

@@ -180,7 +180,7 @@ export const waitForProgram = (page) =>
   page.waitForFunction(() => window.moldrake && window.moldrake.module !== null);
 
 // The page in a new tab of `context`, loaded with its test switch, its program made.
-export async function openPage(context, url) {
+export async function openTab(context, url) {
   const page = await context.newPage();
   page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
   await page.goto(testing(url));
@@ -195,8 +195,9 @@ export async function withTable(page, bytes) {
   await waitForProgram(page);
 }
 
-// The page started by a key (once its first frame is drawn, unless `frame` is false).
-export async function startPage(page, { frame = true } = {}) {
+// The start page left by a key (once its first frame is drawn, unless `frame` is false): the
+// program started.
+export async function leaveStartPage(page, { frame = true } = {}) {
   if (frame) await page.waitForFunction(() => window.moldrake.frames > 0);
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.moldrake.started);
@@ -207,7 +208,7 @@ export const waitForKeyWait = (page, timeout) =>
 
 // The page started and waiting in the menu.
 export async function toMenu(page) {
-  await startPage(page);
+  await leaveStartPage(page);
   await waitForKeyWait(page);
 }
 
@@ -227,7 +228,7 @@ export const waitForFallingShape = (page) =>
   })()`, null, { polling: 50 });
 
 // From the menu, "play game" up to its first shape falling.
-export async function playGame(page) {
+export async function playFromMenu(page) {
   await page.keyboard.press('Enter');
   await waitForFallingShape(page);
 }

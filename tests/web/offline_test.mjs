@@ -10,7 +10,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { setTimeout as pause } from 'node:timers/promises';
 import zlib from 'node:zlib';
-import { dataFolder, openPage, out, root, runCases, source, toMenu, waitForProgram } from './harness.mjs';
+import { dataFolder, openTab, out, root, runCases, source, toMenu, waitForProgram } from './harness.mjs';
 
 // What a first visit may take, gzip-compressed.
 const BUDGET = 160 * 1024;
@@ -101,7 +101,7 @@ const cases = {
     const served = await serveFolder(root);
     const context = await browser.newContext();
     context.setDefaultTimeout(90000);
-    const page = await openPage(context, served.url);
+    const page = await openTab(context, served.url);
     await waitForKept(page, buildOf(root));
     await context.setOffline(true);
     served.server.closeAllConnections();
@@ -127,7 +127,7 @@ const cases = {
     const served = await serveFolder(folder);
     const context = await browser.newContext();
     context.setDefaultTimeout(90000);
-    const page = await openPage(context, served.url);
+    const page = await openTab(context, served.url);
     await waitForKept(page, buildA);
     assert.equal(await page.title(), 'MolDrake');
     fs.cpSync(other, folder, { recursive: true });
@@ -147,7 +147,7 @@ const cases = {
   async manifest({ browser, serveFolder }) {
     const served = await serveFolder(root);
     const context = await browser.newContext();
-    const page = await openPage(context, served.url);
+    const page = await openTab(context, served.url);
     const head = await page.evaluate(() => ({
       manifest: document.querySelector('link[rel="manifest"]')?.getAttribute('href'),
       icon: document.querySelector('link[rel="icon"]')?.getAttribute('href'),
@@ -239,7 +239,7 @@ const cases = {
       asked.add(decodeURIComponent(new URL(request.url, served.url).pathname).replace(/^\/+/, '') || 'index.html');
     });
     const context = await browser.newContext();
-    const page = await openPage(context, served.url);
+    const page = await openTab(context, served.url);
     await waitForKept(page, buildOf(root));
     let gzip = 0;
     let brotli = 0;
@@ -262,7 +262,7 @@ const cases = {
       const at = `${width}x${height}`;
       const context = await browser.newContext({ viewport: { width, height } });
       context.setDefaultTimeout(90000);
-      const page = await openPage(context, served.url);
+      const page = await openTab(context, served.url);
       await page.waitForFunction(() => {
         const img = document.querySelector('#title img');
         return img.complete && img.naturalWidth === 320;

@@ -9,11 +9,11 @@ import {
   enterName,
   leaveTable,
   lowScoreFile,
-  newContext as newContextIn,
-  openPage,
-  playGame,
+  newContext,
+  openTab,
+  playFromMenu,
   runCases,
-  storedTable as stored,
+  storedTable,
   tableRows,
   testing,
   toMenu,
@@ -26,12 +26,12 @@ import {
 // The table's names, row 1 first.
 const namesOf = (bytes) => tableRows(bytes).map((row) => row.name);
 
-const newContext = (browser) => newContextIn(browser, { viewport: { width: 800, height: 600 } });
+const VIEWPORT = { viewport: { width: 800, height: 600 } };
 
 // From the menu, a game of one fast drop ended with Esc (a few points of drop bonus), up to the
 // name entry of the table.
 async function playToNameEntry(page) {
-  await playGame(page);
+  await playFromMenu(page);
   // Shift counts once the shape it drops is falling: pressed once the shape has moved.
   await page.keyboard.down('Shift');
   await waitForLanding(page);
@@ -52,10 +52,10 @@ async function saveName(page, name) {
 // the name entry, `save` the name, `type` it, or `leave` the table of both tabs at once (both
 // saves at the same moment). Every score is kept, as a fresh tab reads the table.
 async function twoTabs({ browser, url }, steps) {
-  const context = await newContext(browser);
-  const first = await openPage(context, url);
+  const context = await newContext(browser, VIEWPORT);
+  const first = await openTab(context, url);
   await first.evaluate((bytes) => window.moldrake.writeScoreFile(bytes), Array.from(lowScoreFile()));
-  const tabs = { A: first, B: await openPage(context, `${url}?seed=2`) };
+  const tabs = { A: first, B: await openTab(context, `${url}?seed=2`) };
   await first.goto(testing(`${url}?seed=1`));
   await waitForProgram(first);
   for (const tab of Object.values(tabs)) await toMenu(tab);
@@ -66,8 +66,8 @@ async function twoTabs({ browser, url }, steps) {
     else if (step === 'leave') await Promise.all(Object.values(tabs).map(leaveTable));
     else await saveName(tabs[tab], names[tab]);
   }
-  const fresh = await openPage(context, url);
-  const table = namesOf(await stored(fresh));
+  const fresh = await openTab(context, url);
+  const table = namesOf(await storedTable(fresh));
   assert.ok(table.includes('ALPHA') && table.includes('BRAVO'), `the table kept ${table.join(', ')}`);
   for (const tab of Object.values(tabs)) {
     assert.equal(await tab.evaluate(() => window.moldrake.storageNotice), null, 'a tab shows a storage notice');
@@ -79,9 +79,9 @@ async function twoTabs({ browser, url }, steps) {
 // A tab whose storage fails in the way `failure` (an init script) makes it: the notice is shown
 // from the start-up's table on, a game's score is entered and the menu comes back.
 async function failingStorage({ browser, url }, failure, reason) {
-  const context = await newContext(browser);
+  const context = await newContext(browser, VIEWPORT);
   await context.addInitScript(failure);
-  const page = await openPage(context, url);
+  const page = await openTab(context, url);
   // Kept for the visit alone, as the storage fails.
   await page.evaluate((bytes) => window.moldrake.writeScoreFile(bytes), Array.from(lowScoreFile()));
   await toMenu(page);
@@ -137,8 +137,8 @@ const cases = {
   // The site's data cleared while the page is open (the browser closes its database): the next
   // save stores the table again, and it is there after a reload.
   async 'site-data-cleared'({ browser, url }) {
-    const context = await newContext(browser);
-    const page = await openPage(context, url);
+    const context = await newContext(browser, VIEWPORT);
+    const page = await openTab(context, url);
     await withTable(page, lowScoreFile());
     await toMenu(page);
     const cdp = await context.newCDPSession(page);
@@ -151,7 +151,7 @@ const cases = {
     await saveName(page, 'AFTER');
     await page.reload();
     await waitForProgram(page);
-    const table = await stored(page);
+    const table = await storedTable(page);
     assert.ok(table && namesOf(table)[0] === 'AFTER', `the table after the reload: ${table && namesOf(table)}`);
     assert.equal(await page.evaluate(() => window.moldrake.storageNotice), null);
     await context.close();

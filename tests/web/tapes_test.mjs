@@ -13,9 +13,9 @@ import {
   leaveTable,
   lowScoreFile,
   newContext,
-  openPage as openPageIn,
+  openTab,
   out,
-  playGame as playFromMenu,
+  playFromMenu,
   runCases,
   sim,
   simFolder,
@@ -52,7 +52,7 @@ const printed = (stdout, name) => (stdout.match(new RegExp(`^${name}: (.*)$`, 'm
 // --- the page -----------------------------------------------------------------------------------
 
 async function openPage(browser, url) {
-  return openPageIn(await newContext(browser), url);
+  return openTab(await newContext(browser), url);
 }
 
 // From the start to a game whose first shape has begun to fall; window.wellPattern() is the

@@ -7,13 +7,13 @@
 import path from 'node:path';
 import {
   expect,
-  expectFrame as expectFrameIn,
+  expectFrame,
   lowScoreFile,
   newContext,
   out,
   runCases,
-  runSim as runSimIn,
-  simFrame as simFrameIn,
+  runSim,
+  simFrame,
   storedTable,
   tableRows,
   waitForKeyWait,
@@ -33,10 +33,8 @@ const DEVICES = {
   'tablet-landscape': { width: 1180, height: 820, scale: 2 },
 };
 
-// The runner fed a script with the seed: its output and its folder; and its last frame.
-const runSim = (script, options) => runSimIn(script, { ...options, seed: SEED });
-const simFrame = (script, options) => simFrameIn(script, { ...options, seed: SEED });
-const expectFrame = (page, expected, what, timeout = 10000) => expectFrameIn(page, expected, what, timeout);
+// How long the page may take to draw the runner's frame.
+const FRAME_TIMEOUT = 10000;
 
 // --- the browser and its fingers ------------------------------------------------------------------
 
@@ -198,7 +196,8 @@ async function play({ browser, url }, device) {
     `to the page painted after it ${times.painted.toFixed(1)} ms`);
   await hands.tap(await spot(page, 'pad', 'down'));
   await hands.tap(await spot(page, 'pad', 'up'));
-  await expectFrame(page, simFrame(`${MENU_WAIT}key Down\nkey Down\nkey Up\nwait 1\n`), `${device}: the menu's highlight`);
+  await expectFrame(page, simFrame(`${MENU_WAIT}key Down\nkey Down\nkey Up\nwait 1\n`, { seed: SEED }),
+    `${device}: the menu's highlight`, FRAME_TIMEOUT);
   await hands.tap(await spot(page, 'pad', 'up'));
   await hands.tap(await spot(page, 'enter'));
 
@@ -217,7 +216,7 @@ async function play({ browser, url }, device) {
   await waitForLanding(page);
   await hands.up(1);
   const { output } = runSim(`${MENU_WAIT}key Enter\nwait 1.5\nkey Left\nkey Left\nkey Up\nhold LeftShift\n` +
-    'key Right\nwait 1.5\nwell\nrelease LeftShift\n');
+    'key Right\nwait 1.5\nwell\nrelease LeftShift\n', { seed: SEED });
   const bottom = (rows) => rows.slice(13).join('\n');
   const expected = bottom(output.trim().split('\n'));
   const shown = bottom(await page.evaluate(`(${wellInPage})()`));
@@ -247,8 +246,9 @@ async function play({ browser, url }, device) {
   await waitForKeyWait(page);
   for (let i = 0; i < 3; ++i) await hands.tap(await spot(page, 'pad', 'down'));
   await hands.tap(await spot(page, 'enter'));
-  await expectFrame(page, simFrame(`${MENU_WAIT}key Down\nkey Down\nkey Down\nkey Enter\nwait 2\n`, { scores: stored }),
-    `${device}: the table`, 20000);
+  const table = simFrame(`${MENU_WAIT}key Down\nkey Down\nkey Down\nkey Enter\nwait 2\n`,
+    { scores: stored, seed: SEED });
+  await expectFrame(page, table, `${device}: the table`, 20000);
   await page.screenshot({ path: path.join(out, `touch-${device}.png`) });
   await page.context().close();
 }
@@ -278,7 +278,8 @@ const cases = {
     const downs = await page.evaluate(() => window.downs);
     expect(downs.first === 1, `one push sent ${downs.first} first presses`);
     const keys = 'key Down\n'.repeat(downs.first + downs.repeats);
-    await expectFrame(page, simFrame(`${MENU_WAIT}${keys}wait 1\n`), `the highlight after ${downs.repeats} repeats`);
+    await expectFrame(page, simFrame(`${MENU_WAIT}${keys}wait 1\n`, { seed: SEED }),
+      `the highlight after ${downs.repeats} repeats`, FRAME_TIMEOUT);
     const after = await page.evaluate(() => window.downs.repeats);
     expect(after === downs.repeats, `the arrow went on repeating after the finger lifted (${after})`);
     await page.context().close();

@@ -17,16 +17,16 @@ import {
   expect,
   expectFrame,
   frameOf,
+  leaveStartPage,
   leaveTable,
   lowScoreFile,
   newContext,
-  openPage as openPageIn,
+  openTab,
   out,
-  playGame,
+  playFromMenu,
   root,
   runCases,
-  runSim as runSimIn,
-  startPage as startGame,
+  runSim,
   storedTable,
   tableRows,
   toMenu,
@@ -40,9 +40,6 @@ import { readPng } from './png.mjs';
 
 // --- the headless runner, for the frames and sound to compare with ------------------------------
 
-// Runs a runner script in a fresh folder holding the data files (and `scores`, when given, as
-// scores.dat); returns the folder.
-const runSim = (script, options) => runSimIn(script, options).dir;
 
 function readWav(file) {
   const bytes = fs.readFileSync(file);
@@ -96,7 +93,7 @@ function pitches({ rate, samples }) {
 
 // The page in a new context (or in `context`), loaded with its test switch.
 async function openPage(browser, url, { viewport = { width: 1280, height: 800 }, context } = {}) {
-  return openPageIn(context || (await browser.newContext({ viewport })), url);
+  return openTab(context || (await browser.newContext({ viewport })), url);
 }
 
 // The table a score file holds, as "name|score" rows.
@@ -105,7 +102,7 @@ const tableOf = (bytes) => tableRows(bytes).map(({ name, score }) => `${name}|${
 // Plays the start-up with the sound graph recording, and compares what it played with the
 // runner's speaker over the same seconds.
 async function startupTune(browser, url, kind) {
-  const expected = pitches(readWav(path.join(runSim('wait 3\n', { wav: true }), 'sound.wav')));
+  const expected = pitches(readWav(path.join(runSim('wait 3\n', { wav: true }).dir, 'sound.wav')));
   const page = await openPage(browser, url);
   await page.waitForFunction(() => window.moldrake.frames > 0);
   await page.evaluate(() => window.moldrake.audio.ready);
@@ -158,9 +155,9 @@ const cases = {
   // The menu's canvas equals the runner's frame of the same moment (the menu waiting for a key),
   // colour for colour through the palette; the page's picture for the README is taken here.
   async 'menu-frame'({ browser, url }) {
-    const expected = readPng(path.join(runSim(MENU), 'frame.png')).rgb;
+    const expected = readPng(path.join(runSim(MENU).dir, 'frame.png')).rgb;
     const page = await openPage(browser, url);
-    await startGame(page);
+    await leaveStartPage(page);
     await waitForKeyWait(page);
     await expectFrame(page, expected, 'the menu');
     await page.screenshot({ path: path.join(out, 'web-page.png') });
@@ -171,7 +168,7 @@ const cases = {
   // stretched from 600 to 720 by linear steps between neighbours. Centred on the page.
   async 'crisp-scaling'({ browser, url }) {
     const page = await openPage(browser, url, { viewport: { width: 1100, height: 720 } });
-    await startGame(page);
+    await leaveStartPage(page);
     await waitForKeyWait(page);
     const shown = await page.evaluate(() => {
       const c = document.getElementById('screen');
@@ -214,7 +211,7 @@ const cases = {
     let step = 'the start';
     try {
       const context = await newContext(browser);
-      let page = await openPageIn(context, url);
+      let page = await openTab(context, url);
       step = 'the page loaded with the low table';
       await withTable(page, lowScoreFile());
       step = 'the menu';
@@ -222,7 +219,7 @@ const cases = {
       step = 'the game started';
       // Shift counts only once the shape it drops is falling (a modifier held when a shape starts
       // counts as released): pressed once the shape shown in the well has moved.
-      await playGame(page).catch(async () => {
+      await playFromMenu(page).catch(async () => {
         throw new Error(`no shape fell into the well:\n${wellCells(await frameOf(page)).join('\n')}`);
       });
       await page.keyboard.down('Shift');
@@ -258,7 +255,7 @@ const cases = {
       step = 'the table after the reload';
       // Closed and opened again: the table is the browser's.
       await page.close();
-      page = await openPageIn(context, url);
+      page = await openTab(context, url);
       await toMenu(page);
       const again = await storedTable(page);
       // The start-up merges the file into the table and writes it back (the blanks of a name read
@@ -266,7 +263,7 @@ const cases = {
       expect(again && tableOf(again) === tableOf(stored),
         `the table changed across the reload: ${again && tableOf(again)} after ${tableOf(stored)}`);
       const table = 'wait 10\nkey Down\nkey Down\nkey Down\nkey Enter\nwait 2\nshot frame.png\n';
-      const expected = readPng(path.join(runSim(table, { scores: stored }), 'frame.png')).rgb;
+      const expected = readPng(path.join(runSim(table, { scores: stored }).dir, 'frame.png')).rgb;
       for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']) await page.keyboard.press(key);
       await expectFrame(page, expected, 'the scoreboard after the reload', 20000);
     } catch (error) {
@@ -278,7 +275,7 @@ const cases = {
   // "exit game" shows the closing text, then offers to play again, which starts anew.
   async exit({ browser, url }) {
     const page = await openPage(browser, url);
-    await startGame(page);
+    await leaveStartPage(page);
     await waitForKeyWait(page);
     for (let i = 0; i < 5; ++i) await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
@@ -296,7 +293,7 @@ const cases = {
     await page.click('#again');
     await page.waitForFunction((n) => window.moldrake.frames > n + 5 && window.moldrake.keyWait, frames,
       { timeout: 20000 });
-    await expectFrame(page, readPng(path.join(runSim(MENU), 'frame.png')).rgb, 'the menu after "Play again"');
+    await expectFrame(page, readPng(path.join(runSim(MENU).dir, 'frame.png')).rgb, 'the menu after "Play again"');
   },
 
   // A page whose data file is missing shows the missing-files text and ends with status 1.
@@ -304,7 +301,7 @@ const cases = {
     const { url, server } = await serveFolder(root, { hidden: ['FONT.DAT'] });
     try {
       const page = await openPage(browser, url);
-      await startGame(page, { frame: false });
+      await leaveStartPage(page, { frame: false });
       await page.waitForFunction(() => window.moldrake.exitStatus !== null, null, { timeout: 15000 });
       const shown = await page.evaluate(() => ({
         rows: document.getElementById('text').textContent.split('\n'),
@@ -335,7 +332,7 @@ const cases = {
   // While the menu waits for 10 s, the page's main thread is busy at most 2% of the time.
   async idle({ browser, url }) {
     const page = await openPage(browser, url);
-    await startGame(page);
+    await leaveStartPage(page);
     // The menu waiting, and the start-up tune over (the voice quiet: no more samples asked for).
     await page.waitForFunction(() => window.moldrake.keyWait && window.moldrake.audio.quiet);
     const cdp = await page.context().newCDPSession(page);
@@ -376,7 +373,7 @@ const cases = {
   // must not scroll); the browser's own shortcuts are left alone.
   async keys({ browser, url }) {
     const page = await openPage(browser, url);
-    await startGame(page);
+    await leaveStartPage(page);
     await waitForKeyWait(page);
     await page.evaluate(() => {
       window.seen = {};

@@ -34,48 +34,49 @@ const settled = (request) =>
     request.onerror = () => reject(request.error);
   });
 
-export function createScoreStore({ onProblem = () => {}, onStored = () => {} } = {}) {
-  let connection = null; // the open database, null when closed
-  let release = null; // ends the Web Lock held for the step in progress
-  let read = new Uint8Array(0); // the bytes the step read, for the program to copy
-  let visit = new Uint8Array(0); // the table as this visit knows it
-  let behind = false; // the storage holds less than the visit: a write failed since the last good one
-  let persistAsked = false;
-
-  function open() {
-    if (connection) return Promise.resolve(connection);
-    return new Promise((resolve, reject) => {
-      let request;
-      try {
-        if (typeof indexedDB === 'undefined' || !indexedDB) throw noStorage('no IndexedDB');
-        request = indexedDB.open(DATABASE, DATABASE_VERSION);
-      } catch (error) {
-        reject(error);
-        return;
+// The database opened, its store made on a first visit. onGone(db): the browser closed it (the
+// site's data cleared) or another tab's upgrade asks for it, so it is to be opened again.
+function openDatabase(onGone) {
+  return new Promise((resolve, reject) => {
+    let request;
+    try {
+      if (typeof indexedDB === 'undefined' || !indexedDB) throw noStorage('no IndexedDB');
+      request = indexedDB.open(DATABASE, DATABASE_VERSION);
+    } catch (error) {
+      reject(error);
+      return;
+    }
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains(STORE)) {
+        db.createObjectStore(STORE).createIndex('timestamp', 'timestamp', { unique: false });
       }
-      request.onupgradeneeded = () => {
-        const db = request.result;
-        if (!db.objectStoreNames.contains(STORE)) {
-          db.createObjectStore(STORE).createIndex('timestamp', 'timestamp', { unique: false });
-        }
+    };
+    request.onsuccess = () => {
+      const db = request.result;
+      db.onclose = () => onGone(db);
+      db.onversionchange = () => {
+        db.close();
+        onGone(db);
       };
-      request.onsuccess = () => {
-        const db = request.result;
-        // Closed by the browser (the site's data cleared) or for another tab's upgrade: opened
-        // again at the next step.
-        db.onclose = () => {
-          if (connection === db) connection = null;
-        };
-        db.onversionchange = () => {
-          db.close();
-          if (connection === db) connection = null;
-        };
-        connection = db;
-        resolve(db);
-      };
-      request.onerror = () => reject(request.error);
-      request.onblocked = () => reject(noStorage('the storage is held by another tab'));
+      resolve(db);
+    };
+    request.onerror = () => reject(request.error);
+    request.onblocked = () => reject(noStorage('the storage is held by another tab'));
+  });
+}
+
+// The score file's record in the database: read and written whole, on a connection kept open
+// between steps and opened again when it was closed.
+function scoreRecord() {
+  let connection = null; // the open database, null when closed
+
+  async function open() {
+    if (connection) return connection;
+    connection = await openDatabase((db) => {
+      if (connection === db) connection = null;
     });
+    return connection;
   }
 
   // A transaction on the store, the connection opened again once when it was closed under us.
@@ -91,14 +92,15 @@ export function createScoreStore({ onProblem = () => {}, onStored = () => {} } =
     }
   }
 
-  async function readStored() {
+  async function read() {
     const store = (await transaction('readonly')).objectStore(STORE);
     const value = await settled(store.get(KEY));
     if (!value || !value.contents) return new Uint8Array(0);
     return new Uint8Array(value.contents);
   }
 
-  async function writeStored(bytes) {
+  // Resolves once the transaction is complete, the bytes stored.
+  async function write(bytes) {
     const tx = await transaction('readwrite');
     const done = new Promise((resolve, reject) => {
       tx.oncomplete = () => resolve();
@@ -119,40 +121,65 @@ export function createScoreStore({ onProblem = () => {}, onStored = () => {} } =
     await done;
   }
 
-  function lock() {
-    if (!navigator.locks) return Promise.resolve();
-    return new Promise((granted) => {
-      navigator.locks
-        .request(LOCK, () => new Promise((done) => {
-          release = done;
-          granted();
-        }))
-        .catch(() => granted()); // no lock to be had here: on unlocked
-    });
-  }
+  return { read, write };
+}
 
-  function unlock() {
-    const done = release;
-    release = null;
-    if (done) done();
-  }
+// The Web Lock that makes a step one across tabs: take() resolves once it is held, release()
+// lets it go. Where the browser has no locks, or refuses one, the step goes on unlocked.
+function stepLock() {
+  let release = null; // ends the lock held for the step in progress
+  return {
+    take() {
+      if (!navigator.locks) return Promise.resolve();
+      return new Promise((granted) => {
+        navigator.locks
+          .request(LOCK, () => new Promise((done) => {
+            release = done;
+            granted();
+          }))
+          .catch(() => granted()); // no lock to be had here: on unlocked
+      });
+    },
+    release() {
+      const done = release;
+      release = null;
+      if (done) done();
+    },
+  };
+}
+
+const same = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+export function createScoreStore({ onProblem = () => {}, onStored = () => {} } = {}) {
+  const record = scoreRecord();
+  const lock = stepLock();
+  let read = new Uint8Array(0); // the bytes the step read, for the program to copy
+  let visit = new Uint8Array(0); // the table as this visit knows it
+  let behind = false; // the storage holds less than the visit: a write failed since the last good one
+  let persistAsked = false;
 
   function problem(error) {
     console.error('moldrake: scores.dat:', error);
     onProblem(problemText(error));
   }
 
-  const same = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+  // A table that changed (not the first one a new visitor's start-up writes): worth keeping, so
+  // the browser is asked once to keep the site's storage.
+  function askToPersist(before, after) {
+    if (persistAsked || before.length === 0 || same(before, after)) return;
+    persistAsked = true;
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+  }
 
   return {
     // The step's first half: the lock taken and the record read; how many bytes it holds. Where
     // the storage cannot be read, the visit's copy is read.
     async begin() {
-      await lock();
+      await lock.take();
       read = visit;
       if (!behind) {
         try {
-          read = await readStored();
+          read = await record.read();
         } catch (error) {
           problem(error);
         }
@@ -170,31 +197,27 @@ export function createScoreStore({ onProblem = () => {}, onStored = () => {} } =
       const before = read;
       visit = bytes;
       try {
-        await writeStored(bytes);
+        await record.write(bytes);
         behind = false;
-        // A table that changed (not the first one a new visitor's start-up writes): worth keeping.
-        if (!persistAsked && before.length > 0 && !same(before, bytes)) {
-          persistAsked = true;
-          if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
-        }
+        askToPersist(before, bytes);
         onStored();
       } catch (error) {
         behind = true;
         problem(error);
       } finally {
-        unlock();
+        lock.release();
       }
     },
 
     // The step given up (the program's update failed): the lock released, nothing written.
-    abandon: unlock,
+    abandon: lock.release,
 
     // For the browser tests: the stored record, and a table put in place as a step puts it.
-    readStored,
+    readStored: record.read,
     async put(bytes) {
       visit = bytes;
       try {
-        await writeStored(bytes);
+        await record.write(bytes);
         behind = false;
       } catch (error) {
         behind = true;
