@@ -30,12 +30,14 @@ const Token& ReplayDevice::next(bool wanted) {
   if (token.kind == Answer::Closed) {
     ++pos_;
     ++answers_;
+    answerGiven();
     afterAnswer();
     throw WindowClosed{};
   }
   if (!wanted) throw TapeDiverged{answers_ + 1};
   ++pos_;
   ++answers_;
+  answerGiven();
   return token;
 }
 

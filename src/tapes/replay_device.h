@@ -71,6 +71,11 @@ class ReplayDevice : public Device {
   std::uint64_t framesDigest() const { return framesDigest_.value(); }
   const std::vector<std::uint64_t>& frameDigests() const { return frameDigests_; }
 
+ protected:
+  // Called as each answer is given (answersGiven() counts it already), for a replay that bounds
+  // what a tape may make it do.
+  virtual void answerGiven() {}
+
  private:
   const Token& take(Answer a, Answer b);
   const Token& takeClock();
