@@ -108,7 +108,9 @@ TEST(VerifyTape, ADamagedOrForgedTapeIsRefusedWithItsLine) {
       {"the key after the name entry taken away", editedGame([](tapes::Tape& t) {
          t.tokens[lastAnswerOf(t, tapes::Answer::Key)] = tapes::Token{tapes::Answer::NoKey};
        }),
-       divergence},
+       // Of this very version: what the game asked is the reason, not the version.
+       divergence +
+           "18590: the game asked for a sleep where the tape holds an update of scores.dat"},
       {"the score file's update claims another table", editedGame([](tapes::Tape& t) {
          // The table the save wrote, as a forger would have it: the digest of other bytes.
          tapes::Token& save = t.tokens[lastAnswerOf(t, tapes::Answer::UpdatedScores)];
@@ -116,7 +118,7 @@ TEST(VerifyTape, ADamagedOrForgedTapeIsRefusedWithItsLine) {
          forged.digest ^= 1;
          save = tapes::fileToken(tapes::Answer::UpdatedScores, forged);
        }),
-       divergence},
+       divergence + "18590: the game wrote other bytes to scores.dat than the tape holds"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
