@@ -21,12 +21,14 @@ struct ScriptEnded : ControlTransfer {};
 // The game asked a replay for something the tape does not hold next (another build, a changed
 // rule), or a data file here is not the one the tape was recorded with: the replay stops at once
 // rather than go on differently. `answer` counts from 1; `dataFile` says what is wrong with the
-// data file, when that is the cause.
+// data file, when that is the cause, and `mismatch` otherwise what the game asked and what the
+// tape holds there instead.
 struct TapeDiverged : ControlTransfer {
   TapeDiverged(std::uint64_t answerNumber, std::string dataFileFault = {})
       : answer(answerNumber), dataFile(std::move(dataFileFault)) {}
   std::uint64_t answer;
   std::string dataFile;
+  std::string mismatch;
 };
 
 // The tape's answers are used up where its run was stopped from outside (a runner script that

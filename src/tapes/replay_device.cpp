@@ -5,37 +5,106 @@
 
 #include "machine/control_flow.h"
 #include "machine/key_buffer.h"
+#include "program_version.h"
 #include "tapes/tape_reader.h"
 
 namespace tapes {
+
+namespace {
+
+// What the game asks of the device, or what the tape holds, in words; `file` names the file of a
+// file operation.
+std::string answerText(Answer kind, std::string_view file) {
+  if (ClockCoder::isClock(kind)) return "a clock reading";
+  switch (kind) {
+    case Answer::NoKey:
+    case Answer::Key:
+      return "a key";
+    case Answer::SameShift:
+    case Answer::Shift:
+      return "the modifier keys";
+    case Answer::Presented:
+    case Answer::PresentRefused:
+      return "a frame shown";
+    case Answer::NextPresent:
+      return "the time of the next frame";
+    case Answer::GraphicsOpened:
+    case Answer::GraphicsRefused:
+      return "the screen";
+    case Answer::Slept:
+      return "a sleep";
+    case Answer::ShiftCleared:
+      return "the modifier keys cleared";
+    case Answer::Closed:
+      return "the window closed";
+    case Answer::TonesPlayed:
+      return "tones played";
+    case Answer::Woke:
+      return "a sleep woken early";
+    case Answer::FoundData:
+      return "a look for " + std::string(file);
+    case Answer::ReadData:
+      return "a read of " + std::string(file);
+    case Answer::UpdatedScores:
+      return "an update of " + std::string(file);
+    default:
+      return "answer kind " + std::to_string(static_cast<int>(kind));
+  }
+}
+
+std::string heldText(const Token& token) {
+  return answerText(token.kind, token.file ? std::string_view(token.file->asked) : "");
+}
+
+// The version, named where it may be why a tape no longer fits.
+std::string versionNote(const Tape& tape) {
+  if (tape.header.programVersion == kProgramVersion) return "";
+  return " (it was recorded by version " + tape.header.programVersion + ", and this is version " +
+         kProgramVersion + ")";
+}
+
+}  // namespace
 
 ReplayDevice::ReplayDevice(const Tape& tape, Device& shell, Options options)
     : tape_(tape), shell_(shell), options_(options) {}
 
 const Token& ReplayDevice::take(Answer a, Answer b) {
-  return next(pos_ < tape_.tokens.size() &&
-              (tape_.tokens[pos_].kind == a || tape_.tokens[pos_].kind == b));
+  return next(
+      pos_ < tape_.tokens.size() && (tape_.tokens[pos_].kind == a || tape_.tokens[pos_].kind == b),
+      a);
 }
 
 const Token& ReplayDevice::takeClock() {
-  return next(pos_ < tape_.tokens.size() && ClockCoder::isClock(tape_.tokens[pos_].kind));
+  return next(pos_ < tape_.tokens.size() && ClockCoder::isClock(tape_.tokens[pos_].kind),
+              Answer::ClockAfter);
 }
 
-const Token& ReplayDevice::next(bool wanted) {
+void ReplayDevice::diverge(std::string mismatch) const {
+  TapeDiverged diverged{answers_ + 1};
+  diverged.mismatch = std::move(mismatch);
+  throw diverged;
+}
+
+const Token& ReplayDevice::next(bool wanted, Answer asked, std::string_view file) {
   if (pos_ >= tape_.tokens.size()) {
     if (!tape_.end || tape_.end->how == TapeEnd::How::Stopped) throw ReplayFinished{};
-    throw TapeDiverged{answers_ + 1};
+    diverge("the game asked for " + answerText(asked, file) + " after the tape's last answer");
   }
   const Token& token = tape_.tokens[pos_];
   if (token.kind == Answer::Closed) {
     ++pos_;
     ++answers_;
+    answerGiven();
     afterAnswer();
     throw WindowClosed{};
   }
-  if (!wanted) throw TapeDiverged{answers_ + 1};
+  if (!wanted) {
+    diverge("the game asked for " + answerText(asked, file) + " where the tape holds " +
+            heldText(token));
+  }
   ++pos_;
   ++answers_;
+  answerGiven();
   return token;
 }
 
@@ -48,7 +117,10 @@ void ReplayDevice::afterAnswer() {
       continue;
     }
     const std::uint64_t played = tape_.tokens[pos_].value;
-    if (played > queue_.size()) throw TapeDiverged{answers_ + 1};
+    if (played > queue_.size()) {
+      diverge("the tape plays " + std::to_string(played) + " tones where the game queued " +
+              std::to_string(queue_.size()));
+    }
     ++pos_;
     Tone tone;
     for (std::uint64_t i = 0; i < played; ++i) {
@@ -163,7 +235,9 @@ const FileCall* ReplayDevice::nextFileCall(Answer kind, std::string_view name) c
 const FileCall& ReplayDevice::takeFile(Answer kind, std::string_view name,
                                        std::optional<std::uint64_t> digest) {
   const FileCall* call = nextFileCall(kind, name);
-  const Token& token = next(call != nullptr && (!digest || call->digest == *digest));
+  if (call != nullptr && digest && call->digest != *digest)
+    diverge("the game wrote other bytes to " + call->answer.name + " than the tape holds");
+  const Token& token = next(call != nullptr, kind, name);
   afterAnswer();
   return *token.file;
 }
@@ -204,14 +278,28 @@ FileAnswer ReplayDevice::updateScoreFile(std::string_view name, const ScoreFileU
 
 std::string divergedReason(const Tape& tape, const TapeDiverged& diverged) {
   if (!diverged.dataFile.empty()) return diverged.dataFile;
-  return divergedReason(tape, diverged.answer);
+  const std::string what = diverged.mismatch.empty()
+                               ? "the game asked for what the tape does not hold"
+                               : diverged.mismatch;
+  return "the tape ends at answer " + std::to_string(diverged.answer) + ": " + what +
+         versionNote(tape);
+}
+
+std::string endedEarlyReason(const Tape& tape, std::uint64_t answers, std::size_t next) {
+  std::string reason =
+      "the program ended at answer " + std::to_string(answers) + ", before the tape did";
+  if (next < tape.tokens.size())
+    reason += ": the tape holds " + heldText(tape.tokens[next]) + " next";
+  return reason + versionNote(tape);
 }
 
 ReplayEnd replayProgram(const Tape& tape, const ReplayDevice& device,
                         const std::function<int()>& program) {
   try {
     const int status = program();
-    if (!device.atEnd()) return {kReplayFailed, endedEarlyReason(tape, device.answersGiven())};
+    if (!device.atEnd()) {
+      return {kReplayFailed, endedEarlyReason(tape, device.answersGiven(), device.tokensUsed())};
+    }
     return {status, {}};
   } catch (const ReplayFinished&) {
     // A tape cut off before its end (said before it started) has not shown how the run ended.

@@ -71,10 +71,17 @@ class ReplayDevice : public Device {
   std::uint64_t framesDigest() const { return framesDigest_.value(); }
   const std::vector<std::uint64_t>& frameDigests() const { return frameDigests_; }
 
+ protected:
+  // Called as each answer is given (answersGiven() counts it already), for a replay that bounds
+  // what a tape may make it do.
+  virtual void answerGiven() {}
+
  private:
   const Token& take(Answer a, Answer b);
   const Token& takeClock();
-  const Token& next(bool wanted);
+  // The next answer, when `wanted` says it is what the game asked (`asked`, of the file `file`).
+  const Token& next(bool wanted, Answer asked, std::string_view file = {});
+  [[noreturn]] void diverge(std::string mismatch) const;
   // The next answer when it is the file operation `kind` on `name` (and, when given, with that
   // digest).
   const FileCall* nextFileCall(Answer kind, std::string_view name) const;
@@ -104,8 +111,13 @@ class ReplayDevice : public Device {
   Palette waitingPalette_{};
 };
 
-// Why a replay stops at a divergence.
+// Why a replay stops at a divergence: "the tape ends at answer N: " and what the game asked for
+// where the tape holds something else, naming the version the tape was recorded by when it is
+// not this program's.
 std::string divergedReason(const Tape& tape, const TapeDiverged& diverged);
+// Why a replay whose program ended before the tape's answers were used up failed: `answers`
+// were given, and the tape's token `next` was to come.
+std::string endedEarlyReason(const Tape& tape, std::uint64_t answers, std::size_t next);
 
 // How a replay ended: the program's status (0 where the recording was stopped from outside or
 // the viewer left), or kReplayFailed with `failure` saying why (none where a tape cut off

@@ -7,10 +7,9 @@ namespace tapes {
 
 namespace {
 
-// Far more than any chunk the recorder writes; a bound so a hostile tape cannot ask for
-// gigabytes with a few bytes of back-references.
+// Far more than any chunk the recorder writes (a second of play), and a bound on the kinds one
+// chunk unpacks into memory at a time.
 constexpr std::uint64_t kMaxChunkTokens = 1u << 20;
-constexpr std::uint64_t kMaxTokens = 1u << 25;
 constexpr std::size_t kMaxDistance = 1024;  // how far back the packer looks for a repeat
 constexpr std::size_t kShortDistances = 0x40;
 
@@ -64,6 +63,63 @@ class Cursor {
   Of of_;
   std::size_t pos_ = 0;
 };
+
+std::string memoryText(std::uint64_t bytes) {
+  if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// The memory a tape being read takes, counted before it is taken. A file answer is an object of
+// its own, shared by the copies of its token, and holds its texts.
+class MemoryUse {
+ public:
+  static constexpr std::uint64_t kPerFileCall = sizeof(FileCall) + 32;
+
+  explicit MemoryUse(std::uint64_t budget) : budget_(budget) {}
+
+  void takeTokens(std::uint64_t count) {
+    if (count > (budget_ - used_) / sizeof(Token)) {
+      refuse("its " + std::to_string(count) + " answers would take more than the " +
+             memoryText(budget_) + " of memory a tape may take");
+    }
+    used_ += count * sizeof(Token);
+  }
+  void takeFileBytes(std::uint64_t bytes) {
+    if (bytes > budget_ - used_) {
+      refuse("its file answers would take more than the " + memoryText(budget_) +
+             " of memory a tape may take");
+    }
+    used_ += bytes;
+  }
+
+ private:
+  [[noreturn]] static void refuse(const std::string& why) {
+    throw TapeError("the tape is too large to read: " + why);
+  }
+
+  std::uint64_t budget_;
+  std::uint64_t used_ = 0;
+};
+
+// The answers the chunks from `top` on say they hold. It stops at the first chunk that cannot be
+// walked: the reading proper says why.
+std::uint64_t answersFrom(Cursor top) {
+  std::uint64_t claimed = 0;
+  try {
+    while (!top.atEnd()) {
+      const char type = static_cast<char>(top.byte());
+      const std::string_view payload = top.take(top.varint());
+      top.take(4);
+      if (type != 'A') continue;
+      Cursor in(payload, 0);
+      const std::uint64_t count = in.varint();
+      if (count > kMaxChunkTokens) break;
+      claimed += count;  // at most 2^20 a chunk, so no overflow in fewer than 2^44 chunks
+    }
+  } catch (const TapeError&) {
+  }
+  return claimed;
+}
 
 void putText(std::string& out, std::string_view text) {
   putVarint(out, text.size());
@@ -154,9 +210,14 @@ FileCall readFileCall(Cursor& in, Answer kind) {
   return call;
 }
 
-void readAnswers(Cursor& in, std::vector<Token>& tokens) {
+std::uint64_t textsSize(const FileCall& call) {
+  return call.asked.size() + call.answer.name.size() + call.answer.error.size() +
+         call.answer.bytes.size();
+}
+
+void readAnswers(Cursor& in, std::vector<Token>& tokens, MemoryUse& memory) {
   const std::uint64_t count = in.varint();
-  if (count > kMaxChunkTokens || tokens.size() + count > kMaxTokens) in.fail("too many answers");
+  if (count > kMaxChunkTokens) in.fail("too many answers");
   const std::string_view packed = in.take(in.varint());
   std::vector<std::uint8_t> kinds;
   try {
@@ -164,6 +225,10 @@ void readAnswers(Cursor& in, std::vector<Token>& tokens) {
   } catch (const TapeError& e) {
     in.fail(e.what());
   }
+  const auto fileCalls = std::count_if(kinds.begin(), kinds.end(), [](std::uint8_t code) {
+    return isFileCall(static_cast<Answer>(code));
+  });
+  memory.takeFileBytes(static_cast<std::uint64_t>(fileCalls) * MemoryUse::kPerFileCall);
   for (std::uint8_t code : kinds) {
     if (!knownKind(code)) {
       throw TapeError("the tape holds an answer this program does not know (kind " +
@@ -171,7 +236,9 @@ void readAnswers(Cursor& in, std::vector<Token>& tokens) {
     }
     Token token{static_cast<Answer>(code), 0};
     if (isFileCall(token.kind)) {
-      token = fileToken(token.kind, readFileCall(in, token.kind));
+      FileCall call = readFileCall(in, token.kind);
+      memory.takeFileBytes(textsSize(call));
+      token = fileToken(token.kind, std::move(call));
     } else if (carriesValue(token.kind))
       token.value = token.kind == Answer::Shift ? in.byte() : in.varint();
     if (token.kind == Answer::Key) {
@@ -380,7 +447,18 @@ std::string encodeEnd(const TapeEnd& end) {
   return chunk('E', payload);
 }
 
-Tape parseTape(std::string_view bytes) {
+std::uint64_t claimedAnswers(std::string_view bytes) {
+  if (bytes.size() < kMagic.size() || bytes.substr(0, kMagic.size()) != kMagic) return 0;
+  Cursor top(bytes.substr(kMagic.size()), kMagic.size(), Cursor::Of::Tape);
+  try {
+    top.varint();
+  } catch (const TapeError&) {
+    return 0;
+  }
+  return answersFrom(top);
+}
+
+Tape parseTape(std::string_view bytes, std::uint64_t memoryBudget) {
   if (bytes.size() < kMagic.size() || bytes.substr(0, kMagic.size()) != kMagic)
     throw TapeError("not a tape (it does not start as one)");
   Tape tape;
@@ -396,6 +474,11 @@ Tape parseTape(std::string_view bytes) {
                     ", older than this program reads (" + std::to_string(kFormatVersion) + ")");
   }
   tape.formatVersion = static_cast<std::uint32_t>(format);
+  // All the answers' tokens are counted, and refused past the budget, before any is made.
+  MemoryUse memory(memoryBudget);
+  const std::uint64_t claimed = answersFrom(top);
+  memory.takeTokens(claimed);
+  tape.tokens.reserve(static_cast<std::size_t>(claimed));
 
   bool haveHeader = false;
   while (!top.atEnd()) {
@@ -420,7 +503,7 @@ Tape parseTape(std::string_view bytes) {
     } else if (!haveHeader) {
       in.fail("no header");
     } else if (type == 'A') {
-      readAnswers(in, tape.tokens);
+      readAnswers(in, tape.tokens, memory);
     } else if (type == 'E') {
       TapeEnd end;
       const std::uint8_t how = in.byte();

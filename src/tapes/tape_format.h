@@ -155,8 +155,18 @@ class TapeCut : public TapeError {
   std::string where_;
 };
 
-// Reads a whole tape; throws TapeError.
-Tape parseTape(std::string_view bytes);
+// What reading one tape may take of memory: its answers (a Token each) and its file answers. A
+// few bytes of back-references can claim millions of answers, so the reader counts them before it
+// takes the memory for them. 64 MiB is 1.6 million answers: some 70 minutes at the densest pace
+// the game asks them (a game falling at full speed, 23 000 a minute), hours in the window.
+inline constexpr std::uint64_t kMaxTapeMemory = std::uint64_t{64} << 20;
+
+// Reads a whole tape; throws TapeError, also where its answers would take more than
+// `memoryBudget` bytes.
+Tape parseTape(std::string_view bytes, std::uint64_t memoryBudget = kMaxTapeMemory);
+// The answers a tape's chunks say they hold, from their counts alone, without unpacking any (0
+// for bytes that are no tape): what reading it would take, known before it is read.
+std::uint64_t claimedAnswers(std::string_view bytes);
 
 // The pieces a writer puts one after another.
 std::string encodeStart();

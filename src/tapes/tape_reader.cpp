@@ -82,14 +82,4 @@ std::optional<Tape> readTapeForReplay(const std::filesystem::path& file, std::os
   }
 }
 
-std::string divergedReason(const Tape& tape, std::uint64_t answer) {
-  return "the tape ends at answer " + std::to_string(answer) + ": it was recorded by version " +
-         tape.header.programVersion;
-}
-
-std::string endedEarlyReason(const Tape& tape, std::uint64_t answers) {
-  return "the program ended at answer " + std::to_string(answers) +
-         ", before the tape did: it was recorded by version " + tape.header.programVersion;
-}
-
 }  // namespace tapes

@@ -29,9 +29,4 @@ Tape readTapeFile(const std::filesystem::path& file);
 // such, and returned to be played as far as it goes.
 std::optional<Tape> readTapeForReplay(const std::filesystem::path& file, std::ostream& err);
 
-// Why a replay stops when the game asks for what the tape does not hold next.
-std::string divergedReason(const Tape& tape, std::uint64_t answer);
-// Why a replay whose program ended before the tape's answers were used up failed.
-std::string endedEarlyReason(const Tape& tape, std::uint64_t answers);
-
 }  // namespace tapes

@@ -1,5 +1,7 @@
 #include "verify/bounded_replay.h"
 
+#include <algorithm>
+
 namespace verify {
 
 namespace {
@@ -14,13 +16,20 @@ tapes::ReplayDevice::Options verifyingOptions() {
 }  // namespace
 
 BoundedReplayDevice::BoundedReplayDevice(const tapes::Tape& tape, Device& shell,
-                                         std::uint64_t maxMicros)
-    : tapes::ReplayDevice(tape, shell, verifyingOptions()), maxMicros_(maxMicros) {}
+                                         std::uint64_t maxMicros, std::uint64_t perMinute)
+    : tapes::ReplayDevice(tape, shell, verifyingOptions()),
+      maxMicros_(maxMicros),
+      perMinute_(static_cast<double>(perMinute)) {}
 
 std::int64_t BoundedReplayDevice::fineMicros() {
   const std::int64_t reading = tapes::ReplayDevice::fineMicros();
   if (reading > 0 && static_cast<std::uint64_t>(reading) > maxMicros_) throw GameTimeSpent{};
   return reading;
+}
+
+void BoundedReplayDevice::answerGiven() {
+  const double minutes = static_cast<double>(std::max<std::int64_t>(lastReadingMicros(), 0)) / 6e7;
+  if (static_cast<double>(answersGiven()) > perMinute_ * (1 + minutes)) throw AnswersTooDense{};
 }
 
 }  // namespace verify

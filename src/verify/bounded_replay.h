@@ -10,16 +10,27 @@ namespace verify {
 // The replay's clock has passed the game time a verifier gives one tape.
 struct GameTimeSpent : ControlTransfer {};
 
+// The tape has given more answers than a verifier allows for the time its clock has run.
+struct AnswersTooDense : ControlTransfer {};
+
 // A replay as fast as it goes that stops, by GameTimeSpent, at the first clock reading past
-// `maxMicros`: a tape whose clock runs on for days holds no worker that long.
+// `maxMicros`: a tape whose clock runs on for days holds no worker that long. It stops by
+// AnswersTooDense at the first answer past `perMinute` for each minute its clock has run (and
+// one minute more): a clock held still while the game loops would otherwise make it go on
+// until the answers run out, within no game time at all.
 class BoundedReplayDevice : public tapes::ReplayDevice {
  public:
-  BoundedReplayDevice(const tapes::Tape& tape, Device& shell, std::uint64_t maxMicros);
+  BoundedReplayDevice(const tapes::Tape& tape, Device& shell, std::uint64_t maxMicros,
+                      std::uint64_t perMinute);
 
   std::int64_t fineMicros() override;
 
+ protected:
+  void answerGiven() override;
+
  private:
   std::uint64_t maxMicros_;
+  double perMinute_;
 };
 
 }  // namespace verify

@@ -28,11 +28,18 @@ std::string playedKey(const tapes::Tape& tape, std::size_t tokens) {
   putNumber(played, tape.header.seed ? 1 : 0);
   putNumber(played, static_cast<std::uint64_t>(tape.header.startOfDayMicros));
   const std::size_t count = std::min(tokens, tape.tokens.size());
-  played.reserve(played.size() + 10 * count);
+  // Digested a piece at a time: the answers written out whole would take several times the
+  // memory of the tape's tokens.
+  constexpr std::size_t kPiece = 1u << 16;
+  Sha256 sha;
   // A clock reading is written as its step alone, or as "the step of N readings ago" where that
   // packs smaller, which depends on where the chunks fell: the key takes every one as its step.
   tapes::ClockCoder clock;
   for (std::size_t i = 0; i < count; ++i) {
+    if (played.size() >= kPiece) {
+      sha.add(played);
+      played.clear();
+    }
     const tapes::Token& token = tape.tokens[i];
     if (tapes::ClockCoder::isClock(token.kind)) {
       const std::int64_t before = clock.last();
@@ -44,7 +51,8 @@ std::string playedKey(const tapes::Tape& tape, std::size_t tokens) {
     putNumber(played, token.value);
     if (token.file) putText(played, token.file->asked);
   }
-  return tapeDigest(played);
+  sha.add(played);
+  return sha.finish();
 }
 
 }  // namespace verify

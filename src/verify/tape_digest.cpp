@@ -25,17 +25,33 @@ std::string hex64(std::uint64_t value) {
   return lowerHex(bytes);
 }
 
-std::string tapeDigest(std::string_view bytes) {
-  const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(),
-                                                                   EVP_MD_CTX_free);
+namespace {
+
+[[noreturn]] void noSha256() {
+  throw std::runtime_error("SHA-256 is not to be had from libcrypto");
+}
+
+}  // namespace
+
+Sha256::Sha256() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+  if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) noSha256();
+}
+
+void Sha256::add(std::string_view bytes) {
+  if (EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1) noSha256();
+}
+
+std::string Sha256::finish() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1 ||
-      EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
-      EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
-    throw std::runtime_error("SHA-256 is not to be had from libcrypto");
-  }
+  if (EVP_DigestFinal_ex(context_.get(), digest, &length) != 1) noSha256();
   return lowerHex(std::string_view(reinterpret_cast<const char*>(digest), length));
+}
+
+std::string tapeDigest(std::string_view bytes) {
+  Sha256 sha;
+  sha.add(bytes);
+  return sha.finish();
 }
 
 }  // namespace verify

@@ -21,12 +21,49 @@ namespace verify {
 
 namespace {
 
+// A score file the game writes is its ten names and scores, 200 bytes; a longer file keeps what
+// lies past them, but nothing the game does makes it longer, and a player's is never twenty
+// times that. The tape keeps the file's bytes, and the board keeps the tape.
+constexpr std::size_t kMaxScoreFileBytes = 4096;
+// A file's name as asked or as the folder spells it, or the reason an operation failed (with
+// the folder it looked in): never longer than a path may be.
+constexpr std::size_t kMaxFileTextBytes = 4096;
+
 std::string seconds(std::uint64_t micros) {
   return std::to_string(micros / 1000000) + " s";
 }
 
+// Why a file answer is larger than any the game is given, or "".
+std::string oversizedFileAnswer(const tapes::FileCall& call) {
+  const FileAnswer& a = call.answer;
+  if (a.bytes.size() > kMaxScoreFileBytes) {
+    return "holds " + std::to_string(a.bytes.size()) + " bytes of " + a.name + ", more than the " +
+           std::to_string(kMaxScoreFileBytes) + " a score file replayed here may be";
+  }
+  for (const std::string* text : {&call.asked, &a.name, &a.error}) {
+    if (text->size() > kMaxFileTextBytes) {
+      return "holds a file's name or reason of " + std::to_string(text->size()) +
+             " bytes, more than the " + std::to_string(kMaxFileTextBytes) +
+             " one replayed here may be";
+    }
+  }
+  return "";
+}
+
+std::string oversizedFileAnswers(const tapes::Tape& tape) {
+  std::uint64_t answer = 0;
+  for (const tapes::Token& token : tape.tokens) {
+    if (tapes::isNote(token.kind)) continue;
+    ++answer;
+    if (!token.file) continue;
+    const std::string why = oversizedFileAnswer(*token.file);
+    if (!why.empty()) return "the tape's answer " + std::to_string(answer) + " " + why;
+  }
+  return "";
+}
+
 // Why a tape that reads as one may not be played here, or "".
-std::string refusalBeforePlay(const tapes::Tape& tape, const Limits& limits) {
+std::string refusalBeforePlay(const tapes::Tape& tape) {
   if (!tape.end) {
     return "the tape is cut short: it holds " + std::to_string(tape.tokens.size()) +
            " answers and no end (the recording stopped before its end)";
@@ -35,11 +72,7 @@ std::string refusalBeforePlay(const tapes::Tape& tape, const Limits& limits) {
     return "the tape was recorded by version " + tape.header.programVersion +
            ", and this is version " + kProgramVersion;
   }
-  if (tape.tokens.size() > limits.maxAnswers) {
-    return "the tape holds " + std::to_string(tape.tokens.size()) + " answers, more than the " +
-           std::to_string(limits.maxAnswers) + " a replay here may take";
-  }
-  return "";
+  return oversizedFileAnswers(tape);
 }
 
 // Plays the tape and fills in the runs, or says why it stopped.
@@ -48,7 +81,7 @@ void replay(const tapes::Tape& recorded, const FilePlaces& places, const Limits&
   HeadlessDevice::Options shellOptions;
   shellOptions.files = places;
   HeadlessDevice shell(shellOptions);
-  BoundedReplayDevice device(recorded, shell, limits.maxGameMicros);
+  BoundedReplayDevice device(recorded, shell, limits.maxGameMicros, limits.maxAnswersPerMinute);
   const std::uint64_t seed = recorded.header.seed.value_or(0);
   auto screen = std::make_unique<ScreenServices>(device, recorded.header.seed);
   auto game = std::make_unique<Game>(*screen);
@@ -60,6 +93,11 @@ void replay(const tapes::Tape& recorded, const FilePlaces& places, const Limits&
   } catch (const GameTimeSpent&) {
     verdict.message = "the tape plays for more than the " + seconds(limits.maxGameMicros) +
                       " of game time a replay here may take";
+    return;
+  } catch (const AnswersTooDense&) {
+    verdict.message = "the tape gives more answers than the " +
+                      std::to_string(limits.maxAnswersPerMinute) +
+                      " a minute of its clock a replay here may take";
     return;
   }
   if (!end.failure.empty()) {
@@ -79,15 +117,22 @@ Verdict verdictOf(std::string_view bytes, const FilePlaces& places, const Limits
   Verdict verdict;
   try {
     if (takeDigest) verdict.digest = tapeDigest(bytes);
+    // Counted before anything is made of them: a few bytes may claim millions of answers.
+    const std::uint64_t claimed = tapes::claimedAnswers(bytes);
+    if (claimed > limits.maxAnswers) {
+      verdict.message = "the tape holds " + std::to_string(claimed) + " answers, more than the " +
+                        std::to_string(limits.maxAnswers) + " a replay here may take";
+      return verdict;
+    }
     tapes::Tape recorded;
     try {
-      recorded = tapes::parseTape(bytes);
+      recorded = tapes::parseTape(bytes, limits.maxTapeMemory);
     } catch (const tapes::TapeError& e) {
-      verdict.message = std::string("") + e.what();
+      verdict.message = e.what();
       return verdict;
     }
     verdict.version = recorded.header.programVersion;
-    verdict.message = refusalBeforePlay(recorded, limits);
+    verdict.message = refusalBeforePlay(recorded);
     if (!verdict.message.empty()) return verdict;
     replay(recorded, places, limits, verdict);
   } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/file_places.h"
+#include "tapes/tape_format.h"
 
 namespace verify {
 
@@ -31,7 +32,12 @@ struct Run {
 // What a replay is allowed to spend on one tape, so that a hostile tape cannot hold a worker.
 struct Limits {
   std::uint64_t maxGameMicros = std::uint64_t{4} * 3600 * 1000000;  // four hours of game time
-  std::uint64_t maxAnswers = std::uint64_t{200} * 1000 * 1000;
+  std::uint64_t maxAnswers = std::uint64_t{200} * 1000 * 1000;      // counted before it is read
+  std::uint64_t maxTapeMemory = tapes::kMaxTapeMemory;              // what reading it may take
+  // Answers for each minute of the tape's clock, and one minute more. The densest game measured
+  // asks some 23 000 a minute (shapes falling at full speed: a pass each 1/60 s, a few answers
+  // each), and a player's keys add a few hundred more; no game comes near this.
+  std::uint64_t maxAnswersPerMinute = 600000;
 };
 
 struct Verdict {

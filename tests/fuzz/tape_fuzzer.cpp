@@ -46,8 +46,8 @@ std::string withChecksumsMended(std::string bytes) {
   return bytes;
 }
 
-// The verdict on the bytes: accepted with runs and no line, or refused with one "moldrake: "
-// line and no runs; the digest always. An exception escaping is a finding of its own.
+// The verdict on the bytes: accepted with runs and no line, or refused with one line and no
+// runs; the digest always. An exception escaping is a finding of its own.
 void checkVerdict(std::string_view bytes) {
   verify::Limits limits;
   limits.maxAnswers = 200000;
@@ -59,9 +59,10 @@ void checkVerdict(std::string_view bytes) {
     return;
   }
   if (!verdict.runs.empty()) propertyFailed("refused with runs");
-  if (verdict.message.rfind("moldrake: ", 0) != 0 ||
+  // Plain words: the program that prints the reason adds its own prefix.
+  if (verdict.message.empty() || verdict.message.rfind("moldrake: ", 0) == 0 ||
       verdict.message.find('\n') != std::string::npos)
-    propertyFailed("a refusal that is not one line: " + verdict.message);
+    propertyFailed("a refusal that is not one line of plain words: " + verdict.message);
 }
 
 // The bytes as a file read for a replay: the same answers as read from memory, or refused with one

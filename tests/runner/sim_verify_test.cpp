@@ -1,5 +1,9 @@
 // moldrake-sim --verify and --daily, end to end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,27 +12,74 @@
 #include <string>
 #include <utility>
 
+#include "program_version.h"
 #include "support/sim_run.h"
+#include "support/tape_fixtures.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path goldenTape(const std::string& name) {
+fs::path goldenTapeFile(const std::string& name) {
   return sourceDir() / "tests/demos/tapes" / (name + ".mdr");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+struct MeasuredRun {
+  int status = -1;  // the exit status, or -1 where a signal ended it
+  long peakKiB = 0;
+  std::string err;
+};
+
+// moldrake-sim run in `folder` with `args`, its address space capped at `capBytes` (left uncapped
+// under ASan, which reserves terabytes of it), and its peak resident memory.
+MeasuredRun runSimCapped(const fs::path& folder, const std::vector<std::string>& args,
+                         rlim_t capBytes) {
+  const std::string sim = simBinary().string();
+  const std::string errFile = (folder / "sim.err").string();
+  std::vector<char*> argv{const_cast<char*>(sim.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (err < 0 || null < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::dup2(null, 1);
+    ::dup2(err, 2);
+    const rlimit cap{capBytes, capBytes};
+    if (!kAddressSanitizer && ::setrlimit(RLIMIT_AS, &cap) != 0) ::_exit(126);
+    ::execv(sim.c_str(), argv.data());
+    ::_exit(127);
+  }
+  MeasuredRun run;
+  int raw = 0;
+  rusage usage{};
+  if (child < 0 || ::wait4(child, &raw, 0, &usage) != child) return run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.peakKiB = usage.ru_maxrss;
+  run.err = readFileBytes(folder / "sim.err");
+  return run;
 }
 
 TEST(SimTape, VerifyPrintsTheRunsABoardWouldList) {
   TempDir dir;
   copyDataFiles(dir.path());
-  const SimResult text = runSimArgs(dir.path(), {"--verify", goldenTape("game207").string()});
+  const SimResult text = runSimArgs(dir.path(), {"--verify", goldenTapeFile("game207").string()});
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.out, "1: TESTER|1060|2|14|56.463|-\n");
   EXPECT_EQ(text.err, "");
 
   const SimResult json =
-      runSimArgs(dir.path(), {"--verify", goldenTape("game207").string(), "--json"});
+      runSimArgs(dir.path(), {"--verify", goldenTapeFile("game207").string(), "--json"});
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out.rfind("{\"accepted\":true,", 0), 0u) << json.out;
   EXPECT_NE(json.out.find("\"name\":\"TESTER\""), std::string::npos) << json.out;
@@ -40,7 +91,7 @@ TEST(SimTape, VerifyPrintsTheRunsABoardWouldList) {
 TEST(SimTape, VerifyRefusesABadTapeWithItsLineAndStatusThree) {
   TempDir dir;
   copyDataFiles(dir.path());
-  const std::string bytes = readFileBytes(goldenTape("game207"));
+  const std::string bytes = readFileBytes(goldenTapeFile("game207"));
   std::ofstream(dir.path() / "cut.mdr", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   const SimResult text = runSimArgs(dir.path(), {"--verify", "cut.mdr"});
   EXPECT_EQ(text.status, 3);
@@ -56,6 +107,24 @@ TEST(SimTape, VerifyRefusesABadTapeWithItsLineAndStatusThree) {
   const SimResult missing = runSimArgs(dir.path(), {"--verify", "none.mdr"});
   EXPECT_EQ(missing.status, 3);
   EXPECT_EQ(missing.err.rfind("moldrake: none.mdr: ", 0), 0u) << missing.err;
+}
+
+// A tape of 500 bytes that claims 2^25 answers once took 1.3 GB of the verifier before it was
+// refused, and three at once brought the board down: it is refused before any of that is taken.
+TEST(SimTape, VerifyRefusesATapeClaimingMillionsOfAnswersWithinLittleMemory) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  tapes::TapeHeader header;
+  header.programVersion = kProgramVersion;
+  header.seed = 1;
+  std::ofstream(dir.path() / "claims.mdr", std::ios::binary)
+      << answersClaimingTape(header, 32, 1u << 20);
+  const MeasuredRun run = runSimCapped(dir.path(), {"--verify", "claims.mdr"}, rlim_t{512} << 20);
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_EQ(run.err,
+            "moldrake: the tape is too large to read: its 33554432 answers would take more than "
+            "the 64 MiB of memory a tape may take\n");
+  EXPECT_LT(run.peakKiB, 256 * 1024);
 }
 
 TEST(SimTape, VerifyTakesNoScriptNorItsOptions) {

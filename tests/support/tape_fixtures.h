@@ -50,6 +50,27 @@ inline std::string editedTape(const std::string& bytes,
   return encodedTape(tape);
 }
 
+// A tape of `chunks` answer chunks that each claim `perChunk` "no key" answers in a few bytes:
+// one written out, the rest a back-reference to it. 32 chunks of 2^20 are some 500 bytes.
+inline std::string answersClaimingTape(const tapes::TapeHeader& header, std::uint64_t chunks,
+                                       std::uint64_t perChunk) {
+  std::string packed(1, static_cast<char>(tapes::Answer::NoKey));
+  packed += static_cast<char>(0x80);  // the kinds from 1 back, repeated
+  tapes::putVarint(packed, perChunk - 1);
+  std::string payload;
+  tapes::putVarint(payload, perChunk);
+  tapes::putVarint(payload, packed.size());
+  payload += packed;
+  std::string chunk(1, 'A');
+  tapes::putVarint(chunk, payload.size());
+  chunk += payload;
+  const std::uint32_t sum = tapes::fnv1a32(payload);
+  for (int s = 0; s < 32; s += 8) chunk += static_cast<char>((sum >> s) & 0xff);
+  std::string bytes = tapes::encodeStart() + tapes::encodeHeader(header);
+  for (std::uint64_t i = 0; i < chunks; ++i) bytes += chunk;
+  return bytes + tapes::encodeEnd({tapes::TapeEnd::How::Exited, 0, chunks * perChunk});
+}
+
 // The index of the last answer of `kind` on the tape.
 inline std::size_t lastAnswerOf(const tapes::Tape& tape, tapes::Answer kind) {
   for (std::size_t i = tape.tokens.size(); i-- > 0;) {

@@ -10,6 +10,7 @@
 #include "headless/headless_device.h"
 #include "machine/control_flow.h"
 #include "machine/key_buffer.h"
+#include "program_version.h"
 #include "support/test_support.h"
 #include "tapes/recording_device.h"
 #include "tapes/replay_device.h"
@@ -122,19 +123,29 @@ TEST(TapeDevices, RecordingChangesNothingTheGameSees) {
 
 TEST(TapeDevices, AGameThatAsksOtherwiseStopsAtTheFirstAnswerTheTapeDoesNotHold) {
   HeadlessDevice device;
-  const Recorded recorded = record(device, 3, false);
-  HeadlessDevice shell;
-  tapes::ReplayDevice replay(recorded.tape, shell, {});
-  replay.openGraphics();  // answer 1
-  replay.fineMicros();    // answer 2
-  try {
-    replay.shiftState();  // the tape holds a key poll here
-    ADD_FAILURE() << "no divergence";
-  } catch (const TapeDiverged& e) {
-    EXPECT_EQ(e.answer, 3u);
-    EXPECT_EQ(tapes::divergedReason(recorded.tape, e.answer),
-              "the tape ends at answer 3: it was recorded by version " +
-                  recorded.tape.header.programVersion);
+  Recorded recorded = record(device, 3, false);
+  const std::string says =
+      "the tape ends at answer 3: the game asked for the modifier keys where the tape holds a key";
+  // Recorded by this very program the version is no reason, and is not named; by another, it
+  // may be.
+  for (const std::string& version : {recorded.tape.header.programVersion, std::string("0.0.1")}) {
+    SCOPED_TRACE(version);
+    recorded.tape.header.programVersion = version;
+    HeadlessDevice shell;
+    tapes::ReplayDevice replay(recorded.tape, shell, {});
+    replay.openGraphics();  // answer 1
+    replay.fineMicros();    // answer 2
+    try {
+      replay.shiftState();  // the tape holds a key poll here
+      ADD_FAILURE() << "no divergence";
+    } catch (const TapeDiverged& e) {
+      EXPECT_EQ(e.answer, 3u);
+      EXPECT_EQ(tapes::divergedReason(recorded.tape, e),
+                version == "0.0.1"
+                    ? says + " (it was recorded by version 0.0.1, and this is version " +
+                          kProgramVersion + ")"
+                    : says);
+    }
   }
 }
 

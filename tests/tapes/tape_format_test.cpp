@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/tape_fixtures.h"
+
 #include <random>
 #include <string>
 #include <utility>
@@ -266,6 +268,49 @@ TEST(TapeFormat, ATapeCutAnywhereIsCutShortOrPlaysWithoutItsEnd) {
       EXPECT_NE(e.where().find("(the recording stopped before its end)"), std::string::npos)
           << e.what();
       EXPECT_EQ(std::string(e.what()).rfind("the tape is cut short", 0), 0u) << e.what();
+    }
+  }
+}
+
+// A few bytes of back-references can claim millions of answers: the reader counts what the
+// chunks claim, and what their file answers hold, before it takes the memory, and names the
+// budget it refuses past.
+TEST(TapeFormat, ATapeIsRefusedBeforeItsAnswersTakeMoreThanTheBudget) {
+  const std::string attack = answersClaimingTape(sampleHeader(), 32, 1u << 20);
+  EXPECT_LT(attack.size(), 600u);
+  EXPECT_EQ(tapes::claimedAnswers(attack), 32u << 20);
+
+  const std::uint64_t fitting = 1000 * sizeof(Token);
+  const std::string thousand = answersClaimingTape(sampleHeader(), 2, 500);
+  tapes::FileCall big{"scores.dat", answer("scores.dat", std::string(100000, 'x')), 0, 7, true};
+  const std::string bigFile = tapes::encodeStart() + tapes::encodeHeader(sampleHeader()) +
+                              tapes::encodeAnswers({tapes::fileToken(Answer::UpdatedScores, big)}) +
+                              tapes::encodeEnd({tapes::TapeEnd::How::Exited, 0, 1});
+  struct Case {
+    const char* what;
+    const std::string& bytes;
+    std::uint64_t budget;
+    const char* says;  // "" when it is read
+  };
+  const Case cases[] = {
+      {"32 chunks of 2^20", attack, tapes::kMaxTapeMemory,
+       "the tape is too large to read: its 33554432 answers would take more than the 64 MiB of "
+       "memory a tape may take"},
+      {"just within", thousand, fitting, ""},
+      {"one answer past", thousand, fitting - 1, "its 1000 answers would take more than the"},
+      {"a file answer's bytes", bigFile, 65536,
+       "its file answers would take more than the 65536 bytes of memory"},
+      {"a file answer within", bigFile, tapes::kMaxTapeMemory, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      const tapes::Tape tape = tapes::parseTape(c.bytes, c.budget);
+      EXPECT_STREQ(c.says, "") << "read";
+      EXPECT_EQ(tape.tokens.size(), tapes::claimedAnswers(c.bytes));
+    } catch (const tapes::TapeError& e) {
+      EXPECT_NE(std::string(c.says), "") << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
   }
 }

@@ -12,6 +12,7 @@
 
 #include "machine/daily_seed.h"
 #include "program_version.h"
+#include "scores/score_file.h"
 #include "support/sim_run.h"
 #include "support/tape_fixtures.h"
 #include "support/test_support.h"
@@ -118,7 +119,9 @@ TEST(VerifyTape, ADamagedOrForgedTapeIsRefusedWithItsLine) {
       {"the key after the name entry taken away", editedGame([](tapes::Tape& t) {
          t.tokens[lastAnswerOf(t, tapes::Answer::Key)] = tapes::Token{tapes::Answer::NoKey};
        }),
-       divergence},
+       // Of this very version: what the game asked is the reason, not the version.
+       divergence +
+           "18590: the game asked for a sleep where the tape holds an update of scores.dat"},
       {"the score file's update claims another table", editedGame([](tapes::Tape& t) {
          // The table the save wrote, as a forger would have it: the digest of other bytes.
          tapes::Token& save = t.tokens[lastAnswerOf(t, tapes::Answer::UpdatedScores)];
@@ -126,7 +129,7 @@ TEST(VerifyTape, ADamagedOrForgedTapeIsRefusedWithItsLine) {
          forged.digest ^= 1;
          save = tapes::fileToken(tapes::Answer::UpdatedScores, forged);
        }),
-       divergence},
+       divergence + "18590: the game wrote other bytes to scores.dat than the tape holds"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,25 +239,103 @@ TEST(VerifyTape, ARunsKeyIsTheGameItsTapeAnsweredHoweverItWasWrittenOrEnded) {
 
 TEST(VerifyTape, TheLimitsStopAHeavyTape) {
   const std::string game = goldenTape("game207");
-  const std::size_t answers = tapes::parseTape(game).tokens.size();
-  verify::Limits fewAnswers;
-  fewAnswers.maxAnswers = answers - 1;
-  verify::Verdict verdict = verify::verifyTape(game, committedData(), fewAnswers);
-  EXPECT_FALSE(verdict.accepted);
-  EXPECT_EQ(verdict.message, "the tape holds " + std::to_string(answers) +
-                                 " answers, more than the " + std::to_string(answers - 1) +
-                                 " a replay here may take");
+  const std::uint64_t answers = tapes::parseTape(game).tokens.size();
+  const auto limits = [](const std::function<void(verify::Limits&)>& set) {
+    verify::Limits l;
+    set(l);
+    return l;
+  };
+  struct Case {
+    const char* what;
+    verify::Limits limits;
+    std::string says;  // "" when accepted
+  };
+  const Case cases[] = {
+      {"fewer answers", limits([&](verify::Limits& l) { l.maxAnswers = answers - 1; }),
+       "the tape holds " + std::to_string(answers) + " answers, more than the " +
+           std::to_string(answers - 1) + " a replay here may take"},
+      {"less memory",
+       limits([&](verify::Limits& l) { l.maxTapeMemory = answers * sizeof(tapes::Token) - 1; }),
+       "the tape is too large to read: its " + std::to_string(answers) +
+           " answers would take more than the " +
+           std::to_string(answers * sizeof(tapes::Token) - 1) + " bytes of memory a tape may take"},
+      {"less game time", limits([](verify::Limits& l) { l.maxGameMicros = 30 * 1000000; }),
+       "the tape plays for more than the 30 s of game time a replay here may take"},
+      // The game's minute asks some 18 700: in its first minute and a bit, 5000 a minute (and
+      // one minute more) run out.
+      {"fewer answers a minute", limits([](verify::Limits& l) { l.maxAnswersPerMinute = 5000; }),
+       "the tape gives more answers than the 5000 a minute of its clock a replay here may take"},
+      {"just enough", limits([&](verify::Limits& l) {
+         l.maxAnswers = answers;
+         l.maxTapeMemory = answers * sizeof(tapes::Token) + 4096;
+         l.maxAnswersPerMinute = answers;
+       }),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const verify::Verdict verdict = verify::verifyTape(game, committedData(), c.limits);
+    EXPECT_EQ(verdict.accepted, c.says.empty());
+    EXPECT_EQ(verdict.message, c.says);
+  }
+}
 
-  verify::Limits shortTime;
-  shortTime.maxGameMicros = 30 * 1000000;  // the game ends at about 66 s
-  verdict = verify::verifyTape(game, committedData(), shortTime);
-  EXPECT_FALSE(verdict.accepted);
-  EXPECT_EQ(verdict.message,
-            "the tape plays for more than the 30 s of game time a replay here may take");
-
-  verify::Limits justEnough;
-  justEnough.maxAnswers = answers;
-  EXPECT_TRUE(verify::verifyTape(game, committedData(), justEnough).accepted);
+// The tape keeps the score file's bytes as the game read them, and the board keeps the tape: a
+// file grown past its records leaves the game as it was, so a tape of megabytes once replayed
+// and was stored. The answers of files are bounded by what the game ever reads or writes.
+TEST(VerifyTape, AFileAnswerLargerThanTheGameTakesIsRefused) {
+  const std::string game = goldenTape("game207");
+  const auto withScores = [&](std::size_t size) {
+    return editedGame([size](tapes::Tape& t) {
+      for (tapes::Token& token : t.tokens) {
+        if (!token.file || !token.file->read) continue;
+        // Bytes past the end read as 0, so a short file filled out with 0 is the same table.
+        tapes::FileCall grown = *token.file;
+        grown.answer.bytes.resize(kScoreRecordSize * kScoreRecordCount, '\0');
+        grown.answer.bytes.resize(size, 'x');
+        token = tapes::fileToken(token.kind, grown);
+      }
+    });
+  };
+  const auto withSpelling = [&](std::size_t size) {
+    return editedGame([size](tapes::Tape& t) {
+      tapes::Token& find = t.tokens[lastAnswerOf(t, tapes::Answer::FoundData)];
+      tapes::FileCall spelled = *find.file;
+      spelled.answer.name.resize(size, 'x');
+      find = tapes::fileToken(find.kind, spelled);
+    });
+  };
+  const std::size_t firstUpdate = [&] {
+    const tapes::Tape tape = tapes::parseTape(game);
+    std::size_t answer = 0;
+    for (const tapes::Token& token : tape.tokens) {
+      if (tapes::isNote(token.kind)) continue;
+      ++answer;
+      if (token.kind == tapes::Answer::UpdatedScores && token.file->read) break;
+    }
+    return answer;
+  }();
+  const std::string at = "the tape's answer " + std::to_string(firstUpdate) + " holds ";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string says;  // "" when accepted
+  };
+  const Case cases[] = {
+      {"a score file of 4096 bytes", withScores(4096), ""},
+      {"one byte more", withScores(4097),
+       at + "4097 bytes of scores.dat, more than the 4096 a score file replayed here may be"},
+      {"4 MB of score file", withScores(4170000),
+       at + "4170000 bytes of scores.dat, more than the 4096 a score file replayed here may be"},
+      {"a data file's spelling of 4097 bytes", withSpelling(4097),
+       "holds a file's name or reason of 4097 bytes, more than the 4096 one replayed here may be"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const verify::Verdict verdict = verify::verifyTape(c.bytes, committedData());
+    EXPECT_EQ(verdict.accepted, c.says.empty()) << verdict.message;
+    EXPECT_NE(verdict.message.find(c.says), std::string::npos) << verdict.message;
+  }
 }
 
 // The part of the midnight script up to the name entry (a game at level 4 whose score enters a
