@@ -51,6 +51,13 @@ Reply boardReply(BoardStore& store, const QueryParams& params, std::int64_t nowU
     if (!value) return refusal(400, "limit is a whole number from 1 to 100");
     query.limit = static_cast<int>(*value);
   }
+  // Either board lists each name's best; the all-time board can also list every run.
+  const std::optional<std::string> which = single(params, "runs");
+  if (which && *which != "best" && *which != "all") return refusal(400, "runs is best or all");
+  query.everyRun = which && *which == "all";
+  if (query.everyRun && query.kind == BoardQuery::Kind::Daily) {
+    return refusal(400, "runs=all is for the all-time board: the daily one lists each name's best");
+  }
   if (query.kind == BoardQuery::Kind::All) query.date.clear();
   try {
     const std::vector<ListedRun> runs = store.board(query);

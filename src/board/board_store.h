@@ -22,8 +22,9 @@ struct ListedRun {
 struct BoardQuery {
   enum class Kind { All, Daily };
   Kind kind = Kind::All;
-  std::string date;  // "YYYY-MM-DD", for Daily
-  int limit = 10;    // 1 to 100
+  std::string date;       // "YYYY-MM-DD", for Daily
+  int limit = 10;         // 1 to 100
+  bool everyRun = false;  // All only: every listed run rather than each name's best
 };
 
 // The database went away or refused: the request is answered 503, nothing is half stored.
@@ -39,15 +40,19 @@ class BoardStore {
   // Stores the tape and its runs in one transaction. Returns false, storing nothing, when a tape
   // of that digest is stored already (by this process or any other on the same database). A run
   // is listed unless a run of its key is listed already (the same game brought by another tape);
-  // it is stored either way. Throws std::invalid_argument, storing nothing, for a run without a
-  // key: that is the caller's fault, and merging it with every other keyless run would hide it.
+  // it is stored either way, an empty name as the game's table shows it (listedName). Throws
+  // std::invalid_argument, storing nothing, for a run without a key: that is the caller's fault,
+  // and merging it with every other keyless run would hide it.
   virtual bool storeTape(const std::string& digest, std::string_view tape,
                          const std::vector<verify::Run>& runs, std::int64_t submittedAt) = 0;
   // The runs of a stored tape, in the order they were played, listed or not.
   virtual std::vector<verify::Run> runsOfTape(const std::string& digest) = 0;
-  // The listed runs. All: the best, best score first, ties in the order they were stored. Daily:
-  // the runs of that date, the best per name, in the same order.
+  // The listed runs, best score first, ties in the order they were stored: each name's best of
+  // all time (All), or of that date (Daily); every listed run of all time (All, everyRun).
   virtual std::vector<ListedRun> board(const BoardQuery& query) = 0;
+  // The place on `query`'s board (whatever its limit) of the game `key` names, counted from 1;
+  // none when the game is not on that board (not listed, not its name's best there).
+  virtual std::optional<int> place(const std::string& key, const BoardQuery& query) = 0;
   virtual std::optional<std::string> tape(const std::string& digest) = 0;
 };
 

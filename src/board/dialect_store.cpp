@@ -1,6 +1,13 @@
 #include "board/dialect_store.h"
 
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <tuple>
+
 #include "board/board_limits.h"
+#include "board/run_name.h"
 #include "board/store_migration.h"
 
 namespace board {
@@ -22,6 +29,42 @@ verify::Run runAt(const StoreRow& row) {
   return run;
 }
 
+// How many times a write the database undid for a conflict with another is tried in all, and
+// the longest first pause before the next try: a pause of a random length, doubled each time,
+// so that the two writers that met are unlikely to meet again.
+constexpr int kWriteAttempts = 5;
+constexpr int kFirstPauseMicros = 2000;
+
+void pauseBeforeAttempt(int attempt) {
+  thread_local std::minstd_rand random(std::random_device{}());
+  std::uniform_int_distribution<int> micros(0, kFirstPauseMicros << (attempt - 1));
+  std::this_thread::sleep_for(std::chrono::microseconds(micros(random)));
+}
+
+// A run a tape lists that may be its name's best on one board.
+struct Best {
+  std::string board;
+  std::string name;
+  std::int64_t runId;
+  int score;
+};
+
+// The tape's best of each name on each board, in the order every writer takes those rows: two
+// tapes naming the same players in other orders would otherwise each hold a row the other
+// waits for.
+std::vector<Best> bestsInLockOrder(std::vector<Best> bests) {
+  std::sort(bests.begin(), bests.end(), [](const Best& a, const Best& b) {
+    return std::tie(a.board, a.name, b.score, a.runId) <
+           std::tie(b.board, b.name, a.score, b.runId);
+  });
+  bests.erase(std::unique(bests.begin(), bests.end(),
+                          [](const Best& a, const Best& b) {
+                            return a.board == b.board && a.name == b.name;
+                          }),
+              bests.end());
+  return bests;
+}
+
 // The id of the run inserted, none when its key is listed already.
 std::optional<std::int64_t> insertRun(StoreTransaction& transaction, const std::string& digest,
                                       std::size_t order, const verify::Run& run,
@@ -38,17 +81,40 @@ std::optional<std::int64_t> insertRun(StoreTransaction& transaction, const std::
   return id;
 }
 
+// Which board of best_runs `query` lists.
+std::string_view boardOf(const BoardQuery& query) {
+  return query.kind == BoardQuery::Kind::Daily ? std::string_view(query.date) : kAllTimeBoard;
+}
+
+bool everyRunOf(const BoardQuery& query) {
+  return query.kind == BoardQuery::Kind::All && query.everyRun;
+}
+
 }  // namespace
 
 void DialectStore::applyMigrations() {
   withConnection(Access::Write, migrateSchema);
 }
 
+void DialectStore::writing(const Work& work) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      withConnection(Access::Write, work);
+      return;
+    } catch (const StoreConflict&) {
+      if (attempt == kWriteAttempts) throw;
+    }
+    pauseBeforeAttempt(attempt);
+  }
+}
+
 bool DialectStore::storeTape(const std::string& digest, std::string_view tape,
-                             const std::vector<verify::Run>& runs, std::int64_t submittedAt) {
-  requireRunKeys(runs);
+                             const std::vector<verify::Run>& given, std::int64_t submittedAt) {
+  requireRunKeys(given);
+  std::vector<verify::Run> runs = given;
+  for (verify::Run& run : runs) run.name = listedName(run.name);
   bool stored = false;
-  withConnection(Access::Write, [&](StoreConnection& connection) {
+  writing([&](StoreConnection& connection) {
     const std::unique_ptr<StoreTransaction> transaction = connection.begin(Access::Write);
     if (transaction->run(Statement::InsertTape, {digest, StoreBytes{tape}, submittedAt}) == 0) {
       return;
@@ -56,7 +122,9 @@ bool DialectStore::storeTape(const std::string& digest, std::string_view tape,
     // On PostgreSQL a tape listing a key another transaction is listing waits for that one to end
     // and then stores its run unlisted. Two tapes that share keys share every key before them (a
     // key is what the tape answered up to its game's end), in the same order: they never wait on
-    // each other both ways.
+    // each other both ways. The bests come after every run, so no tape waiting for a key holds
+    // one of them.
+    std::vector<Best> bests;
     for (std::size_t order = 0; order < runs.size(); ++order) {
       const verify::Run& run = runs[order];
       const std::optional<std::int64_t> listedId =
@@ -65,12 +133,13 @@ bool DialectStore::storeTape(const std::string& digest, std::string_view tape,
         if (!insertRun(*transaction, digest, order, run, submittedAt, false)) {
           throw StoreUnavailable("the board database did not store a run");
         }
-        continue;  // the game is listed by the tape that brought it first, its daily best too
+        continue;  // the game is listed by the tape that brought it first, its bests too
       }
-      if (run.dailyDate) {
-        transaction->run(Statement::KeepDailyBest,
-                         {*run.dailyDate, run.name, *listedId, run.score});
-      }
+      bests.push_back({kAllTimeBoard, run.name, *listedId, run.score});
+      if (run.dailyDate) bests.push_back({*run.dailyDate, run.name, *listedId, run.score});
+    }
+    for (const Best& best : bestsInLockOrder(std::move(bests))) {
+      transaction->run(Statement::KeepBest, {best.board, best.name, best.runId, best.score});
     }
     transaction->commit();
     stored = true;
@@ -96,13 +165,27 @@ std::vector<ListedRun> DialectStore::board(const BoardQuery& query) {
   const int limit = clampedBoardLimit(query.limit);
   withConnection(Access::Read, [&](StoreConnection& connection) {
     const std::unique_ptr<StoreTransaction> transaction = connection.begin(Access::Read);
-    if (query.kind == BoardQuery::Kind::Daily) {
-      transaction->run(Statement::BoardDaily, {query.date, limit}, list);
+    if (everyRunOf(query)) {
+      transaction->run(Statement::BoardEveryRun, {limit}, list);
     } else {
-      transaction->run(Statement::BoardAll, {limit}, list);
+      transaction->run(Statement::BoardBest, {boardOf(query), limit}, list);
     }
   });
   return listed;
+}
+
+std::optional<int> DialectStore::place(const std::string& key, const BoardQuery& query) {
+  std::optional<int> place;
+  const auto read = [&place](const StoreRow& row) { place = static_cast<int>(row.integer(0)); };
+  withConnection(Access::Read, [&](StoreConnection& connection) {
+    const std::unique_ptr<StoreTransaction> transaction = connection.begin(Access::Read);
+    if (everyRunOf(query)) {
+      transaction->run(Statement::PlaceEveryRun, {key}, read);
+    } else {
+      transaction->run(Statement::PlaceBest, {key, boardOf(query)}, read);
+    }
+  });
+  return place;
 }
 
 std::optional<std::string> DialectStore::tape(const std::string& digest) {

@@ -7,7 +7,7 @@
 
 namespace board {
 
-// The board's rules (which run is listed, each name's best of the day, what a query lists),
+// The board's rules (which run is listed, each name's best, what a query lists),
 // written once over the connections of whichever database a store keeps.
 class DialectStore : public BoardStore {
  public:
@@ -15,6 +15,7 @@ class DialectStore : public BoardStore {
                  const std::vector<verify::Run>& runs, std::int64_t submittedAt) final;
   std::vector<verify::Run> runsOfTape(const std::string& digest) final;
   std::vector<ListedRun> board(const BoardQuery& query) final;
+  std::optional<int> place(const std::string& key, const BoardQuery& query) final;
   std::optional<std::string> tape(const std::string& digest) final;
 
  protected:
@@ -25,6 +26,11 @@ class DialectStore : public BoardStore {
   virtual void withConnection(StoreConnection::Access access, const Work& work) = 0;
   // For the constructors of the stores.
   void applyMigrations();
+
+ private:
+  // withConnection for a write that is one transaction, run again when the database undid it for
+  // a conflict with another (StoreConflict), a few times before the conflict is thrown.
+  void writing(const Work& work);
 };
 
 }  // namespace board

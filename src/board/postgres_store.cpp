@@ -25,6 +25,10 @@ void PostgresStore::withConnection(StoreConnection::Access, const Work& work) {
       if (!lease->isOpen()) lease.discard();
       throw;
     }
+  } catch (const pqxx::deadlock_detected& conflict) {
+    throw StoreConflict(std::string("the board database: ") + conflict.what());
+  } catch (const pqxx::serialization_failure& conflict) {
+    throw StoreConflict(std::string("the board database: ") + conflict.what());
   } catch (const pqxx::failure& failure) {
     throw StoreUnavailable(std::string("the board database: ") + failure.what());
   }

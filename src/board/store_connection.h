@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "board/board_store.h"
 #include "board/store_schema.h"
 
 namespace board {
@@ -19,6 +20,13 @@ namespace board {
 // connection's transactions, its prepared statements and the dialect of its SQL. A failure of
 // the database leaves these as the database's own exception; the store turns it into
 // StoreUnavailable.
+
+// The database undid a transaction to settle a conflict with another one (a deadlock, a
+// serialization failure): nothing of it was kept, and the same work run again may well succeed.
+class StoreConflict : public StoreUnavailable {
+ public:
+  using StoreUnavailable::StoreUnavailable;
+};
 
 // Bytes bound as the database's binary type rather than as text.
 struct StoreBytes {

@@ -2,7 +2,10 @@
 
 #include <iterator>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+
+#include "board/run_name.h"
 
 namespace board {
 
@@ -76,6 +79,31 @@ const std::vector<Migration>& migrations() {
        " score INTEGER NOT NULL,"
        " PRIMARY KEY (daily_date, name));"
        "CREATE INDEX daily_best_by_score ON daily_best (daily_date, score DESC, run_id)"},
+      // The all-time board lists each name's best too, by the daily board's rule: one table of
+      // bests, a row for each name on each board, the all-time board's rows under kAllTimeBoard.
+      // A name left empty in the entry is listed as the game's table shows it; the runs stored
+      // so are renamed first, so that their bests are those of that name. The bests are made
+      // again from the listed runs: highest score, of equal ones the first stored.
+      {2, std::string("UPDATE runs SET name = '") + std::string(kEntryLeftEmpty) +
+              "' WHERE name = '';"
+              "CREATE TABLE best_runs ("
+              " board TEXT NOT NULL,"
+              " name TEXT NOT NULL,"
+              " run_id BIGINT NOT NULL REFERENCES runs (id),"
+              " score INTEGER NOT NULL,"
+              " PRIMARY KEY (board, name));"
+              "CREATE INDEX best_runs_by_score ON best_runs (board, score DESC, run_id);"
+              "INSERT INTO best_runs (board, name, run_id, score)"
+              " SELECT board, name, id, score FROM (SELECT '" +
+              kAllTimeBoard +
+              "' AS board, name, id, score,"
+              " ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS rank"
+              " FROM runs WHERE listed = 1) AS ranked WHERE rank = 1;"
+              "INSERT INTO best_runs (board, name, run_id, score)"
+              " SELECT daily_date, name, id, score FROM (SELECT daily_date, name, id, score,"
+              " ROW_NUMBER() OVER (PARTITION BY daily_date, name ORDER BY score DESC, id) AS rank"
+              " FROM runs WHERE listed = 1 AND daily_date IS NOT NULL) AS ranked WHERE rank = 1;"
+              "DROP TABLE daily_best"},
   };
   return all;
 }
@@ -109,22 +137,37 @@ constexpr StatementText kStatementTexts[] = {
      " seed, daily_date, submitted_at, run_key, listed)"
      " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)"
      " ON CONFLICT (run_key) WHERE listed = 1 DO NOTHING RETURNING id"},
-    // A better score replaces the day's best for the name; of equal scores the run stored first
-    // stays.
-    {Statement::KeepDailyBest, "keep_daily_best",
-     "INSERT INTO daily_best (daily_date, name, run_id, score) VALUES ($1, $2, $3, $4)"
-     " ON CONFLICT (daily_date, name) DO UPDATE SET run_id = excluded.run_id,"
-     " score = excluded.score WHERE excluded.score > daily_best.score"
-     " OR (excluded.score = daily_best.score AND excluded.run_id < daily_best.run_id)"},
+    // A better score replaces the name's best on the board; of equal scores the run stored
+    // first stays.
+    {Statement::KeepBest, "keep_best",
+     "INSERT INTO best_runs (board, name, run_id, score) VALUES ($1, $2, $3, $4)"
+     " ON CONFLICT (board, name) DO UPDATE SET run_id = excluded.run_id,"
+     " score = excluded.score WHERE excluded.score > best_runs.score"
+     " OR (excluded.score = best_runs.score AND excluded.run_id < best_runs.run_id)"},
     {Statement::RunsOfTape, "runs_of_tape",
      "SELECT " MOLDRAKE_RUN_COLUMNS " FROM runs WHERE tape_digest = $1 ORDER BY tape_order"},
-    {Statement::BoardAll, "board_all",
+    {Statement::BoardEveryRun, "board_every_run",
      "SELECT " MOLDRAKE_RUN_COLUMNS " FROM runs WHERE listed = 1 ORDER BY score DESC, id LIMIT $1"},
-    {Statement::BoardDaily, "board_daily",
+    {Statement::BoardBest, "board_best",
      "SELECT r.name, r.score, r.level, r.rows_cleared, r.game_micros, r.seed, r.daily_date,"
      " r.run_key, r.tape_digest, r.submitted_at"
-     " FROM daily_best AS b JOIN runs AS r ON r.id = b.run_id"
-     " WHERE b.daily_date = $1 ORDER BY b.score DESC, b.run_id LIMIT $2"},
+     " FROM best_runs AS b JOIN runs AS r ON r.id = b.run_id"
+     " WHERE b.board = $1 ORDER BY b.score DESC, b.run_id LIMIT $2"},
+    // A place is counted over the index the board is listed by: the runs of higher scores, then
+    // those of the same score stored earlier, each a range of it (an OR of the two would not be).
+    {Statement::PlaceEveryRun, "place_every_run",
+     "WITH me AS (SELECT id, score FROM runs WHERE run_key = $1 AND listed = 1)"
+     " SELECT 1 + (SELECT COUNT(*) FROM runs WHERE listed = 1 AND score > me.score)"
+     " + (SELECT COUNT(*) FROM runs WHERE listed = 1 AND score = me.score AND id < me.id)"
+     " FROM me"},
+    {Statement::PlaceBest, "place_best",
+     "WITH me AS (SELECT b.run_id AS id, b.score FROM runs AS r"
+     " JOIN best_runs AS b ON b.board = $2 AND b.name = r.name AND b.run_id = r.id"
+     " WHERE r.run_key = $1 AND r.listed = 1)"
+     " SELECT 1 + (SELECT COUNT(*) FROM best_runs WHERE board = $2 AND score > me.score)"
+     " + (SELECT COUNT(*) FROM best_runs WHERE board = $2 AND score = me.score"
+     " AND run_id < me.id)"
+     " FROM me"},
     {Statement::TapeBytes, "tape_bytes", "SELECT bytes FROM tapes WHERE digest = $1"},
 };
 

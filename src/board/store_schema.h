@@ -22,6 +22,9 @@ int schemaVersion();
 // The statements of `migration` in `dialect`, one string a statement.
 std::vector<std::string> migrationStatements(const Migration& migration, Dialect dialect);
 
+// The board a row of best_runs is on when it is not a daily board (whose rows hold its date).
+inline constexpr const char* kAllTimeBoard = "all";
+
 // The table that holds which migrations were applied, made before any migration runs.
 extern const char* const kVersionTableSql;
 
@@ -33,10 +36,12 @@ enum class Statement {
   InsertTape,       // (digest, bytes, submitted_at), nothing if stored
   InsertRun,        // (digest, order, name, score, level, rows, micros, seed, daily_date,
                     //  submitted_at, key, listed) -> id; no row when the key is listed already
-  KeepDailyBest,    // (daily_date, name, run id, score)
+  KeepBest,         // (board, name, run id, score): the run if it beats the name's best there
   RunsOfTape,       // (digest) -> run columns, listed or not
-  BoardAll,         // (limit) -> listed run columns
-  BoardDaily,       // (date, limit) -> listed run columns
+  BoardEveryRun,    // (limit) -> listed run columns, every listed run of all time
+  BoardBest,        // (board, limit) -> listed run columns, each name's best on the board
+  PlaceEveryRun,    // (key) -> the place among every listed run; no row when not listed
+  PlaceBest,        // (key, board) -> the place among the names' best; no row when not a best
   TapeBytes,        // (digest) -> bytes
 };
 inline constexpr std::size_t kStatementCount = static_cast<std::size_t>(Statement::TapeBytes) + 1;

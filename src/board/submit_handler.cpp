@@ -1,6 +1,5 @@
 #include "board/submit_handler.h"
 
-#include <map>
 #include <optional>
 #include <utility>
 
@@ -11,22 +10,6 @@
 namespace board {
 
 namespace {
-
-// How far down a board a run's place is looked for; below it the place is null.
-constexpr int kPlacesLooked = 100;
-
-// The place of each of the tape's runs on `listing`: a game is listed once, by whichever tape
-// brought it first, so its place is found by its key.
-std::vector<std::optional<int>> placesOn(const std::vector<ListedRun>& listing,
-                                         const std::vector<verify::Run>& runs) {
-  std::vector<std::optional<int>> places(runs.size());
-  for (std::size_t row = 0; row < listing.size(); ++row) {
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-      if (runs[r].key == listing[row].run.key) places[r] = static_cast<int>(row) + 1;
-    }
-  }
-  return places;
-}
 
 nlohmann::json placeJson(const std::optional<int>& place) {
   return place ? nlohmann::json(*place) : nlohmann::json(nullptr);
@@ -60,15 +43,16 @@ SubmitHandler::SubmitHandler(BoardStore& store, VerifierPool& pool, RateLimiter&
 Reply SubmitHandler::runsReply(int status, const std::string& digest,
                                const std::vector<verify::Run>& runs) {
   // The tape is stored by now: a database gone away while the places are looked up leaves them
-  // null rather than the answer a refusal.
+  // null rather than the answer a refusal. A run's place is that of its game on the board of
+  // every run, where each stored run has one; its daily place is on its day's board, which lists
+  // each name's best.
   std::vector<std::optional<int>> places(runs.size());
-  std::map<std::string, std::vector<std::optional<int>>> dailyPlaces;
+  std::vector<std::optional<int>> dailyPlaces(runs.size());
   try {
-    places = placesOn(store_.board({BoardQuery::Kind::All, "", kPlacesLooked}), runs);
-    for (const verify::Run& run : runs) {
-      if (run.dailyDate && !dailyPlaces.count(*run.dailyDate)) {
-        dailyPlaces[*run.dailyDate] =
-            placesOn(store_.board({BoardQuery::Kind::Daily, *run.dailyDate, kPlacesLooked}), runs);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      places[r] = store_.place(runs[r].key, {BoardQuery::Kind::All, "", 1, true});
+      if (runs[r].dailyDate) {
+        dailyPlaces[r] = store_.place(runs[r].key, {BoardQuery::Kind::Daily, *runs[r].dailyDate});
       }
     }
   } catch (const StoreUnavailable&) {
@@ -77,8 +61,7 @@ Reply SubmitHandler::runsReply(int status, const std::string& digest,
   for (std::size_t r = 0; r < runs.size(); ++r) {
     nlohmann::json run = verify::runJson(runs[r]);
     run["place"] = placeJson(places[r]);
-    const auto daily = runs[r].dailyDate ? dailyPlaces.find(*runs[r].dailyDate) : dailyPlaces.end();
-    run["dailyPlace"] = daily != dailyPlaces.end() ? placeJson(daily->second[r]) : nullptr;
+    run["dailyPlace"] = placeJson(dailyPlaces[r]);
     list.push_back(std::move(run));
   }
   return Reply{status,
@@ -124,6 +107,7 @@ Reply SubmitHandler::handle(const SubmitRequest& request) {
     if (!gameTakesName(run.name)) {
       return refusal(422, "a run's name is not one the game's entry takes");
     }
+    run.name = listedName(run.name);  // the answer names it as the store keeps it
     if (run.dailyDate && !countsOnDailyBoard(*run.dailyDate, request.unixSeconds)) {
       run.dailyDate.reset();  // sent too late (or too early) for its day: the all-time board only
     }

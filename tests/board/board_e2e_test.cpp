@@ -267,7 +267,8 @@ TEST(BoardEndToEnd, ADailyRunCountsOnItsDaysBoardTheBestPerNameAndOnNoOtherDay) 
   ASSERT_NE(dayScores[0], dayScores[1]) << "the two games of one name should score apart";
   EXPECT_EQ(dayBest, std::max(dayScores[0], dayScores[1])) << daily.dump();
   EXPECT_TRUE(board.board("board=daily&date=" + yesterday + "&limit=100").empty());
-  EXPECT_EQ(board.board().size(), 3u);  // the all-time board keeps every run
+  EXPECT_EQ(board.board().size(), 2u);  // each name's best of all time
+  EXPECT_EQ(board.board("runs=all").size(), 3u);
 }
 
 }  // namespace

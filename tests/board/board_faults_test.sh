@@ -3,7 +3,8 @@
 # mid-submission (SQLite, then PostgreSQL), two processes on one PostgreSQL taking tapes at once,
 # and that PostgreSQL stopped mid-load and started again. After each, the board holds every tape
 # answered 201 with its run, and a tape stored without a 201 only where the answer was cut off.
-# Usage: board_faults_test.sh BOARD SIM SOURCE. Exits 77 when no PostgreSQL cluster can start.
+# Usage: board_faults_test.sh BOARD SIM SOURCE. Exits 77 without PostgreSQL or the tools it needs;
+# a cluster that cannot start fails.
 set -eu
 BOARD=$1 SIM=$2 SOURCE=$3
 skip() { echo "board_faults_test: skipped: $*"; exit 77; }
@@ -14,6 +15,7 @@ WORK=$(mktemp -d)
 export BOARD SIM SOURCE WORK
 trap 'rm -rf "$WORK"' EXIT
 . "$(dirname "$0")/board_test_lib.sh"
+. "$(dirname "$0")/pg_cluster.sh"
 fail() { echo "board_faults_test: FAILED: $*"; exit 1; }
 record_tapes 1 80 "$WORK/tapes"
 
@@ -67,10 +69,7 @@ kill_mid_submission sqlite "sqlite:$WORK/board.db" sqlite_query
 
 export MOLDRAKE_SCRIPT_DIR
 MOLDRAKE_SCRIPT_DIR=$(cd "$(dirname "$0")" && pwd)
-marker="$WORK/ran"
-status=0
-MARKER=$marker pg_virtualenv -- sh -c '
-  echo ran >"$MARKER"
+in_own_cluster board_faults_test sh -c '
   set -eu
   . "$MOLDRAKE_SCRIPT_DIR/board_test_lib.sh"
   fail() { echo "board_faults_test: FAILED: $*"; exit 1; }
@@ -127,6 +126,4 @@ MARKER=$marker pg_virtualenv -- sh -c '
   echo "board_faults_test: PostgreSQL stopped: 503 while down; after, $stale of 5 answered 503 once (a stale connection), then 201; all kept"
   stop_board a
   stop_board b
-' || status=$?
-[ -s "$marker" ] || skip "pg_virtualenv could not start a cluster (status $status)"
-exit $status
+'

@@ -119,7 +119,9 @@ TEST(BoardSubmit, AGameSentAgainInALaterTapeIsListedOnceAndEachAnswerNamesItsPla
   EXPECT_TRUE(two[1]["dailyPlace"].is_null());  // not ANN's best of the day
   EXPECT_EQ(board.store.runCount(), 4u);
 
-  const nlohmann::json listed = bodyJson(board.client().Get("/api/board"))["runs"];
+  // Each name's best by default; every run asked for, ANN's second game is the third.
+  EXPECT_EQ(bodyJson(board.client().Get("/api/board"))["runs"].size(), 2u);
+  const nlohmann::json listed = bodyJson(board.client().Get("/api/board?runs=all"))["runs"];
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[0]["key"], one[0]["key"]);
   EXPECT_EQ(listed[0]["tape"], "/api/tapes/" + fakeDigest(afterOne));
@@ -173,6 +175,17 @@ TEST(BoardSubmit, TheBoardsOrderIsBestFirstAndTiesKeepTheEarlier) {
   EXPECT_EQ(runs[0]["tape"], "/api/tapes/" + fakeDigest("run BEN|900\n"));
 }
 
+TEST(BoardSubmit, ANameLeftEmptyIsAnsweredAndListedAsTheGameShowsIt) {
+  TestBoard board(roomySettings());
+  const httplib::Result sent = board.send("run |500\n");
+  ASSERT_TRUE(sent);
+  ASSERT_EQ(sent->status, 201);
+  EXPECT_EQ(bodyJson(sent)["runs"][0]["name"], "NO NAME");
+  const nlohmann::json listed = bodyJson(board.client().Get("/api/board"))["runs"];
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["name"], "NO NAME");
+}
+
 TEST(BoardQueries, ValuesTheBoardDoesNotTakeAre400) {
   TestBoard board(roomySettings());
   const struct {
@@ -191,6 +204,11 @@ TEST(BoardQueries, ValuesTheBoardDoesNotTakeAre400) {
       {"?board=daily&date=2023-02-29", 400},
       {"?board=daily&date=2024-1-01", 400},
       {"?board=daily&date=../../etc", 400},
+      {"?runs=all", 200},
+      {"?runs=best&board=daily", 200},
+      {"?runs=every", 400},
+      {"?runs=all&runs=best", 400},
+      {"?board=daily&runs=all", 400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);

@@ -28,6 +28,7 @@ const char* const kPostgresUrlVariable = "MOLDRAKE_TEST_POSTGRES_URL";
 // Where each test's empty database comes from, and a way to look inside it apart from the store.
 struct Backend {
   std::string name;
+  board::Dialect dialect;
   std::function<std::string()> freshUrl;
   std::function<std::string(const std::string& url, const std::string& sql)> scalar;
 };
@@ -51,7 +52,7 @@ Backend sqliteBackend() {
   // The folders live as long as the test binary; each test gets a file of its own.
   static TempDir folder;
   static int count = 0;
-  return Backend{"Sqlite",
+  return Backend{"Sqlite", board::Dialect::Sqlite,
                  [] {
                    return "sqlite:" +
                           (folder.path() / ("board" + std::to_string(++count) + ".db")).string();
@@ -69,7 +70,7 @@ std::string postgresScalar(const std::string& url, const std::string& query) {
 std::vector<Backend> postgresBackends() {
   const char* base = std::getenv(kPostgresUrlVariable);
   if (!base) return {};
-  return {Backend{"Postgres",
+  return {Backend{"Postgres", board::Dialect::Postgres,
                   [server = std::string(base)] {
                     static int count = 0;
                     const std::string database =
@@ -121,6 +122,9 @@ std::vector<std::tuple<std::string, int, std::string>> summary(const std::vector
 
 BoardQuery allTime(int limit = 100) {
   return BoardQuery{BoardQuery::Kind::All, "", limit};
+}
+BoardQuery everyRun(int limit = 100) {
+  return BoardQuery{BoardQuery::Kind::All, "", limit, true};
 }
 BoardQuery day(std::string date, int limit = 100) {
   return BoardQuery{BoardQuery::Kind::Daily, std::move(date), limit};
@@ -212,8 +216,184 @@ TEST_P(BoardStoreTest, TheDailyBoardListsEachNamesBestOfThatDayOnly) {
   EXPECT_EQ(summary(store_->board(day("2024-03-04"))),
             (std::vector<Row>{{"CY", 5000, digestOf(3)}}));
   EXPECT_TRUE(store_->board(day("2024-03-06")).empty());
-  EXPECT_EQ(store_->board(allTime()).size(), 7u);
+  EXPECT_EQ(store_->board(everyRun()).size(), 7u);
   EXPECT_EQ(store_->board(day(today, 1)).size(), 1u);
+}
+
+TEST_P(BoardStoreTest, TheAllTimeBoardListsEachNamesBestUnlessEveryRunIsAskedFor) {
+  const std::vector<verify::Run> first = {run("ANNA", 400), run("BOB", 650)};
+  const std::vector<verify::Run> second = {run("ANNA", 800), run("ANNA", 800)};
+  const std::vector<verify::Run> third = {run("BOB", 650), run("CY", 100, "2024-03-05")};
+  ASSERT_TRUE(store_->storeTape(digestOf(1), "t1", first, 1));
+  ASSERT_TRUE(store_->storeTape(digestOf(2), "t2", second, 2));
+  ASSERT_TRUE(store_->storeTape(digestOf(3), "t3", third, 3));
+
+  using Row = std::tuple<std::string, int, std::string>;
+  // Of ANNA's two equal best the first stored; BOB's tie keeps tape 1's.
+  EXPECT_EQ(summary(store_->board(allTime())),
+            (std::vector<Row>{
+                {"ANNA", 800, digestOf(2)}, {"BOB", 650, digestOf(1)}, {"CY", 100, digestOf(3)}}));
+  EXPECT_EQ(summary(store_->board(everyRun())), (std::vector<Row>{{"ANNA", 800, digestOf(2)},
+                                                                  {"ANNA", 800, digestOf(2)},
+                                                                  {"BOB", 650, digestOf(1)},
+                                                                  {"BOB", 650, digestOf(3)},
+                                                                  {"ANNA", 400, digestOf(1)},
+                                                                  {"CY", 100, digestOf(3)}}));
+  const struct {
+    const verify::Run& run;
+    std::optional<int> best, every;
+  } cases[] = {
+      {second[0], 1, 1},           {second[1], std::nullopt, 2}, {first[1], 2, 3},
+      {third[0], std::nullopt, 4}, {first[0], std::nullopt, 5},  {third[1], 3, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.run.key);
+    EXPECT_EQ(store_->place(c.run.key, allTime(1)), c.best);
+    EXPECT_EQ(store_->place(c.run.key, everyRun(1)), c.every);
+  }
+  EXPECT_EQ(store_->place(third[1].key, day("2024-03-05")), 1);
+  EXPECT_EQ(store_->place(third[1].key, day("2024-03-06")), std::nullopt);
+  EXPECT_EQ(store_->place("no such game", everyRun()), std::nullopt);
+}
+
+TEST_P(BoardStoreTest, EveryRunsPlaceIsAnsweredFarDownALargeBoard) {
+  // A few thousand runs of a few hundred names, many scores shared, every third of one day.
+  constexpr int kTapes = 30;
+  constexpr int kRunsEach = 100;
+  const std::string today = "2024-03-05";
+  std::vector<verify::Run> stored;
+  for (int t = 0; t < kTapes; ++t) {
+    std::vector<verify::Run> runs;
+    for (int r = 0; r < kRunsEach; ++r) {
+      const int n = t * kRunsEach + r;
+      runs.push_back(run(std::string("P").append(std::to_string(n * 7 % 400)), n * 7919 % 1000,
+                         n % 3 == 0 ? std::optional(today) : std::nullopt));
+    }
+    ASSERT_TRUE(store_->storeTape(digestOf(t), "t", runs, t));
+    stored.insert(stored.end(), runs.begin(), runs.end());
+  }
+  // The places the boards' order gives, counted here apart from the store: run i is before run j
+  // when it scored more, or as much and was stored first.
+  const auto before = [&](std::size_t i, std::size_t j) {
+    return stored[i].score > stored[j].score || (stored[i].score == stored[j].score && i < j);
+  };
+  const auto placeAmong = [&](std::size_t at, const std::function<bool(std::size_t)>& on) {
+    if (!on(at)) return std::optional<int>();
+    int place = 1;
+    for (std::size_t other = 0; other < stored.size(); ++other) {
+      if (on(other) && before(other, at)) ++place;
+    }
+    return std::optional<int>(place);
+  };
+  // Whether run i is its name's best among the runs `counts` takes.
+  const auto bestOf = [&](std::size_t i, const std::function<bool(std::size_t)>& counts) {
+    if (!counts(i)) return false;
+    for (std::size_t other = 0; other < stored.size(); ++other) {
+      if (counts(other) && stored[other].name == stored[i].name && before(other, i)) return false;
+    }
+    return true;
+  };
+  const auto any = [](std::size_t) { return true; };
+  const auto ofToday = [&](std::size_t i) { return stored[i].dailyDate.has_value(); };
+  std::vector<std::size_t> looked;
+  for (std::size_t i = 0; i < stored.size(); i += 37) looked.push_back(i);
+  looked.push_back(stored.size() - 1);
+  int belowAHundred = 0;
+  for (const std::size_t i : looked) {
+    SCOPED_TRACE("run " + std::to_string(i) + " scored " + std::to_string(stored[i].score));
+    const std::optional<int> every = placeAmong(i, any);
+    belowAHundred += *every > 100;
+    EXPECT_EQ(store_->place(stored[i].key, everyRun()), every);
+    EXPECT_EQ(store_->place(stored[i].key, allTime()),
+              placeAmong(i, [&](std::size_t j) { return bestOf(j, any); }));
+    EXPECT_EQ(store_->place(stored[i].key, day(today)),
+              placeAmong(i, [&](std::size_t j) { return bestOf(j, ofToday); }));
+  }
+  EXPECT_GT(belowAHundred, 50);
+  // The last place of all.
+  std::size_t last = 0;
+  for (std::size_t i = 1; i < stored.size(); ++i) {
+    if (before(last, i)) last = i;
+  }
+  EXPECT_EQ(store_->place(stored[last].key, everyRun()), static_cast<int>(stored.size()));
+}
+
+TEST_P(BoardStoreTest, ANameLeftEmptyIsStoredAndListedAsTheGameShowsIt) {
+  const std::string today = "2024-03-05";
+  ASSERT_TRUE(store_->storeTape(digestOf(1), "t1", {run("", 500, today)}, 1));
+  ASSERT_TRUE(store_->storeTape(digestOf(2), "t2", {run("NO NAME", 300, today)}, 2));
+
+  EXPECT_EQ(store_->runsOfTape(digestOf(1)).at(0).name, "NO NAME");
+  using Row = std::tuple<std::string, int, std::string>;
+  // One name, so one best on either board.
+  EXPECT_EQ(summary(store_->board(allTime())), (std::vector<Row>{{"NO NAME", 500, digestOf(1)}}));
+  EXPECT_EQ(summary(store_->board(day(today))), (std::vector<Row>{{"NO NAME", 500, digestOf(1)}}));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM runs WHERE name = ''"), "0");
+}
+
+TEST_P(BoardStoreTest, ADatabaseOfTheFirstSchemaIsMigratedWithItsRuns) {
+  // A database as the first schema left it, written as the store of then wrote it: a name left
+  // empty kept empty, the day's best of it apart from "NO NAME"'s, no all-time bests.
+  const std::string url = GetParam().freshUrl();
+  const auto sql = [&](const std::string& statement) { GetParam().scalar(url, statement); };
+  sql(board::kVersionTableSql);
+  for (const std::string& statement :
+       board::migrationStatements(board::migrations().at(0), GetParam().dialect)) {
+    sql(statement);
+  }
+  sql("INSERT INTO schema_migrations (version, applied_at) VALUES (1, 0)");
+  const struct {
+    int tape;
+    const char* name;
+    int score;
+    const char* day;  // SQL: a quoted date or NULL
+    const char* key;
+    int listed;
+  } runs[] = {
+      {1, "", 500, "'2024-03-05'", "k1", 1},     {1, "NO NAME", 700, "'2024-03-05'", "k2", 1},
+      {2, "ANNA", 300, "NULL", "k3", 1},         {2, "ANNA", 900, "'2024-03-05'", "k4", 1},
+      {3, "ANNA", 900, "'2024-03-05'", "k4", 0},
+  };
+  for (int t = 1; t <= 3; ++t) {
+    sql("INSERT INTO tapes (digest, bytes, submitted_at) VALUES ('" + digestOf(t) + "', 'x', " +
+        std::to_string(t) + ")");
+  }
+  int order = 0;
+  for (const auto& r : runs) {
+    sql("INSERT INTO runs (tape_digest, tape_order, name, score, level, rows_cleared,"
+        " game_micros, seed, daily_date, submitted_at, run_key, listed) VALUES ('" +
+        digestOf(r.tape) + "', " + std::to_string(order++) + ", '" + r.name + "', " +
+        std::to_string(r.score) + ", 1, 2, 3, 4, " + r.day + ", " + std::to_string(r.tape) + ", '" +
+        r.key + "', " + std::to_string(r.listed) + ")");
+  }
+  for (const char* key : {"k1", "k2", "k4"}) {
+    sql(std::string("INSERT INTO daily_best (daily_date, name, run_id, score) SELECT daily_date,"
+                    " name, id, score FROM runs WHERE listed = 1 AND run_key = '") +
+        key + "'");
+  }
+
+  const std::unique_ptr<board::BoardStore> store = board::openStore(url);
+  EXPECT_EQ(GetParam().scalar(url, "SELECT MAX(version) FROM schema_migrations"),
+            std::to_string(board::schemaVersion()));
+  using Row = std::tuple<std::string, int, std::string>;
+  EXPECT_EQ(summary(store->board(allTime())),
+            (std::vector<Row>{{"ANNA", 900, digestOf(2)}, {"NO NAME", 700, digestOf(1)}}));
+  EXPECT_EQ(summary(store->board(everyRun())), (std::vector<Row>{{"ANNA", 900, digestOf(2)},
+                                                                 {"NO NAME", 700, digestOf(1)},
+                                                                 {"NO NAME", 500, digestOf(1)},
+                                                                 {"ANNA", 300, digestOf(2)}}));
+  EXPECT_EQ(summary(store->board(day("2024-03-05"))),
+            (std::vector<Row>{{"ANNA", 900, digestOf(2)}, {"NO NAME", 700, digestOf(1)}}));
+  EXPECT_EQ(store->runsOfTape(digestOf(1)).at(0).name, "NO NAME");
+  EXPECT_EQ(store->runsOfTape(digestOf(3)).at(0).key, "k4");
+
+  // Stored after, the runs count on the bests migrated.
+  ASSERT_TRUE(
+      store->storeTape(digestOf(4), "t4", {run("", 800, "2024-03-05"), run("ANNA", 950)}, 4));
+  EXPECT_EQ(summary(store->board(day("2024-03-05"))),
+            (std::vector<Row>{{"ANNA", 900, digestOf(2)}, {"NO NAME", 800, digestOf(4)}}));
+  EXPECT_EQ(summary(store->board(allTime())),
+            (std::vector<Row>{{"ANNA", 950, digestOf(4)}, {"NO NAME", 800, digestOf(4)}}));
 }
 
 TEST_P(BoardStoreTest, AGameBroughtAgainByAnotherTapeIsListedOnceByTheFirst) {
@@ -229,9 +409,9 @@ TEST_P(BoardStoreTest, AGameBroughtAgainByAnotherTapeIsListedOnceByTheFirst) {
   ASSERT_TRUE(store_->storeTape(digestOf(4), "other", {run("ANNA", 500, today)}, 4));
 
   using Row = std::tuple<std::string, int, std::string>;
-  EXPECT_EQ(summary(store_->board(allTime())), (std::vector<Row>{{"ANNA", 800, digestOf(2)},
-                                                                 {"ANNA", 500, digestOf(1)},
-                                                                 {"ANNA", 500, digestOf(4)}}));
+  EXPECT_EQ(summary(store_->board(everyRun())), (std::vector<Row>{{"ANNA", 800, digestOf(2)},
+                                                                  {"ANNA", 500, digestOf(1)},
+                                                                  {"ANNA", 500, digestOf(4)}}));
   EXPECT_EQ(summary(store_->board(day(today))), (std::vector<Row>{{"ANNA", 800, digestOf(2)}}));
   // Every tape keeps all its runs, and can be fetched.
   for (int tape = 2; tape <= 3; ++tape) {
@@ -254,7 +434,7 @@ TEST_P(BoardStoreTest, TheDailyBoardTakesAGameAsItWasListed) {
 
   using Row = std::tuple<std::string, int, std::string>;
   EXPECT_EQ(summary(store_->board(day(today))), (std::vector<Row>{{"ANNA", 100, digestOf(2)}}));
-  EXPECT_EQ(summary(store_->board(allTime())),
+  EXPECT_EQ(summary(store_->board(everyRun())),
             (std::vector<Row>{{"ANNA", 900, digestOf(1)}, {"ANNA", 100, digestOf(2)}}));
 }
 
@@ -299,11 +479,42 @@ TEST_P(BoardStoreTest, TapesSharingGamesStoredAtOnceListEachGameOnce) {
   for (std::thread& thread : threads) thread.join();
   ASSERT_EQ(failures, 0);
   std::map<std::string, int> listings;
-  for (const ListedRun& row : store_->board(allTime())) ++listings[row.run.key];
+  for (const ListedRun& row : store_->board(everyRun())) ++listings[row.run.key];
   EXPECT_EQ(listings.size(), static_cast<std::size_t>(kRounds * (2 + kStores)));
   for (const auto& [key, count] : listings) EXPECT_EQ(count, 1) << key;
   EXPECT_EQ(store_->board(day("2024-03-05")).size(), 1u);  // one name, one best
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM runs"), std::to_string(kRounds * kStores * 3));
+}
+
+TEST_P(BoardStoreTest, TapesNamingTheSameTwoPlayersInOppositeOrdersAtOnceAreAllStored) {
+  // Two boards on one database, every tape sent at once: each holds a daily game of ANNA's and
+  // one of BOB's, half of them BOB's first. Each tape takes both names' best rows of the day.
+  constexpr int kTapes = 80;
+  const std::string today = "2024-03-05";
+  std::vector<std::unique_ptr<board::BoardStore>> boards;
+  for (int b = 0; b < 2; ++b) boards.push_back(board::openStore(url_));
+  std::barrier start(kTapes);
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kTapes; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<verify::Run> runs = {run("ANNA", 100 + t, today), run("BOB", 300 - t, today)};
+      if (t % 2) std::swap(runs[0], runs[1]);
+      start.arrive_and_wait();
+      try {
+        boards[static_cast<std::size_t>(t % 2)]->storeTape(digestOf(t), "t", runs, t);
+      } catch (const board::StoreUnavailable& e) {
+        ++refused;
+        ADD_FAILURE() << e.what();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(refused, 0) << "of " << kTapes;
+  using Row = std::tuple<std::string, int, std::string>;
+  EXPECT_EQ(
+      summary(store_->board(day(today))),
+      (std::vector<Row>{{"BOB", 300, digestOf(0)}, {"ANNA", 100 + kTapes - 1, digestOf(79)}}));
 }
 
 TEST_P(BoardStoreTest, TheLimitIsClampedToOneToAHundred) {
@@ -325,7 +536,7 @@ TEST_P(BoardStoreTest, TheLimitIsClampedToOneToAHundred) {
 
 TEST_P(BoardStoreTest, NamesAndDatesWithQuotesAndSqlAreKeptAsTheyAre) {
   const std::vector<std::string> names = {"O'BRIEN", "\"; DROP TABLE runs; --",
-                                          "'); DELETE FROM tapes; --", "$1 ?1 %s \\x00", ""};
+                                          "'); DELETE FROM tapes; --", "$1 ?1 %s \\x00"};
   std::vector<verify::Run> runs;
   for (const std::string& name : names) runs.push_back(run(name, 100, "2024-01-01' OR '1'='1"));
   const std::string digest = "abc'; DROP TABLE tapes; --";

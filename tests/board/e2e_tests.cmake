@@ -18,6 +18,4 @@ set_tests_properties(BoardLoad PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS
   RUN_SERIAL TRUE)
 add_test(NAME BoardFaults COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/board_faults_test.sh
   $<TARGET_FILE:moldrake-board> $<TARGET_FILE:moldrake-sim> ${CMAKE_SOURCE_DIR})
-# pg_virtualenv names its cluster the same each time: one such test at a time.
-set_tests_properties(BoardFaults BoardStore.Postgres PROPERTIES RESOURCE_LOCK postgres_cluster)
 set_tests_properties(BoardFaults PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240 LABELS board)

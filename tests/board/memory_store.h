@@ -11,9 +11,9 @@
 #include "board/board_store.h"
 
 // The board kept in memory, for the server's tests and its fuzz target: the order of the real
-// stores (best score first, ties in the order stored; the daily board the best per name; a key
-// listed once, by the first tape that brought it), and a switch that makes it unavailable as a
-// database gone away would be.
+// stores (best score first, ties in the order stored; each name's best unless every run is
+// asked for; a key listed once, by the first tape that brought it), and a switch that makes it
+// unavailable as a database gone away would be.
 class MemoryStore : public board::BoardStore {
  public:
   std::atomic<bool> unavailable{false};
@@ -40,20 +40,19 @@ class MemoryStore : public board::BoardStore {
   std::vector<board::ListedRun> board(const board::BoardQuery& query) override {
     const std::lock_guard lock(mutex_);
     check();
-    std::vector<board::ListedRun> rows;
-    std::set<std::string> names;
-    std::vector<board::ListedRun> sorted = listed_;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return a.run.score > b.run.score; });
-    for (const board::ListedRun& row : sorted) {
-      if (query.kind == board::BoardQuery::Kind::Daily) {
-        if (row.run.dailyDate != query.date || !names.insert(row.run.name).second) continue;
-      }
-      rows.push_back(row);
-    }
+    std::vector<board::ListedRun> rows = wholeBoard(query);
     if (rows.size() > static_cast<std::size_t>(query.limit))
       rows.resize(static_cast<std::size_t>(query.limit));
     return rows;
+  }
+  std::optional<int> place(const std::string& key, const board::BoardQuery& query) override {
+    const std::lock_guard lock(mutex_);
+    check();
+    const std::vector<board::ListedRun> rows = wholeBoard(query);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      if (rows[row].run.key == key) return static_cast<int>(row) + 1;
+    }
+    return std::nullopt;
   }
   std::optional<std::string> tape(const std::string& digest) override {
     const std::lock_guard lock(mutex_);
@@ -83,6 +82,21 @@ class MemoryStore : public board::BoardStore {
     std::vector<verify::Run> runs;
     std::int64_t submittedAt = 0;
   };
+  // Every row of the query's board, whatever its limit.
+  std::vector<board::ListedRun> wholeBoard(const board::BoardQuery& query) const {
+    const bool daily = query.kind == board::BoardQuery::Kind::Daily;
+    std::vector<board::ListedRun> sorted = listed_;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.run.score > b.run.score; });
+    std::vector<board::ListedRun> rows;
+    std::set<std::string> names;
+    for (const board::ListedRun& row : sorted) {
+      if (daily && row.run.dailyDate != query.date) continue;
+      if ((daily || !query.everyRun) && !names.insert(row.run.name).second) continue;
+      rows.push_back(row);
+    }
+    return rows;
+  }
   void check() const {
     if (unavailable) throw board::StoreUnavailable("the database is away");
   }

@@ -1,13 +1,19 @@
 // What each database does apart: several processes on one SQLite file, a PostgreSQL server that
 // goes away and comes back, and the URLs openStore refuses.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <pqxx/pqxx>
 #include <stdexcept>
+#include <thread>
 
 #include "board/board_store.h"
+#include "board/dialect_store.h"
+#include "board/sqlite_connection.h"
+#include "board/store_schema.h"
 #include "board/store_url.h"
 #include "support/test_support.h"
 
@@ -75,6 +81,155 @@ TEST(SqliteStore, AFileThatCannotBeMadeIsUnavailable) {
   TempDir folder;
   EXPECT_THROW(board::openStore("sqlite:" + (folder.path() / "no" / "such" / "b.db").string()),
                board::StoreUnavailable);
+}
+
+// The steps SQLite plans for `sql`, one line each.
+std::string planOf(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &statement, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  std::string plan;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    plan += reinterpret_cast<const char*>(sqlite3_column_text(statement, 3));
+    plan += '\n';
+  }
+  sqlite3_finalize(statement);
+  return plan;
+}
+
+TEST(SqliteStore, BoardsAndPlacesAreReadFromIndexesNotScans) {
+  TempDir folder;
+  const std::string path = (folder.path() / "board.db").string();
+  board::openStore("sqlite:" + path);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  for (const board::Statement statement :
+       {board::Statement::BoardEveryRun, board::Statement::BoardBest,
+        board::Statement::PlaceEveryRun, board::Statement::PlaceBest}) {
+    const std::string plan = planOf(db, board::statementIn(statement, board::Dialect::Sqlite));
+    SCOPED_TRACE(board::statementName(statement));
+    // A scan is in an index's order, read as far as the limit; none is of a table's every row,
+    // and none sorts them.
+    for (std::size_t at = plan.find("SCAN"); at != std::string::npos;
+         at = plan.find("SCAN", at + 1)) {
+      EXPECT_NE(plan.substr(at, plan.find('\n', at) - at).find("USING INDEX"), std::string::npos)
+          << plan;
+    }
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  }
+  sqlite3_close(db);
+}
+
+// A store on SQLite whose writes the database undoes for a conflict the first few times, as
+// PostgreSQL undoes one side of a deadlock; or whose database is away.
+class ConflictingStore : public board::DialectStore {
+ public:
+  explicit ConflictingStore(const std::string& path) : connection_(path) { applyMigrations(); }
+
+  int conflictsLeft = 0;
+  bool away = false;
+  int writes = 0;
+
+ private:
+  void withConnection(board::StoreConnection::Access access, const Work& work) override {
+    if (access == board::StoreConnection::Access::Write) {
+      ++writes;
+      if (away) throw board::StoreUnavailable("the database is away");
+      if (conflictsLeft > 0) {
+        --conflictsLeft;
+        throw board::StoreConflict("deadlock detected");
+      }
+    }
+    work(connection_);
+  }
+
+  board::SqliteConnection connection_;
+};
+
+TEST(DialectStore, AWriteUndoneForAConflictIsTriedAgainAFewTimes) {
+  const struct {
+    const char* what;
+    int conflicts;
+    bool away;
+    bool stored;
+    int writes;
+  } cases[] = {
+      {"no conflict", 0, false, true, 1},
+      {"two conflicts", 2, false, true, 3},
+      {"a conflict each of five times", 5, false, false, 5},
+      {"the database away", 0, true, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    ConflictingStore store((folder.path() / "board.db").string());
+    store.writes = 0;
+    store.conflictsLeft = c.conflicts;
+    store.away = c.away;
+    if (c.stored) {
+      EXPECT_TRUE(store.storeTape(digestOf(1), "t", oneRun(7), 1));
+    } else {
+      EXPECT_THROW(store.storeTape(digestOf(1), "t", oneRun(7), 1), board::StoreUnavailable);
+    }
+    EXPECT_EQ(store.writes, c.writes);
+    EXPECT_EQ(store.board({}).size(), c.stored ? 1u : 0u);
+  }
+}
+
+// Only under postgres_store_test.sh, which starts a server.
+TEST(PostgresStore, AWriteOnTheLosingSideOfADeadlockIsTriedAgain) {
+  const char* server = std::getenv("MOLDRAKE_TEST_POSTGRES_URL");
+  if (!server) GTEST_SKIP() << "no PostgreSQL server started for the tests";
+  const std::string database = "deadlock_" + std::to_string(getpid());
+  {
+    pqxx::connection admin(std::string(server) + "/postgres");
+    pqxx::nontransaction(admin).exec("CREATE DATABASE " + database);
+  }
+  const std::string url = std::string(server) + "/" + database;
+  const std::unique_ptr<board::BoardStore> store = board::openStore(url);
+  verify::Run anna = oneRun(100)[0], bob = oneRun(200)[0];
+  anna.name = "ANNA";
+  bob.name = "BOB";
+  ASSERT_TRUE(store->storeTape(digestOf(11), "t", {anna, bob}, 1));
+  // Another session holds BOB's best while the store, holding ANNA's, waits for it; it then asks
+  // for ANNA's. The server undoes the transaction that waited first (the store's): tried again
+  // once the other ends, the tape is stored.
+  pqxx::connection other(url);
+  pqxx::work holding(other);
+  holding.exec("UPDATE best_runs SET score = score WHERE board = 'all' AND name = 'BOB'");
+  anna.score = bob.score = 900;
+  anna.key = "anna again";
+  bob.key = "bob again";
+  std::optional<bool> stored;
+  std::string failure;
+  std::thread storing([&] {
+    try {
+      stored = store->storeTape(digestOf(12), "t", {anna, bob}, 2);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  });
+  pqxx::connection watcher(url);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    pqxx::nontransaction look(watcher);
+    if (look.exec("SELECT 1 FROM pg_locks WHERE NOT granted").size() > 0) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the store never waited";
+  }
+  try {
+    holding.exec("UPDATE best_runs SET score = score WHERE board = 'all' AND name = 'ANNA'");
+    holding.commit();
+  } catch (const pqxx::deadlock_detected&) {
+    // The server chose this side instead: the store goes on the first time.
+  }
+  storing.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(stored, true);
+  const std::vector<board::ListedRun> best = store->board({});
+  ASSERT_EQ(best.size(), 2u);
+  EXPECT_EQ(best[0].digest, digestOf(12));
+  EXPECT_EQ(best[1].digest, digestOf(12));
 }
 
 // Only under postgres_store_test.sh, which starts a server and says how to stop and start it.

@@ -1,5 +1,6 @@
 # The board store's tests: SQLite in ctest's own run, PostgreSQL through a script that starts a
-# throwaway cluster for them (skipped where none can start). Included from tests/CMakeLists.txt.
+# throwaway cluster of their own (skipped where PostgreSQL is not installed). Included from
+# tests/CMakeLists.txt.
 add_executable(board_store_tests ${CMAKE_CURRENT_LIST_DIR}/board_store_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/store_faults_test.cpp)
 target_link_libraries(board_store_tests PRIVATE moldrake_board moldrake_test_support
