@@ -19,13 +19,13 @@ bool isNameEntry(ScreenId screen) {
 
 }  // namespace
 
-RunCollector::RunCollector(std::function<std::int64_t()> clock,
-                           std::function<std::string()> playedKey, std::uint64_t seed)
-    : clock_(std::move(clock)), playedKey_(std::move(playedKey)), seed_(seed) {}
+RunCollector::RunCollector(std::function<std::int64_t()> clock, std::uint64_t seed)
+    : clock_(std::move(clock)), seed_(seed) {}
 
 void RunCollector::screenBegins(ScreenId screen, const Game& game) {
   if (screen == ScreenId::StartNewGame) {
     gameStart_ = clock_();
+    played_.gameBegins(seed_, game);
     ended_.reset();
     return;
   }
@@ -40,12 +40,13 @@ void RunCollector::screenBegins(ScreenId screen, const Game& game) {
   if (const auto date = dailySeedDate(seed_)) run.dailyDate = dateText(*date);
   // The game is over here: what comes after (the entry's keys, "press any key") plays no part in
   // it, so another key there is the same game.
-  run.key = playedKey_();
+  run.key = played_.key();
   ended_ = std::move(run);
   gameStart_.reset();
 }
 
 void RunCollector::screenEnded(ScreenId screen, ScreenId next, const Game& game) {
+  if (screen == ScreenId::ShapeStart && gameStart_) played_.shapeEnded(game);
   if (!ended_) return;
   if (isGameOver(screen)) {
     // The banner names the table only when the score went into it.

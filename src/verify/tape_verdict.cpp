@@ -13,7 +13,6 @@
 #include "tapes/tape_format.h"
 #include "tapes/tape_reader.h"
 #include "verify/bounded_replay.h"
-#include "verify/played_key.h"
 #include "verify/run_collector.h"
 #include "verify/tape_digest.h"
 
@@ -85,8 +84,7 @@ void replay(const tapes::Tape& recorded, const FilePlaces& places, const Limits&
   const std::uint64_t seed = recorded.header.seed.value_or(0);
   auto screen = std::make_unique<ScreenServices>(device, recorded.header.seed);
   auto game = std::make_unique<Game>(*screen);
-  RunCollector collector([&device] { return device.lastReadingMicros(); },
-                         [&] { return playedKey(recorded, device.tokensUsed()); }, seed);
+  RunCollector collector([&device] { return device.lastReadingMicros(); }, seed);
   tapes::ReplayEnd end;
   try {
     end = tapes::replayProgram(recorded, device, [&] { return runScreens(*game, &collector); });

@@ -21,9 +21,10 @@ struct Run {
   std::uint64_t gameMicros = 0;          // game time from the game's start to its end
   std::uint64_t seed = 0;                // the tape's seed
   std::optional<std::string> dailyDate;  // "YYYY-MM-DD" when the seed is that day's seed
-  // The game's identity: a digest of what the device answered from the tape's start until the
-  // game was over (its banner), before the name entry, so that another key at "press any key"
-  // or a tape stopped after the entry is the same game. A session's tape sent after each of its
+  // The game's identity: a digest of its seed, its settings and its steps from its start until
+  // it was over (its banner), before the name entry: each shape's landing, never the clock (see
+  // PlayedKey). So the same play recorded again, at another time, with another name typed or
+  // another key at "press any key", is the same game. A session's tape sent after each of its
   // games holds the first game again; the board lists a game once by this key, whatever tape
   // brought it (and under the name that tape typed).
   std::string key;

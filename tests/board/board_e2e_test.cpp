@@ -30,14 +30,6 @@ using nlohmann::json;
 
 namespace {
 
-// The midnight game's script up to its name entry, then `ending`.
-std::string midnightUpToTheEntry(const std::string& ending) {
-  std::ifstream in(sourceDir() / "tests/demos/tapes/midnight.sim");
-  std::string script, line;
-  while (std::getline(in, line) && line.rfind("type night", 0) != 0) script += line + '\n';
-  return script + ending;
-}
-
 // What `moldrake-sim --verify --json` says of a tape: the runs a board lists.
 json runnerVerdict(const std::string& bytes) {
   TempDir folder;
@@ -143,6 +135,24 @@ TEST(BoardEndToEnd, EachGoldenTapeIsListedWithTheRunsTheRunnerFindsAndStoredOnce
   const json listing = board.board();
   for (std::size_t i = 1; i < listing.size(); ++i)
     EXPECT_GE(listing[i - 1]["score"].get<int>(), listing[i]["score"].get<int>());
+}
+
+TEST(BoardEndToEnd, AGameRecordedAgainWithItsStartShiftedIsListedOnce) {
+  // As a bot sending one game many times over, each copy a microsecond later than the last.
+  SqliteBoard board;
+  const std::string game = goldenTape("game207");
+  const std::string shifted =
+      editedTape(game, [](tapes::Tape& t) { t.header.startOfDayMicros += 1; });
+  const httplib::Result first = board.send(game);
+  const httplib::Result again = board.send(shifted);
+  ASSERT_TRUE(first && again);
+  ASSERT_EQ(first->status, 201) << first->body;
+  ASSERT_EQ(again->status, 201) << again->body;  // another tape, kept as such
+  const json run = json::parse(again->body)["runs"][0];
+  EXPECT_EQ(run["key"], json::parse(first->body)["runs"][0]["key"]);
+  EXPECT_EQ(run["place"], 1);
+  EXPECT_EQ(board.board().size(), 1u);
+  EXPECT_EQ(board.tapeStatus(verify::tapeDigest(shifted)), 200);
 }
 
 struct Refused {

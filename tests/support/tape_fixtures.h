@@ -4,16 +4,25 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "files/file_places.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
 #include "tapes/tape_format.h"
 
 // The tapes of a test: a golden one read, one recorded by the runner, one changed where a case
 // says and written again.
+
+// The committed data files, as a replay reads them.
+inline FilePlaces committedData() {
+  FilePlaces places;
+  places.dataFolder = sourceDir() / "data";
+  return places;
+}
 
 // The bytes of tests/demos/tapes/NAME.mdr.
 inline std::string goldenTape(const std::string& name) {
@@ -32,6 +41,20 @@ inline std::string recordedTape(const std::string& script, const std::vector<std
   const SimResult run = runSim(folder.path(), script, all);
   EXPECT_EQ(run.status, 0) << run.err;
   return readFileBytes(folder.path() / "t.mdr");
+}
+
+// The midnight tape's script (tests/demos/tapes/midnight.sim: a game at level 4 whose score enters
+// a table of low scores) up to its name entry, then `ending`. It is recorded with
+// kMidnightOptions and midnightScores() as the score file.
+inline std::string midnightUpToTheEntry(const std::string& ending) {
+  std::ifstream in(sourceDir() / "tests/demos/tapes/midnight.sim");
+  std::string script, line;
+  while (std::getline(in, line) && line.rfind("type night", 0) != 0) script += line + '\n';
+  return script + ending;
+}
+inline const std::vector<std::string> kMidnightOptions = {"--seed", "11", "--start", "23:59:50"};
+inline std::filesystem::path midnightScores() {
+  return sourceDir() / "tests/demos/tapes/low-scores.dat";
 }
 
 // The tape's bytes as the writer lays them out: the header, its answers in one chunk, its end.

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -25,12 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-FilePlaces committedData() {
-  FilePlaces places;
-  places.dataFolder = sourceDir() / "data";
-  return places;
-}
 
 struct GoldenRun {
   std::string tape;
@@ -336,15 +329,6 @@ TEST(VerifyTape, AFileAnswerLargerThanTheGameTakesIsRefused) {
     EXPECT_EQ(verdict.accepted, c.says.empty()) << verdict.message;
     EXPECT_NE(verdict.message.find(c.says), std::string::npos) << verdict.message;
   }
-}
-
-// The part of the midnight script up to the name entry (a game at level 4 whose score enters a
-// table of low scores), then `ending`.
-std::string midnightUpToTheEntry(const std::string& ending) {
-  std::ifstream in(sourceDir() / "tests/demos/tapes/midnight.sim");
-  std::string script, line;
-  while (std::getline(in, line) && line.rfind("type night", 0) != 0) script += line + '\n';
-  return script + ending;
 }
 
 struct EntryCase {
