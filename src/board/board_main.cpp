@@ -15,6 +15,7 @@
 
 #include "board/board_server.h"
 #include "board/board_store.h"
+#include "board/store_url.h"
 #include "cli/command_line.h"
 #include "files/file_places.h"
 #include "program_version.h"
@@ -179,8 +180,51 @@ int serve(const Options& o, const ListenAddress& address, board::BoardStore& sto
               << '\n';
     return 1;
   }
+  std::cerr << "moldrake-board: the board in " << board::redactedUrl(o.databaseUrl) << ", "
+            << settings.workers << (settings.workers == 1 ? " worker" : " workers")
+            << " replaying tapes, " << settings.queue << " more may wait" << std::endl;
   serveUntilStopped(server, address, port, stopSignals);
   return 0;
+}
+
+// A database's error to print after the board's words: no password of `url` in it, and not the
+// newline some libraries end their messages with.
+std::string databaseError(const char* what, const std::string& url) {
+  std::string text = board::redactedText(what, url);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// The store at `url`, open and taking writes; or nothing, a line on standard error and the exit
+// status in `failed`. A password in the URL is never printed, nor any piece of it a database's
+// error echoes.
+std::unique_ptr<board::BoardStore> writableStore(const cli::CommandLine& line,
+                                                 const std::string& url, int& failed) {
+  const std::string shown = board::redactedUrl(url);
+  std::unique_ptr<board::BoardStore> store;
+  try {
+    store = board::openStore(url);
+  } catch (const std::invalid_argument& e) {
+    std::cerr << cli::wrongUse(line, "--db: " + databaseError(e.what(), url)) << '\n';
+    failed = 2;
+    return nullptr;
+  } catch (const std::exception& e) {
+    std::cerr << "moldrake-board: the database at " << shown << ": " << databaseError(e.what(), url)
+              << '\n';
+    failed = 1;
+    return nullptr;
+  }
+  // A board that cannot write would start and then refuse every tape it is sent.
+  try {
+    store->requireWritable();
+  } catch (const std::exception& e) {
+    std::cerr << "moldrake-board: the database at " << shown
+              << " takes no writes, so it could store no tape: " << databaseError(e.what(), url)
+              << '\n';
+    failed = 1;
+    return nullptr;
+  }
+  return store;
 }
 
 }  // namespace
@@ -201,16 +245,8 @@ int main(int argc, char** argv) {
   }
   const std::optional<FilePlaces> places = dataFiles(options);
   if (!places) return 1;
-  std::unique_ptr<board::BoardStore> store;
-  try {
-    store = board::openStore(options.databaseUrl);
-  } catch (const std::invalid_argument& e) {
-    std::cerr << cli::wrongUse(line, std::string("--db: ") + e.what()) << '\n';
-    return 2;
-  } catch (const std::exception& e) {
-    std::cerr << "moldrake-board: the database at " << options.databaseUrl << ": " << e.what()
-              << '\n';
-    return 1;
-  }
+  int failed = 0;
+  const std::unique_ptr<board::BoardStore> store = writableStore(line, options.databaseUrl, failed);
+  if (!store) return failed;
   return serve(options, *address, *store, *places);
 }

@@ -16,6 +16,7 @@ class DialectStore : public BoardStore {
   std::vector<verify::Run> runsOfTape(const std::string& digest) final;
   std::vector<ListedRun> board(const BoardQuery& query) final;
   std::optional<std::string> tape(const std::string& digest) final;
+  void requireWritable() final;
 
  protected:
   using Work = std::function<void(StoreConnection&)>;
