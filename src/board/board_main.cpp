@@ -1,5 +1,6 @@
 // moldrake-board: the score board server. It replays every tape it is sent before it lists a run.
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <atomic>
@@ -66,9 +67,20 @@ cli::CommandOption textOption(const std::string& name, const std::string& valueN
           }};
 }
 
+// The CPUs this process may run on (taskset, a cpuset, systemd's CPUAffinity=), not every core of
+// the host: workers beyond those only take turns on them, each holding a tape's memory meanwhile.
+std::size_t usableCpus() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) {
+    return std::max(1u, std::thread::hardware_concurrency());  // more CPUs than the set holds
+  }
+  return static_cast<std::size_t>(std::max(1, CPU_COUNT(&cpus)));
+}
+
 board::ServerSettings defaultSettings() {
   board::ServerSettings settings;
-  settings.workers = std::max(1u, std::thread::hardware_concurrency());
+  settings.workers = usableCpus();
   return settings;
 }
 
@@ -101,7 +113,7 @@ cli::CommandLine commandLine(Options& o) {
            numberOption("--rate", "tapes a client may send a minute (30)", 1, 1000000,
                         settings.rate.perMinute),
            numberOption("--burst", "tapes a client may send at once (10)", 1, 1000000, o.burst),
-           numberOption("--workers", "replay N tapes at once (the number of cores)", 1, 1024,
+           numberOption("--workers", "replay N tapes at once (the CPUs it may use)", 1, 1024,
                         settings.workers),
            numberOption("--queue", "let N more tapes wait for a worker (16)", 0, 100000,
                         settings.queue),
