@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -113,6 +114,76 @@ TEST(BoardOperations, ADatabaseItCannotWriteStopsItAtStartSayingWhy) {
         "moldrake-board: the database at sqlite:" + c.db.string() +
             (c.db == existing ? " " : ": cannot open the board database " + c.db.string() + ": ") +
             c.reason + "\n");
+  }
+}
+
+int sendTape(int port, const std::string& tape) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(60, 0);
+  const httplib::Result r = client.Post("/api/tapes", tape, "application/octet-stream");
+  return r ? r->status : -1;
+}
+
+// What a board lists: each run's tape, name and score.
+std::set<std::tuple<std::string, std::string, int>> listedRuns(int port) {
+  httplib::Client client("127.0.0.1", port);
+  const httplib::Result r = client.Get("/api/board?board=all&limit=100");
+  if (!r || r->status != 200) throw std::runtime_error("GET /api/board failed");
+  std::set<std::tuple<std::string, std::string, int>> runs;
+  for (const json& run : json::parse(r->body)["runs"]) {
+    runs.insert({run["digest"], run["name"], run["score"]});
+  }
+  return runs;
+}
+
+bool within(const std::set<std::tuple<std::string, std::string, int>>& part,
+            const std::set<std::tuple<std::string, std::string, int>>& whole) {
+  return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
+}
+
+// The two ways docs/board.md gives of copying a board's SQLite file while the board writes it
+// (a plain copy of the file would miss what its write-ahead log holds).
+TEST(BoardOperations, ABackupTakenWhileItTakesTapesRestoresIntoABoardListingTheSameRuns) {
+  const std::string sqlite3 = programOnPath("sqlite3");
+  if (sqlite3.empty()) GTEST_SKIP() << "no sqlite3 on PATH (Debian's sqlite3) to take a backup";
+  const char* const names[] = {"game207", "bot-seed1", "bot-seed3", "midnight"};
+  for (const char* command : {".backup '%s'", "VACUUM INTO '%s'"}) {
+    SCOPED_TRACE(command);
+    TempDir folder;
+    const std::string live = (folder.path() / "board.db").string();
+    const std::string copy = (folder.path() / "copy.db").string();
+    BoardChild board(boardArgs("sqlite:" + live));
+    const int port = board.port();
+    ASSERT_GT(port, 0) << board.errorsSoFar();
+    ASSERT_EQ(sendTape(port, goldenTape(names[0])), 201);
+    ASSERT_EQ(sendTape(port, goldenTape(names[1])), 201);
+    const auto before = listedRuns(port);
+
+    // The other two tapes sent while the backup is taken.
+    std::future<std::vector<int>> meanwhile = std::async(std::launch::async, [&] {
+      return std::vector<int>{sendTape(port, goldenTape(names[2])),
+                              sendTape(port, goldenTape(names[3]))};
+    });
+    std::string backupCommand = command;
+    backupCommand.replace(backupCommand.find("%s"), 2, copy);
+    BoardChild backup({sqlite3, "-cmd", ".timeout 10000", live, backupCommand});
+    EXPECT_EQ(backup.exitStatus(), 0) << backup.errorsSoFar();
+    EXPECT_EQ(meanwhile.get(), (std::vector<int>{201, 201}));
+    const auto after = listedRuns(port);
+
+    BoardChild restored(boardArgs("sqlite:" + copy));
+    const int restoredPort = restored.port();
+    ASSERT_GT(restoredPort, 0) << restored.errorsSoFar();
+    const auto restoredRuns = listedRuns(restoredPort);
+    EXPECT_TRUE(within(before, restoredRuns)) << "a run stored before the backup is missing";
+    EXPECT_TRUE(within(restoredRuns, after)) << "the backup lists a run the board never did";
+    // Sent every tape again, the restored board knows those it holds and stores the rest: then
+    // it lists what the board it was taken from lists.
+    for (const char* name : names) {
+      const int status = sendTape(restoredPort, goldenTape(name));
+      EXPECT_TRUE(status == 200 || status == 201) << name << ": " << status;
+    }
+    EXPECT_EQ(listedRuns(restoredPort), after);
   }
 }
 
