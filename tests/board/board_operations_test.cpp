@@ -130,8 +130,10 @@ std::set<std::tuple<std::string, std::string, int>> listedRuns(int port) {
   const httplib::Result r = client.Get("/api/board?board=all&limit=100");
   if (!r || r->status != 200) throw std::runtime_error("GET /api/board failed");
   std::set<std::tuple<std::string, std::string, int>> runs;
-  for (const json& run : json::parse(r->body)["runs"]) {
-    runs.insert({run["digest"], run["name"], run["score"]});
+  const json answer = json::parse(r->body);
+  for (const json& run : answer["runs"]) {
+    runs.insert({run["digest"].get<std::string>(), run["name"].get<std::string>(),
+                 run["score"].get<int>()});
   }
   return runs;
 }
