@@ -19,7 +19,7 @@ tests="libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt
 # The install and package tests: validators, the package tools, and a virtual X server with a
 # window manager and the tools that drive it and read its windows.
 tests="$tests lintian desktop-file-utils appstream debhelper dpkg-dev man-db xvfb xdotool"
-tests="$tests openbox wmctrl x11-apps x11-utils curl"
+tests="$tests openbox wmctrl x11-apps x11-utils curl sqlite3"
 # Node.js and npm count as there when their commands are (they may come from elsewhere than
 # Debian's packages, which would then conflict).
 node_packages() {

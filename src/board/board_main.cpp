@@ -1,5 +1,6 @@
 // moldrake-board: the score board server. It replays every tape it is sent before it lists a run.
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 
 #include "board/board_server.h"
 #include "board/board_store.h"
+#include "board/store_url.h"
 #include "cli/command_line.h"
 #include "files/file_places.h"
 #include "program_version.h"
@@ -65,9 +67,20 @@ cli::CommandOption textOption(const std::string& name, const std::string& valueN
           }};
 }
 
+// The CPUs this process may run on (taskset, a cpuset, systemd's CPUAffinity=), not every core of
+// the host: workers beyond those only take turns on them, each holding a tape's memory meanwhile.
+std::size_t usableCpus() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) {
+    return std::max(1u, std::thread::hardware_concurrency());  // more CPUs than the set holds
+  }
+  return static_cast<std::size_t>(std::max(1, CPU_COUNT(&cpus)));
+}
+
 board::ServerSettings defaultSettings() {
   board::ServerSettings settings;
-  settings.workers = std::max(1u, std::thread::hardware_concurrency());
+  settings.workers = usableCpus();
   return settings;
 }
 
@@ -101,7 +114,7 @@ cli::CommandLine commandLine(Options& o) {
        numberOption("--rate", "tapes a client may send a minute (30)", 1, 1000000,
                     settings.rate.perMinute),
        numberOption("--burst", "tapes a client may send at once (10)", 1, 1000000, o.burst),
-       numberOption("--workers", "replay N tapes at once (the number of cores)", 1, 1024,
+       numberOption("--workers", "replay N tapes at once (the CPUs it may use)", 1, 1024,
                     settings.workers),
        numberOption("--queue", "let N more tapes wait for a worker (16)", 0, 100000,
                     settings.queue),
@@ -184,8 +197,51 @@ int serve(const Options& o, const ListenAddress& address, board::BoardStore& sto
               << '\n';
     return 1;
   }
+  std::cerr << "moldrake-board: the board in " << board::redactedUrl(o.databaseUrl) << ", "
+            << settings.workers << (settings.workers == 1 ? " worker" : " workers")
+            << " replaying tapes, " << settings.queue << " more may wait" << std::endl;
   serveUntilStopped(server, address, port, stopSignals);
   return 0;
+}
+
+// A database's error to print after the board's words: no password of `url` in it, and not the
+// newline some libraries end their messages with.
+std::string databaseError(const char* what, const std::string& url) {
+  std::string text = board::redactedText(what, url);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// The store at `url`, open and taking writes; or nothing, a line on standard error and the exit
+// status in `failed`. A password in the URL is never printed, nor any piece of it a database's
+// error echoes.
+std::unique_ptr<board::BoardStore> writableStore(const cli::CommandLine& line,
+                                                 const std::string& url, int& failed) {
+  const std::string shown = board::redactedUrl(url);
+  std::unique_ptr<board::BoardStore> store;
+  try {
+    store = board::openStore(url);
+  } catch (const std::invalid_argument& e) {
+    std::cerr << cli::wrongUse(line, "--db: " + databaseError(e.what(), url)) << '\n';
+    failed = 2;
+    return nullptr;
+  } catch (const std::exception& e) {
+    std::cerr << "moldrake-board: the database at " << shown << ": " << databaseError(e.what(), url)
+              << '\n';
+    failed = 1;
+    return nullptr;
+  }
+  // A board that cannot write would start and then refuse every tape it is sent.
+  try {
+    store->requireWritable();
+  } catch (const std::exception& e) {
+    std::cerr << "moldrake-board: the database at " << shown
+              << " takes no writes, so it could store no tape: " << databaseError(e.what(), url)
+              << '\n';
+    failed = 1;
+    return nullptr;
+  }
+  return store;
 }
 
 }  // namespace
@@ -206,16 +262,8 @@ int main(int argc, char** argv) {
   }
   const std::optional<FilePlaces> places = dataFiles(options);
   if (!places) return 1;
-  std::unique_ptr<board::BoardStore> store;
-  try {
-    store = board::openStore(options.databaseUrl);
-  } catch (const std::invalid_argument& e) {
-    std::cerr << cli::wrongUse(line, std::string("--db: ") + e.what()) << '\n';
-    return 2;
-  } catch (const std::exception& e) {
-    std::cerr << "moldrake-board: the database at " << options.databaseUrl << ": " << e.what()
-              << '\n';
-    return 1;
-  }
+  int failed = 0;
+  const std::unique_ptr<board::BoardStore> store = writableStore(line, options.databaseUrl, failed);
+  if (!store) return failed;
   return serve(options, *address, *store, *places);
 }

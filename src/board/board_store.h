@@ -54,6 +54,10 @@ class BoardStore {
   // none when the game is not on that board (not listed, not its name's best there).
   virtual std::optional<int> place(const std::string& key, const BoardQuery& query) = 0;
   virtual std::optional<std::string> tape(const std::string& digest) = 0;
+  // Throws StoreUnavailable, with the database's reason, when it takes no writes (a read-only
+  // file or folder, a server in read-only mode, a role without the right): checked at start,
+  // since such a board would refuse every tape. Stores nothing.
+  virtual void requireWritable() = 0;
 };
 
 // Throws std::invalid_argument when one of `runs` has an empty key (see storeTape).

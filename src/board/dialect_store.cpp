@@ -198,4 +198,13 @@ std::optional<std::string> DialectStore::tape(const std::string& digest) {
   return bytes;
 }
 
+// A row written into the migrations' own table and rolled back: a read-only file or server
+// refuses the write itself, where the migrations (nothing to apply) would not notice.
+void DialectStore::requireWritable() {
+  withConnection(Access::Write, [](StoreConnection& connection) {
+    connection.begin(Access::Write)
+        ->execute("INSERT INTO schema_migrations (version, applied_at) VALUES (-1, 0)");
+  });
+}
+
 }  // namespace board

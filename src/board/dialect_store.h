@@ -17,6 +17,7 @@ class DialectStore : public BoardStore {
   std::vector<ListedRun> board(const BoardQuery& query) final;
   std::optional<int> place(const std::string& key, const BoardQuery& query) final;
   std::optional<std::string> tape(const std::string& digest) final;
+  void requireWritable() final;
 
  protected:
   using Work = std::function<void(StoreConnection&)>;

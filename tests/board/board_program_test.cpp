@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -75,6 +76,34 @@ TEST(BoardProgram, APortInUseEndsWithStatus1AndOneLineNamingIt) {
   EXPECT_NE(second.errText.find("in use"), std::string::npos) << second.errText;
   EXPECT_EQ(second.errText.find('\n'), second.errText.size() - 1) << second.errText;
   EXPECT_EQ(second.outText.find("listening"), std::string::npos);
+}
+
+// Workers beyond the CPUs the board may use would hold a tape's memory each while taking turns.
+TEST(BoardProgram, ItsWorkersAreTheCpusItMayUseUnlessToldOtherwise) {
+  const std::string taskset = programOnPath("taskset");
+  if (taskset.empty()) GTEST_SKIP() << "no taskset on PATH (util-linux) to pin the board with";
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  const struct {
+    std::vector<std::string> before, after;
+    std::string reported;
+  } cases[] = {
+      {{},
+       {},
+       std::to_string(CPU_COUNT(&mine)) + (CPU_COUNT(&mine) == 1 ? " worker " : " workers ")},
+      {{taskset, "-c", "0"}, {}, "1 worker "},
+      {{taskset, "-c", "0"}, {"--workers", "3"}, "3 workers "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.before;
+    args.push_back(MOLDRAKE_BOARD_FAKE);
+    for (const char* a : {"--listen", "127.0.0.1:0", "--db", "memory:", "--data", MOLDRAKE_DATA})
+      args.push_back(a);
+    args.insert(args.end(), c.after.begin(), c.after.end());
+    BoardChild child(args);
+    ASSERT_TRUE(child.waitFor(true, "replaying tapes")) << child.errText;
+    EXPECT_NE(child.errText.find("memory:, " + c.reported), std::string::npos) << child.errText;
+  }
 }
 
 TEST(BoardProgram, SigtermAnswersTheRequestUnderWayThenEnds0) {

@@ -61,6 +61,10 @@ class MemoryStore : public board::BoardStore {
     if (it == tapes_.end()) return std::nullopt;
     return it->second.tape;
   }
+  void requireWritable() override {
+    const std::lock_guard lock(mutex_);
+    check();
+  }
 
   std::size_t tapeCount() {
     const std::lock_guard lock(mutex_);

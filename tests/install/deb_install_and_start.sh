@@ -90,7 +90,14 @@ unit=/lib/systemd/system/moldrake-board.service
   fail "the board's service was enabled by the install"
 if command -v systemd-analyze >/dev/null 2>&1; then
   systemd-analyze verify "$unit" || fail "systemd-analyze verify $unit"
+  # Its hardening kept: an exposure of 4.2 at most (42 on the tool's scale of 100).
+  systemd-analyze security --offline=true --threshold=42 "$unit" >/dev/null ||
+    fail "the board's unit is exposed more than 4.2: $(systemd-analyze security --offline=true "$unit" | tail -1)"
 fi
+# Its memory and its threads capped, so that a board gone wrong cannot take the machine.
+for cap in MemoryMax TasksMax; do
+  grep -q "^$cap=" "$unit" || fail "the board's unit sets no $cap="
+done
 chmod 755 "$work"
 mkdir "$work/state"
 chown nobody "$work/state"
