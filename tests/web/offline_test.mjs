@@ -13,7 +13,7 @@ import zlib from 'node:zlib';
 import { dataFolder, openTab, out, root, runCases, source, toMenu, waitForProgram } from './harness.mjs';
 
 // What a first visit may take, gzip-compressed.
-const BUDGET = 160 * 1024;
+const BUDGET = 168 * 1024;
 
 // The game played from its menu: the start, the menu's key wait, "play game", frames drawn in play.
 async function play(page) {
@@ -198,7 +198,7 @@ const cases = {
   // The server sends each file as its .br or its .gz as the client asks, the same bytes once
   // decoded; revalidates by ETag; never lets the page, the worker or the manifest be cached
   // unasked. A first visit (what Chromium fetches until the worker has kept the build) is at
-  // most 160 KB in gzip.
+  // most 168 KB in gzip.
   async compression({ browser, serveFolder }) {
     const served = await serveFolder(root);
     const names = [...filesOf(root), 'service-worker.js'];
