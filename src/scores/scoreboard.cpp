@@ -58,8 +58,15 @@ ScreenId saveClosedTable(Game& game) {
 }
 
 ScreenId showScoreboard(Game& game) {
-  game.scores.newRank = 0;
-  if (scoreEntersTable(game)) insertNewScore(game);
+  HighScoreTable& table = game.scores;
+  table.newRank = 0;
+  if (scoreEntersTable(game)) {
+    // A score still set is the game whose save failed: the row it has waiting for the file gives
+    // way to the new entry, so that one game stays one row.
+    removeRow(table, table.unsavedRank);
+    table.unsavedRank = 0;
+    insertNewScore(game);
+  }
   return ScreenId::ShowScoreTable;
 }
 
