@@ -34,14 +34,26 @@ std::string recordsOf(const HighScoreTable& table) {
   return bytes;
 }
 
+// Which of the file's records the table takes.
+enum class Take {
+  Every,
+  // Only those that differ from what the table would write there: the records the file has
+  // changed since (another copy saved meanwhile). A row the file holds as the table would write
+  // it keeps its text, so that it is written again byte for byte: a text read from the file
+  // carries its padding blanks, which a default row does not, and which would be stored
+  // scrambled.
+  Changed,
+};
+
 // Takes into the table the records the bytes hold; a record starting with byte 0 counts as
 // missing, and bytes past the end read as 0, so a missing or empty file changes nothing.
-void takeRecords(HighScoreTable& table, std::string_view file) {
+void takeRecords(HighScoreTable& table, std::string_view file, Take which) {
   std::string bytes(file.substr(0, kFileSize));
   bytes.resize(kFileSize, '\0');
   const auto take = [&](std::string& text, std::size_t record) {
     const std::string_view stored(bytes.data() + record * kRecordSize, kRecordSize);
     if (stored[0] == '\0') return;
+    if (which == Take::Changed && stored == recordFor(text)) return;
     text = unscrambleText(stored);
   };
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
@@ -53,11 +65,11 @@ void takeRecords(HighScoreTable& table, std::string_view file) {
 // The table as the file holds it now, with the row `rank` names (one not in the file yet) taken
 // out first, so that the file's rows fill its place, and put in again among them by the name
 // entry's ranking; `putBack` is that row's rank afterwards, or 0 when it no longer enters.
-HighScoreTable mergedTable(const HighScoreTable& mine, int rank, std::string_view file,
+HighScoreTable mergedTable(const HighScoreTable& mine, int rank, std::string_view file, Take which,
                            int& putBack) {
   HighScoreTable merged = mine;
   removeRow(merged, rank);
-  takeRecords(merged, file);
+  takeRecords(merged, file, which);
   putBack = 0;
   if (rank != 0) {
     const HighScoreRow& row = mine.rows[static_cast<std::size_t>(rank - 1)];
@@ -91,7 +103,7 @@ void mergeScoreFile(Game& game) {
   HighScoreTable merged;
   throwUnlessDone(game.screen.updateScoreFile(kScoreFileName, [&](std::string_view now) {
     int rank = 0;
-    merged = mergedTable(game.scores, unsaved, now, rank);
+    merged = mergedTable(game.scores, unsaved, now, Take::Every, rank);
     return recordsOf(merged);
   }));
   game.scores.rows = merged.rows;
@@ -107,7 +119,7 @@ bool saveScoreFile(Game& game) {
   HighScoreTable saved;
   int putBack = 0;
   const FileAnswer answer = game.screen.updateScoreFile(kScoreFileName, [&](std::string_view now) {
-    saved = mergedTable(mine, rank, now, putBack);
+    saved = mergedTable(mine, rank, now, Take::Changed, putBack);
     return recordsOf(saved);
   });
   if (answer.ok()) {

@@ -28,8 +28,10 @@ void mergeScoreFile(Game& game);
 
 // Writes the table as the file holds it at this moment, with the game's row (the row newRank
 // names, when one was entered, else the one unsavedRank names) put in by the name entry's
-// ranking, and makes that the table in memory. The file is read and written in one step of the
-// device, so that copies of the game sharing the file keep each other's rows. The save guards
+// ranking, and makes that the table in memory; a row the file holds as the table would write it
+// keeps its text, so that a save that changes nothing leaves the file's bytes as they were. The
+// file is read and written in one step of the device, so that copies of the game sharing the
+// file keep each other's rows. The save guards
 // itself: any failure leaves the old file as it was, reports "moldrake: scores.dat: REASON" on
 // the error stream and returns false, the table in memory unchanged but for unsavedRank, which
 // names the row until a read-and-write of the file succeeds.
