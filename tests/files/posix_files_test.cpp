@@ -288,31 +288,52 @@ TEST(PosixFiles, TheTableReachesTheDiskBeforeTheRename) {
   }
 }
 
-// Reads that fail as a bad disk does.
-class FailingReads : public FileSystemCalls {
+// A call that fails as a bad disk does: the read of the table, or the rename of the new one.
+class FailingCall : public FileSystemCalls {
  public:
-  ssize_t pread(int, void*, std::size_t, off_t) const override {
+  enum Which { kRead, kRename };
+  explicit FailingCall(Which which) : which_(which) {}
+  ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset) const override {
+    if (which_ == kRead) return fail();
+    return FileSystemCalls::pread(fd, buffer, size, offset);
+  }
+  int rename(const char* from, const char* to) const override {
+    if (which_ == kRename) return fail();
+    return FileSystemCalls::rename(from, to);
+  }
+
+ private:
+  static int fail() {
     errno = EIO;
     return -1;
   }
+  Which which_;
 };
 
-// A table that could not be read is not known, so nothing may be written over it.
-TEST(PosixFiles, AFailedReadWritesNothing) {
-  TempDir dir;
-  ScopedEnvironment cwd(dir.path());
-  writeBytes("scores.dat", "old table");
-  const FailingReads calls;
-  bool updated = false;
-  const FileAnswer answer =
-      PosixFiles(FilePlaces{}, calls).updateScoreFile("scores.dat", [&](std::string_view) {
+// A table that could not be read is not known, so nothing may be written over it; a new table
+// that could not take the file's name is no save. Either way the update fails, the old file
+// stays, and nothing is left beside it, save after save.
+TEST(PosixFiles, AFailedReadOrRenameFailsTheUpdateAndKeepsTheOldFile) {
+  for (const FailingCall::Which which : {FailingCall::kRead, FailingCall::kRename}) {
+    SCOPED_TRACE(which == FailingCall::kRead ? "the read" : "the rename");
+    TempDir dir;
+    ScopedEnvironment cwd(dir.path());
+    writeBytes("scores.dat", "old table");
+    const FailingCall calls(which);
+    const PosixFiles files(FilePlaces{}, calls);
+    for (int save = 1; save <= 2; ++save) {
+      SCOPED_TRACE("save " + std::to_string(save));
+      bool updated = false;
+      const FileAnswer answer = files.updateScoreFile("scores.dat", [&](std::string_view) {
         updated = true;
         return std::string("NEW");
       });
-  EXPECT_EQ(answer.error, "Input/output error");
-  EXPECT_FALSE(updated);
-  EXPECT_EQ(readFileBytes("scores.dat"), "old table");
-  EXPECT_EQ(entries("."), std::vector<std::string>{"scores.dat"});
+      EXPECT_EQ(answer.error, "Input/output error");
+      EXPECT_EQ(updated, which == FailingCall::kRename);
+      EXPECT_EQ(readFileBytes("scores.dat"), "old table");
+      EXPECT_EQ(entries("."), std::vector<std::string>{"scores.dat"});
+    }
+  }
 }
 
 bool lockedByAnother(const fs::path& file) {
