@@ -105,8 +105,8 @@ ScreenId showScoreTable(Game& game) {
   const place::Rect& area = place::kTableArea;
   screen.fillBox(area.x1, area.y1, area.x2, area.y2, 0);
 
-  // A failed save goes straight to the menu: the table in memory keeps the new row, and the
-  // score stays set.
+  // A failed save goes straight to the menu: the table in memory keeps the new row, waiting for
+  // the next save, and the score stays set.
   if (!saveScoreFile(game)) return ScreenId::DrawMainMenu;
   state.lastScore = state.score;
   state.score = 0;
