@@ -16,4 +16,7 @@ struct HighScoreTable {
   int newRank = 0;
   // Whether the new row's name entry has ended (a close after it keeps the name as it is).
   bool newNameIn = false;
+  // The row (1 to 5) of a score named but not in the file yet, its save having failed; 0 when
+  // none. Every later read-and-write of the file puts it in among the file's rows.
+  int unsavedRank = 0;
 };

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -138,19 +141,50 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// How long the update sleeps between two tries of a lock another process holds. A signal ends
+// the sleep early.
+constexpr long kLockRetryNanos = 20'000'000;
+
+using LockWait = PosixFiles::LockWait;
+
+// Takes the file's lock, trying until `until` while another process holds it: false when the
+// update is to go on unlocked (a file system without locks, a holder that outlasts the wait, or
+// a wait that `stopWaiting` ended), which is said in one line unless the file system has no locks.
+bool takeLock(int fd, std::chrono::steady_clock::time_point until, const LockWait& wait,
+              const std::string& name) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    // A file system without locks: on as the game always went, unlocked.
+    if (errno == ENOLCK || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) return false;
+    if (errno != EWOULDBLOCK) refuseErrno(errno);
+    if (std::chrono::steady_clock::now() >= until || (wait.stopWaiting && wait.stopWaiting())) {
+      const std::string line =
+          "moldrake: " + name + ": locked by another process; going on without the lock";
+      if (wait.report) {
+        wait.report(line);
+      } else {
+        // Not through a stream: this path may wait in the browser, and its list of the
+        // functions that may wait cannot name a stream's operator<<.
+        std::fputs((line + "\n").c_str(), stderr);
+      }
+      return false;
+    }
+    const timespec pause{0, kLockRetryNanos};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 // Opens the score file for reading and writing (made empty when missing, so that there is
 // something to lock) and holds its lock until the descriptor is closed. Another copy may have
 // renamed a new file into the name while this one waited: then the lock is on a file nobody
 // reads any more, and the new one is opened.
-int openLocked(const fs::path& target) {
+int openLocked(const fs::path& target, const std::string& name, const LockWait& wait) {
+  const auto until = std::chrono::steady_clock::now() + wait.limit;
+  bool locking = true;  // until the update goes on unlocked
   for (;;) {
     Descriptor file(openRegular(target, O_RDWR | O_CREAT));
-    while (::flock(file.fd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      // A file system without locks: on as the game always went, unlocked.
-      if (errno == ENOLCK || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) break;
-      refuseErrno(errno);
-    }
+    if (locking) locking = takeLock(file.fd, until, wait, name);
     struct stat held {};
     struct stat named {};
     if (::fstat(file.fd, &held) != 0) refuseErrno(errno);
@@ -279,7 +313,7 @@ FileAnswer PosixFiles::updateScoreFile(std::string_view name, const ScoreFileUpd
                       [&](FileAnswer&) {
                         makeFolder(places_.scoresFolder);
                         const fs::path target = followLinks(entry);
-                        const Descriptor file(openLocked(target));
+                        const Descriptor file(openLocked(target, entryName(entry), lockWait_));
                         updateLocked(*calls_, target, file.fd, update);
                       }),
                places_.scoresNote);

@@ -34,29 +34,48 @@ std::string recordsOf(const HighScoreTable& table) {
   return bytes;
 }
 
-// Takes into the table every record the bytes hold; a record starting with byte 0 counts as
+// Which of the file's records the table takes.
+enum class Take {
+  Every,
+  // Only those that differ from what the table would write there: the records the file has
+  // changed since (another copy saved meanwhile). A row the file holds as the table would write
+  // it keeps its text, so that it is written again byte for byte: a text read from the file
+  // carries its padding blanks, which a default row does not, and which would be stored
+  // scrambled.
+  Changed,
+};
+
+// Takes into the table the records the bytes hold; a record starting with byte 0 counts as
 // missing, and bytes past the end read as 0, so a missing or empty file changes nothing.
-void takeRecords(HighScoreTable& table, std::string_view file) {
+void takeRecords(HighScoreTable& table, std::string_view file, Take which) {
   std::string bytes(file.substr(0, kFileSize));
   bytes.resize(kFileSize, '\0');
+  const auto take = [&](std::string& text, std::size_t record) {
+    const std::string_view stored(bytes.data() + record * kRecordSize, kRecordSize);
+    if (stored[0] == '\0') return;
+    if (which == Take::Changed && stored == recordFor(text)) return;
+    text = unscrambleText(stored);
+  };
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    HighScoreRow& row = table.rows[r];
-    const std::string_view nameRecord(bytes.data() + (2 * r) * kRecordSize, kRecordSize);
-    const std::string_view scoreRecord(bytes.data() + (2 * r + 1) * kRecordSize, kRecordSize);
-    if (nameRecord[0] != '\0') row.name = unscrambleText(nameRecord);
-    if (scoreRecord[0] != '\0') row.score = unscrambleText(scoreRecord);
+    take(table.rows[r].name, 2 * r);
+    take(table.rows[r].score, 2 * r + 1);
   }
 }
 
-// The table without its new row (the rows below it move up; the last stays where it was): what
-// fills a record the file no longer holds when the new row is put in again.
-HighScoreTable withoutNewRow(const HighScoreTable& table) {
-  HighScoreTable rest = table;
-  rest.newRank = 0;
-  if (table.newRank == 0) return rest;
-  for (std::size_t r = static_cast<std::size_t>(table.newRank - 1); r + 1 < rest.rows.size(); ++r)
-    rest.rows[r] = table.rows[r + 1];
-  return rest;
+// The table as the file holds it now, with the row `rank` names (one not in the file yet) taken
+// out first, so that the file's rows fill its place, and put in again among them by the name
+// entry's ranking; `putBack` is that row's rank afterwards, or 0 when it no longer enters.
+HighScoreTable mergedTable(const HighScoreTable& mine, int rank, std::string_view file, Take which,
+                           int& putBack) {
+  HighScoreTable merged = mine;
+  removeRow(merged, rank);
+  takeRecords(merged, file, which);
+  putBack = 0;
+  if (rank != 0) {
+    const HighScoreRow& row = mine.rows[static_cast<std::size_t>(rank - 1)];
+    if (entersTable(merged, numericValue(row.score))) putBack = insertRow(merged, row);
+  }
+  return merged;
 }
 
 }  // namespace
@@ -80,33 +99,37 @@ std::string unscrambleText(std::string_view text) {
 }
 
 void mergeScoreFile(Game& game) {
-  HighScoreTable merged = game.scores;
+  const int unsaved = game.scores.unsavedRank;
+  HighScoreTable merged;
   throwUnlessDone(game.screen.updateScoreFile(kScoreFileName, [&](std::string_view now) {
-    takeRecords(merged, now);
+    int rank = 0;
+    merged = mergedTable(game.scores, unsaved, now, Take::Every, rank);
     return recordsOf(merged);
   }));
   game.scores.rows = merged.rows;
+  game.scores.unsavedRank = 0;
 }
 
 bool saveScoreFile(Game& game) {
   // The file may have changed since the banner read it (another copy of the game saved its own
-  // new row meanwhile): the rows it holds now are kept, and this game's new row goes in among
-  // them as the name entry put it in.
-  const HighScoreTable& mine = game.scores;
+  // new row meanwhile): the rows it holds now are kept, and this game's row goes in among them
+  // as the name entry put it in. That row is the one just named, or one whose save failed.
+  HighScoreTable& mine = game.scores;
+  const int rank = mine.newRank != 0 ? mine.newRank : mine.unsavedRank;
   HighScoreTable saved;
+  int putBack = 0;
   const FileAnswer answer = game.screen.updateScoreFile(kScoreFileName, [&](std::string_view now) {
-    saved = withoutNewRow(mine);
-    takeRecords(saved, now);
-    if (mine.newRank != 0) {
-      const HighScoreRow& row = mine.rows[static_cast<std::size_t>(mine.newRank - 1)];
-      if (entersTable(saved, numericValue(row.score))) saved.newRank = insertRow(saved, row);
-    }
+    saved = mergedTable(mine, rank, now, Take::Changed, putBack);
     return recordsOf(saved);
   });
   if (answer.ok()) {
+    saved.newRank = mine.newRank != 0 ? putBack : 0;
+    saved.unsavedRank = 0;
     game.scores = saved;
     return true;
   }
+  // The row stays in the table, to be put in by the next read-and-write that succeeds.
+  mine.unsavedRank = rank;
   game.screen.reportError("moldrake: " + answer.name + ": " + answer.error);
   return false;
 }

@@ -20,15 +20,19 @@ std::string scrambleText(std::string_view text);
 std::string unscrambleText(std::string_view text);
 
 // Takes into the table every record the file has (a record starting with byte 0 counts as
-// missing), then leaves the file holding all ten records and whatever it held past them. A
-// failure throws std::runtime_error naming the file and the system's reason ("not a regular
-// file" for a FIFO, socket or device, which is never waited on).
+// missing), puts in a row whose save failed (unsavedRank) by the name entry's ranking, then
+// leaves the file holding all ten records and whatever it held past them. A failure throws
+// std::runtime_error naming the file and the system's reason ("not a regular file" for a FIFO,
+// socket or device, which is never waited on).
 void mergeScoreFile(Game& game);
 
-// Writes the table as the file holds it at this moment, with the game's new row (the row
-// newRank names, when one was entered) put in by the name entry's ranking, and makes that the
-// table in memory; the file is read and written in one step of the device, so that copies of the
-// game sharing the file keep each other's rows. The save guards itself: any failure leaves the
-// old file as it was, reports "moldrake: scores.dat: REASON" on the error stream and returns
-// false, the table in memory unchanged.
+// Writes the table as the file holds it at this moment, with the game's row (the row newRank
+// names, when one was entered, else the one unsavedRank names) put in by the name entry's
+// ranking, and makes that the table in memory; a row the file holds as the table would write it
+// keeps its text, so that a save that changes nothing leaves the file's bytes as they were. The
+// file is read and written in one step of the device, so that copies of the game sharing the
+// file keep each other's rows. The save guards
+// itself: any failure leaves the old file as it was, reports "moldrake: scores.dat: REASON" on
+// the error stream and returns false, the table in memory unchanged but for unsavedRank, which
+// names the row until a read-and-write of the file succeeds.
 bool saveScoreFile(Game& game);

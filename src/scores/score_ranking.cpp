@@ -33,3 +33,10 @@ int insertRow(HighScoreTable& table, HighScoreRow row) {
   }
   return rank;
 }
+
+void removeRow(HighScoreTable& table, int rank) {
+  auto& rows = table.rows;
+  if (rank == 0) return;
+  for (std::size_t r = static_cast<std::size_t>(rank - 1); r + 1 < rows.size(); ++r)
+    rows[r] = rows[r + 1];
+}

@@ -58,8 +58,15 @@ ScreenId saveClosedTable(Game& game) {
 }
 
 ScreenId showScoreboard(Game& game) {
-  game.scores.newRank = 0;
-  if (scoreEntersTable(game)) insertNewScore(game);
+  HighScoreTable& table = game.scores;
+  table.newRank = 0;
+  if (scoreEntersTable(game)) {
+    // A score still set is the game whose save failed: the row it has waiting for the file gives
+    // way to the new entry, so that one game stays one row.
+    removeRow(table, table.unsavedRank);
+    table.unsavedRank = 0;
+    insertNewScore(game);
+  }
   return ScreenId::ShowScoreTable;
 }
 
@@ -98,8 +105,8 @@ ScreenId showScoreTable(Game& game) {
   const place::Rect& area = place::kTableArea;
   screen.fillBox(area.x1, area.y1, area.x2, area.y2, 0);
 
-  // A failed save goes straight to the menu: the table in memory keeps the new row, and the
-  // score stays set.
+  // A failed save goes straight to the menu: the table in memory keeps the new row, waiting for
+  // the next save, and the score stays set.
   if (!saveScoreFile(game)) return ScreenId::DrawMainMenu;
   state.lastScore = state.score;
   state.score = 0;

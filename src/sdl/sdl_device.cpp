@@ -128,6 +128,14 @@ SdlDevice::SdlDevice(PosixFiles files)
   avoidLaunchingABus();
   SDL_Init(SDL_INIT_EVENTS);
   treatHangUpAsTerminate();
+  // While another process keeps the score file locked, the window goes on drawing, and a close
+  // (or a signal, which SDL makes one) ends the wait at once.
+  PosixFiles::LockWait wait;
+  wait.stopWaiting = [this] {
+    pumpEvents();
+    return closeRequested_;
+  };
+  files_.setLockWait(std::move(wait));
   counterHz_ = std::max<std::uint64_t>(SDL_GetPerformanceFrequency(), 1);
   counterStart_ = SDL_GetPerformanceCounter();
   startOfDayMicros_ = timeOfDayMicros();

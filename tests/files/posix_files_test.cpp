@@ -15,9 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/test_support.h"
@@ -290,31 +288,52 @@ TEST(PosixFiles, TheTableReachesTheDiskBeforeTheRename) {
   }
 }
 
-// Reads that fail as a bad disk does.
-class FailingReads : public FileSystemCalls {
+// A call that fails as a bad disk does: the read of the table, or the rename of the new one.
+class FailingCall : public FileSystemCalls {
  public:
-  ssize_t pread(int, void*, std::size_t, off_t) const override {
+  enum Which { kRead, kRename };
+  explicit FailingCall(Which which) : which_(which) {}
+  ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset) const override {
+    if (which_ == kRead) return fail();
+    return FileSystemCalls::pread(fd, buffer, size, offset);
+  }
+  int rename(const char* from, const char* to) const override {
+    if (which_ == kRename) return fail();
+    return FileSystemCalls::rename(from, to);
+  }
+
+ private:
+  static int fail() {
     errno = EIO;
     return -1;
   }
+  Which which_;
 };
 
-// A table that could not be read is not known, so nothing may be written over it.
-TEST(PosixFiles, AFailedReadWritesNothing) {
-  TempDir dir;
-  ScopedEnvironment cwd(dir.path());
-  writeBytes("scores.dat", "old table");
-  const FailingReads calls;
-  bool updated = false;
-  const FileAnswer answer =
-      PosixFiles(FilePlaces{}, calls).updateScoreFile("scores.dat", [&](std::string_view) {
+// A table that could not be read is not known, so nothing may be written over it; a new table
+// that could not take the file's name is no save. Either way the update fails, the old file
+// stays, and nothing is left beside it, save after save.
+TEST(PosixFiles, AFailedReadOrRenameFailsTheUpdateAndKeepsTheOldFile) {
+  for (const FailingCall::Which which : {FailingCall::kRead, FailingCall::kRename}) {
+    SCOPED_TRACE(which == FailingCall::kRead ? "the read" : "the rename");
+    TempDir dir;
+    ScopedEnvironment cwd(dir.path());
+    writeBytes("scores.dat", "old table");
+    const FailingCall calls(which);
+    const PosixFiles files(FilePlaces{}, calls);
+    for (int save = 1; save <= 2; ++save) {
+      SCOPED_TRACE("save " + std::to_string(save));
+      bool updated = false;
+      const FileAnswer answer = files.updateScoreFile("scores.dat", [&](std::string_view) {
         updated = true;
         return std::string("NEW");
       });
-  EXPECT_EQ(answer.error, "Input/output error");
-  EXPECT_FALSE(updated);
-  EXPECT_EQ(readFileBytes("scores.dat"), "old table");
-  EXPECT_EQ(entries("."), std::vector<std::string>{"scores.dat"});
+      EXPECT_EQ(answer.error, "Input/output error");
+      EXPECT_EQ(updated, which == FailingCall::kRename);
+      EXPECT_EQ(readFileBytes("scores.dat"), "old table");
+      EXPECT_EQ(entries("."), std::vector<std::string>{"scores.dat"});
+    }
+  }
 }
 
 bool lockedByAnother(const fs::path& file) {
@@ -322,19 +341,6 @@ bool lockedByAnother(const fs::path& file) {
   const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return locked;
-}
-
-// Whether some process waits for a lock on the file (the kernel's list of locks marks a waiting
-// request with "->").
-bool someoneWaitsToLock(const fs::path& file) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return false;
-  std::ifstream locks("/proc/locks");
-  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
-  }
-  return false;
 }
 
 // The update holds the file's lock from the read to the write; one that waited while another
@@ -354,23 +360,83 @@ TEST(PosixFiles, TheUpdateHoldsTheLockAndFollowsAReplacement) {
   EXPECT_TRUE(heldDuringUpdate);
   EXPECT_FALSE(lockedByAnother("scores.dat")) << "and lets it go";
 
-  if (!fs::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see the wait";
   const int held = ::open("scores.dat", O_RDWR | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  PosixFiles files;
+  PosixFiles::LockWait wait;
+  wait.limit = std::chrono::minutes(1);
+  int asked = 0;
+  // Asked while the update waits: the other copy's replacement, then its unlock.
+  wait.stopWaiting = [&] {
+    if (++asked == 1) {
+      writeBytes("scores.dat.mine", "AAA table");
+      EXPECT_EQ(::rename("scores.dat.mine", "scores.dat"), 0);
+      ::close(held);
+    }
+    return false;
+  };
+  std::vector<std::string> said;
+  wait.report = [&](const std::string& line) { said.push_back(line); };
+  files.setLockWait(wait);
   std::string seen;
-  auto waiting = std::async(std::launch::async,
-                            [&] { return update(PosixFiles(dir.path(), dir.path()), "B", &seen); });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!someoneWaitsToLock("scores.dat") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::yield();
-  ASSERT_TRUE(someoneWaitsToLock("scores.dat"));
-  // The other copy's replacement, then its unlock.
-  writeBytes("scores.dat.mine", "AAA table");
-  ASSERT_EQ(::rename("scores.dat.mine", "scores.dat"), 0);
-  ::close(held);
-  ASSERT_TRUE(waiting.get().ok());
+  ASSERT_TRUE(update(files, "B", &seen).ok());
+  EXPECT_EQ(asked, 1);
   EXPECT_EQ(seen, "AAA table");
+  EXPECT_TRUE(said.empty()) << said[0];
   EXPECT_EQ(readFileBytes("scores.dat"), "BAA table");
+}
+
+}  // namespace
+
+namespace {
+
+// A lock another process keeps is waited on for a while only, then the update goes on unlocked
+// with one line said; a close or a signal (stopWaiting) ends the wait at once.
+TEST(PosixFiles, ALockKeptByAnotherIsWaitedOnForAWhileOnly) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds limit;
+    bool stopAsked;  // stopWaiting answers true
+  };
+  const std::vector<Case> cases = {
+      {"the holder outlasts the wait", std::chrono::milliseconds(100), false},
+      {"a close ends the wait", std::chrono::minutes(1), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ScopedEnvironment cwd(dir.path());
+    writeBytes("scores.dat", "old table");
+    const int held = ::open("scores.dat", O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    PosixFiles files;
+    PosixFiles::LockWait wait;
+    wait.limit = c.limit;
+    int asked = 0;
+    wait.stopWaiting = [&] {
+      ++asked;
+      return c.stopAsked;
+    };
+    std::vector<std::string> said;
+    wait.report = [&](const std::string& line) { said.push_back(line); };
+    files.setLockWait(wait);
+    const auto start = std::chrono::steady_clock::now();
+    const FileAnswer answer = update(files, "NEW");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(held);
+    EXPECT_TRUE(answer.ok()) << answer.error;
+    EXPECT_EQ(readFileBytes("scores.dat"), "NEW table");
+    EXPECT_GE(asked, 1);
+    if (c.stopAsked) {
+      EXPECT_EQ(asked, 1);
+      EXPECT_LT(took, c.limit) << "the close did not end the wait";
+    } else {
+      EXPECT_GE(took, c.limit);
+    }
+    EXPECT_EQ(said, std::vector<std::string>{"moldrake: scores.dat: locked by another process; "
+                                             "going on without the lock"});
+    EXPECT_EQ(entries("."), std::vector<std::string>{"scores.dat"});
+  }
 }
 
 }  // namespace

@@ -805,12 +805,15 @@ TEST(ScoreFileFaults, AHardLinkStaysOneFile) {
   EXPECT_EQ(readFileBytes(f.dir.path() / "shared" / "table").substr(0, 20), storedRecord("NEW"));
 }
 
-// Runs `body` in a child process as the user nobody (group nogroup), and returns whether it
-// passed; the child's failures print there.
-bool asNobody(const std::function<bool()>& body) {
+// Runs `body` in a child process as the user nobody (group nogroup, and `extraGroup` when not
+// 0), and returns whether it passed; the child's failures print there.
+bool asNobody(const std::function<bool()>& body, gid_t extraGroup = 0) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const int groups = extraGroup != 0 ? 1 : 0;
+    if (setgroups(static_cast<std::size_t>(groups), &extraGroup) != 0 || setgid(65534) != 0 ||
+        setuid(65534) != 0)
+      _exit(2);
     _exit(body() ? 0 : 1);
   }
   int status = 0;
@@ -818,20 +821,34 @@ bool asNobody(const std::function<bool()>& body) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A file of another owner or group: root's copy keeps them in the new file; a player who may
-// write the file (through its group) but not give a new one its owner writes it in place. The
-// file keeps its owner, group and mode either way.
+// A file of another owner or group keeps them, and its mode: the new file is given them where
+// the saver may (root; a player their own group), else the file is written in place (a player
+// may not give a new file another owner).
 TEST(ScoreFileFaults, AFileOfAnotherOwnerOrGroupKeepsThem) {
   if (!runningAsRoot()) GTEST_SKIP() << "needs root to give the file another owner and group";
-  for (const bool asPlayer : {false, true}) {
-    SCOPED_TRACE(asPlayer ? "a player of the file's group" : "root");
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  constexpr gid_t kUsers = 100;
+  struct Case {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    bool asPlayer;     // saved by nobody rather than root
+    gid_t extraGroup;  // the player's other group
+  };
+  const std::vector<Case> cases = {
+      {"root saves nobody's file", kNobody, kNogroup, false, 0},
+      {"root saves its own file of another group", 0, kNogroup, false, 0},
+      {"a player saves a shared table of their other group", kNobody, kUsers, true, kUsers},
+      {"a player of its group saves root's file", 0, kNogroup, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     fs::permissions(dir.path(), fs::perms::all);  // the player may make files here
     const fs::path file = dir.path() / "scores.dat";
     writeBytes(file, storedSample());
-    // Root's file of group nogroup, which the group may write; for root, nobody's.
-    const uid_t owner = asPlayer ? 0 : 65534;
-    ASSERT_EQ(chown(file.c_str(), owner, 65534), 0);
+    ASSERT_EQ(chown(file.c_str(), c.owner, c.group), 0);
     ASSERT_EQ(chmod(file.c_str(), 0664), 0);
     const auto save = [&] {
       ScopedEnvironment cwd(dir.path());
@@ -841,11 +858,11 @@ TEST(ScoreFileFaults, AFileOfAnotherOwnerOrGroupKeepsThem) {
       enterNewRow(m.game, "NEW");
       return saveScoreFile(m.game);
     };
-    EXPECT_TRUE(asPlayer ? asNobody(save) : save());
+    EXPECT_TRUE(c.asPlayer ? asNobody(save, c.extraGroup) : save());
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, owner);
-    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_gid, c.group);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
     EXPECT_EQ(readFileBytes(file).substr(0, 20), storedRecord("NEW"));
     EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"scores.dat"});

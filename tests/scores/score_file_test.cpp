@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -242,6 +243,116 @@ TEST(SaveScoreFile, AFailureLeavesTheOldFileAndTheTable) {
   EXPECT_EQ(f.m.device.errorLines().size(), 1u);
   EXPECT_EQ(readFileBytes(f.file()).substr(0, 20), storedRecord("NEW"));
   EXPECT_EQ(readFileBytes(f.file()).substr(180, 20), storedRecord(padded("200")));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> namesOf(const Game& game) {
+  std::vector<std::string> names;
+  for (const HighScoreRow& row : game.scores.rows)
+    names.push_back(row.name.substr(0, row.name.find_last_not_of(' ') + 1));
+  return names;
+}
+
+// Between the banner's merge and the save the file may be cut short or changed (by hand, by
+// another copy of the game): the new row goes in once among what the file holds at the save,
+// and newRank names that row, or none when it no longer enters.
+TEST(SaveScoreFile, TheNewRowGoesInOnceAmongWhatTheFileHoldsAtTheSave) {
+  const std::vector<std::string> defaultsWithNew = {"corwin", "NEW", "lindqvar", "mira holtzen",
+                                                    "ivo"};
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& banner)> change;
+    std::vector<std::string> names;
+    int rank;
+  };
+  const std::vector<Case> cases = {
+      {.what = "cut to nothing",
+       .change = [](const std::string&) { return std::string(); },
+       .names = defaultsWithNew,
+       .rank = 2},
+      {.what = "cut after row 3",
+       .change = [](const std::string& banner) { return banner.substr(0, 120); },
+       .names = defaultsWithNew,
+       .rank = 2},
+      {.what = "another player's equal score saved meanwhile",
+       .change =
+           [](const std::string&) {
+             return storedTable({{"corwin", "500"},
+                                 {"OTHER", "450"},
+                                 {"lindqvar", "400"},
+                                 {"mira holtzen", "300"},
+                                 {"ivo", "200"}});
+           },
+       .names = {"corwin", "OTHER", "NEW", "lindqvar", "mira holtzen"},
+       .rank = 3},
+      {.what = "a table of better scores",
+       .change =
+           [](const std::string&) {
+             return storedTable(std::vector<StoredRow>(5, {"P", "900"}));
+           },
+       .names = std::vector<std::string>(5, "P"),
+       .rank = 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScoreFixture f;
+    mergeScoreFile(f.m.game);
+    enterNewRow(f.m.game, 450, "NEW");
+    writeBytes(f.file(), c.change(readFileBytes(f.file())));
+    ASSERT_TRUE(saveScoreFile(f.m.game));
+    EXPECT_EQ(namesOf(f.m.game), c.names);
+    EXPECT_EQ(f.m.game.scores.newRank, c.rank);
+    loadDefaultScoreTable(f.m.game);
+    mergeScoreFile(f.m.game);
+    EXPECT_EQ(namesOf(f.m.game), c.names) << "the file's";
+  }
+}
+
+// A row whose save failed stays in the table and waits for the file: the next read-and-write
+// that succeeds puts it in among the file's rows, whichever it is.
+TEST(SaveScoreFile, ARowWhoseSaveFailedGoesInAtTheNextReadAndWrite) {
+  struct Case {
+    const char* what;
+    std::function<void(Game&)> next;
+  };
+  const std::vector<Case> cases = {
+      {"the menu's scoreboard, the score no longer beating row 5",
+       [](Game& game) {
+         EXPECT_EQ(showScoreboard(game), ScreenId::ShowScoreTable);
+         EXPECT_EQ(game.scores.newRank, 0) << "no name entry";
+         EXPECT_TRUE(saveScoreFile(game));
+       }},
+      {"the next game's banner",
+       [](Game& game) {
+         game.state.score = 0;
+         EXPECT_EQ(showGameOver(game), ScreenId::DrawMainMenu);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScoreFixture f;
+    writeBytes(
+        f.file(),
+        storedTable({{"A", "9000"}, {"B", "8000"}, {"C", "7000"}, {"D", "6000"}, {"echo", "5"}}));
+    mergeScoreFile(f.m.game);
+    enterNewRow(f.m.game, 6, "ONE");
+    ASSERT_EQ(f.m.game.scores.newRank, 5);
+    fs::rename(f.file(), f.dir.path() / "away");
+    fs::create_directory(f.file());
+    EXPECT_FALSE(saveScoreFile(f.m.game));
+    fs::remove(f.file());
+    fs::rename(f.dir.path() / "away", f.file());
+    c.next(f.m.game);
+    const std::vector<std::string> texts = storedTexts(readFileBytes(f.file()));
+    ASSERT_EQ(texts.size(), 10u);
+    EXPECT_EQ(texts[8], "ONE");
+    EXPECT_EQ(texts[9], "6");
+    EXPECT_EQ(namesOf(f.m.game)[4], "ONE");
+    EXPECT_EQ(f.m.game.scores.unsavedRank, 0) << "saved, it waits no more";
+  }
 }
 
 }  // namespace

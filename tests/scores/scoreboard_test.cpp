@@ -269,10 +269,16 @@ TEST(ShowScoreTable, AFailedSaveGoesToTheMenuKeepingTheScoreAndTheOldFile) {
   EXPECT_EQ(f.m.game.state.lastScore, 12);
   EXPECT_EQ(f.m.game.scores.rows[0].name, "Z");
   EXPECT_EQ(f.m.game.scores.rows[0].score, "700");
-  // The score is still set: the scoreboard from the menu inserts it again and asks again.
+  // The score is still set: the scoreboard from the menu inserts it again and asks again, in
+  // place of the row that waits for the file, so the game keeps one row.
   EXPECT_EQ(showScoreboard(f.m.game), ScreenId::ShowScoreTable);
-  EXPECT_EQ(f.m.game.scores.newRank, 2);
-  EXPECT_EQ(scoresOf(f.m.game), (std::vector<std::string>{"700", "700", "500", "400", "300"}));
+  EXPECT_EQ(f.m.game.scores.newRank, 1);
+  EXPECT_EQ(scoresOf(f.m.game), (std::vector<std::string>{"700", "500", "400", "300", "200"}));
+  KeyScript().type({"y", kEnterKey, "x"}).start(f.m.device);
+  EXPECT_EQ(showScoreTable(f.m.game), ScreenId::DrawMainMenu);
+  const std::vector<std::string> texts = storedTexts(readFileBytes(f.file()));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Y", "700", "corwin", "500", "lindqvar", "400",
+                                             "mira holtzen", "300", "ivo", "200"}));
 }
 
 }  // namespace

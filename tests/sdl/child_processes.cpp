@@ -8,8 +8,44 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
+
+namespace fs = std::filesystem;
+
+fs::path gameFolder(const std::string& prefix) {
+  std::random_device random;
+  const fs::path dir = fs::temp_directory_path() / (prefix + "-" + std::to_string(random()));
+  fs::create_directory(dir);
+  for (const char* name : {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"}) {
+    fs::copy_file(fs::path(MOLDRAKE_SOURCE_DIR) / "data" / name, dir / name);
+  }
+  return dir;
+}
+
+void becomeGameProcess(const fs::path& dir) {
+  // A shell's background job starts with SIGINT ignored; a terminal's foreground job does not.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+  if (chdir(dir.c_str()) != 0) _exit(100);
+  const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(out, STDOUT_FILENO);
+  dup2(err, STDERR_FILENO);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // The window file stays in the test's folder.
+  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+}
+
+pid_t startGame(const fs::path& dir) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  becomeGameProcess(dir);
+  execl(MOLDRAKE_GAME, MOLDRAKE_GAME, static_cast<char*>(nullptr));
+  _exit(101);
+}
 
 std::string readAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

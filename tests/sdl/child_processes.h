@@ -11,6 +11,17 @@
 // The whole file, or "" when it cannot be read.
 std::string readAll(const std::filesystem::path& file);
 
+// A new folder under the temporary one, named PREFIX-N, holding the four data files.
+std::filesystem::path gameFolder(const std::string& prefix);
+
+// Makes this (forked) process the game's as startGame does, before it runs the program.
+void becomeGameProcess(const std::filesystem::path& dir);
+
+// Starts the game on SDL's dummy drivers in `dir`, as a terminal's foreground job (SIGINT,
+// SIGTERM and SIGHUP at their defaults): its standard output and error go to out.txt and err.txt
+// there, its window file under dir/config. Its process id.
+pid_t startGame(const std::filesystem::path& dir);
+
 // Waits for the child to end: its exit status, 128 + the signal that ended it, or -1 when it was
 // still running after the bound (it is then killed).
 int waitBounded(pid_t pid, std::chrono::seconds bound);

@@ -131,15 +131,7 @@ class Player : public Device {
 
 // Runs the program in the child: its status is the child's.
 [[noreturn]] void runGame(const fs::path& dir, StopAt stop) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
-  if (chdir(dir.c_str()) != 0) _exit(100);
-  const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(out, STDOUT_FILENO);
-  dup2(err, STDERR_FILENO);
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  becomeGameProcess(dir);
   int status = 0;
   {
     SdlDevice device;
