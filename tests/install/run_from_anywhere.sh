@@ -148,4 +148,19 @@ for bin in "$sim" "$game"; do
   [ ! -s "$work/out" ] && [ "$(cat "$work/err")" = "$name: unknown option --no-such-option; see --help" ] ||
     fail "$name with a wrong option: $(cat "$work/out" "$work/err")"
 done
-echo "both binaries: --help and --version (status 0), a wrong option (one line naming it, status 2)"
+for bin in "$sim" "$game"; do
+  [ "$("$bin" -h)" = "$("$bin" --help)" ] || fail "$(basename "$bin") -h is not --help"
+done
+# The game's own command line, refused before any window: what is wrong, named, and the way on.
+while IFS='|' read -r args line; do
+  status=0
+  # shellcheck disable=SC2086 # the arguments are words
+  "$game" $args >"$work/out" 2>"$work/err" || status=$?
+  [ $status -eq 2 ] && [ ! -s "$work/out" ] && [ "$(cat "$work/err")" = "$line" ] ||
+    fail "moldrake $args: status $status, $(cat "$work/out" "$work/err")"
+done <<'CASES'
+--fullscreen --window|moldrake: --window contradicts --fullscreen; see --help
+--window --data . --fullscreen|moldrake: --fullscreen contradicts --window; see --help
+--daily=2027-13-45|moldrake: --daily takes a date, YYYY-MM-DD, not "2027-13-45"; see --help
+CASES
+echo "both binaries: --help, -h and --version (status 0), a wrong option (one line naming it, status 2)"

@@ -104,7 +104,12 @@ TEST(Sim, TheSameDayGivesTheSameFirstShapes) {
   TempDir dir;
   const SimResult wrong = runSimArgs(dir.path(), {"--daily", "2026-02-30", "-"});
   EXPECT_EQ(wrong.status, 2);
-  EXPECT_EQ(wrong.err, "moldrake-sim: --daily takes a date, YYYY-MM-DD\n");
+  EXPECT_EQ(wrong.err,
+            "moldrake-sim: --daily takes a date, YYYY-MM-DD, not \"2026-02-30\"; see --help\n");
+  // Two seeds for one run: the command line says which two.
+  const SimResult both = runSimArgs(dir.path(), {"--seed", "3", "--daily", "2026-12-26", "-"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err, "moldrake-sim: --daily contradicts --seed; see --help\n");
 }
 
 TEST(Sim, EveryGameOfADailySessionBeginsWithTheDaysShapes) {
