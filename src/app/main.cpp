@@ -72,12 +72,11 @@ int main(int argc, char** argv) {
       "moldrake",
       kProgramVersion,
       "A falling-block puzzle game with gems and bombs.",
-      {{"--fullscreen", "", "start full screen", startFull(true)},
-       {"--window", "", "start in a window", startFull(false)},
+      {{"--fullscreen", "", "start full screen", startFull(true), false, "screen"},
+       {"--window", "", "start in a window", startFull(false), false, "screen"},
        cli::dataFolderOption(dataFolder),
-       {"--record", "FILE", "write every answer of the window to a tape", tapeFile(recordFile)},
-       {"--replay", "FILE", "show a tape in the window at its pace; Esc leaves",
-        tapeFile(replayFile)},
+       {"--record", "FILE", "record this session to FILE", tapeFile(recordFile)},
+       {"--replay", "FILE", "watch the session recorded in FILE; Esc leaves", tapeFile(replayFile)},
        {"--daily", "YYYY-MM-DD", "play the day's game: the same shapes for everyone (today, UTC)",
         [&seed](const std::string& value) -> std::string {
           // Today is the machine's UTC date: read here, never in the game.

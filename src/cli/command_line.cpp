@@ -1,7 +1,10 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <limits>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -24,11 +27,55 @@ CommandOutcome stop(int status) {
   return CommandOutcome{false, status};
 }
 
+// The options' column of --help is as wide as the widest option, so every help starts in one
+// column; a help too long for the line goes on in that column.
+void printHelp(const CommandLine& line, std::ostream& out) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const CommandOption& option : line.options)
+    rows.emplace_back(optionText(option), option.help);
+  rows.emplace_back("-h, --help", "show this help and exit");
+  rows.emplace_back("--version", "show the version and exit");
+  std::size_t column = 0;
+  for (const auto& row : rows) column = std::max(column, row.first.size());
+  constexpr std::size_t kLineWidth = 100;
+  const std::size_t start = 2 + column + 2;
+  const std::size_t room = kLineWidth > start + 30 ? kLineWidth - start : 30;
+  out << usageLine(line) << '\n' << line.summary << "\n\n";
+  for (const auto& [text, help] : rows) {
+    out << "  " << text << std::string(column - text.size() + 2, ' ');
+    std::size_t at = 0;
+    while (help.size() - at > room) {
+      std::size_t cut = help.rfind(' ', at + room);
+      if (cut == std::string::npos || cut <= at) cut = help.find(' ', at + room);
+      if (cut == std::string::npos) break;
+      out << help.substr(at, cut - at) << '\n' << std::string(start, ' ');
+      at = cut + 1;
+    }
+    out << help.substr(at) << '\n';
+  }
+}
+
 }  // namespace
 
 std::string usageLine(const CommandLine& line) {
   std::string usage = "usage: " + line.program;
-  for (const CommandOption& option : line.options) usage += " [" + optionText(option) + "]";
+  std::vector<std::string> groupsShown;
+  for (const CommandOption& option : line.options) {
+    if (option.group.empty()) {
+      usage += " [" + optionText(option) + "]";
+      continue;
+    }
+    // A group is shown once, where its first option stands: one of them, or none.
+    if (std::find(groupsShown.begin(), groupsShown.end(), option.group) != groupsShown.end())
+      continue;
+    groupsShown.push_back(option.group);
+    std::string choice;
+    for (const CommandOption& member : line.options) {
+      if (member.group != option.group) continue;
+      choice += (choice.empty() ? "" : " | ") + optionText(member);
+    }
+    usage += " [" + choice + "]";
+  }
   usage += " [--help] [--version]";
   if (!line.operandName.empty())
     usage += line.operandOptional ? " [" + line.operandName + "]" : " " + line.operandName;
@@ -47,6 +94,7 @@ CommandOutcome readCommandLine(const CommandLine& line, int argc, const char* co
   };
   bool operandTaken = false;
   bool optionsEnded = false;
+  std::vector<const CommandOption*> grouped;  // the options of a group given so far
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -61,15 +109,8 @@ CommandOutcome readCommandLine(const CommandLine& line, int argc, const char* co
       optionsEnded = true;
       continue;
     }
-    if (arg == "--help") {
-      out << usageLine(line) << '\n' << line.summary << "\n\n";
-      for (const CommandOption& option : line.options) {
-        const std::string text = optionText(option);
-        out << "  " << text << std::string(text.size() < 20 ? 20 - text.size() : 1, ' ')
-            << option.help << '\n';
-      }
-      out << "  --help              show this help and exit\n"
-          << "  --version           show the version and exit\n";
+    if (arg == "--help" || arg == "-h") {
+      printHelp(line, out);
       return stop(0);
     }
     if (arg == "--version") {
@@ -87,8 +128,15 @@ CommandOutcome readCommandLine(const CommandLine& line, int argc, const char* co
       if (i + 1 >= argc) return wrong(wrongUse(line, option->name + " needs " + option->valueName));
       value = argv[++i];
     }
+    if (!option->group.empty()) {
+      for (const CommandOption* given : grouped) {
+        if (given->group == option->group && given != option)
+          return wrong(wrongUse(line, option->name + " contradicts " + given->name));
+      }
+      grouped.push_back(option);
+    }
     const std::string why = option->take(value);
-    if (!why.empty()) return wrong(line.program + ": " + why);
+    if (!why.empty()) return wrong(wrongUse(line, why + ", not \"" + value + "\""));
   }
   if (!line.operandName.empty() && !line.operandOptional && !operandTaken) {
     return wrong(usageLine(line));

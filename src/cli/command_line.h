@@ -21,6 +21,9 @@ struct CommandOption {
   // The value may be left out ("--daily", or "--daily=2026-12-26"): then it can only follow "=",
   // and the option takes "" without it.
   bool valueOptional = false;
+  // Options of one group ask for things that cannot both hold ("--fullscreen", "--window"): a
+  // command line may give one of them, as often as it likes, but not two. Empty: no group.
+  std::string group = {};
 };
 
 struct CommandLine {
@@ -40,17 +43,17 @@ struct CommandOutcome {
 };
 
 // Reads argv[1..]. An option's value is the next argument or follows "=" ("--data=DIR"); "--"
-// ends the options, and "-" alone is an operand. --help and --version print to `out`; a wrong
-// command line prints one line to `err`: what is wrong ("prog: unknown option --ful; see --help",
-// or the option's own complaint about its value), or the usage line where a required operand is
-// missing.
+// ends the options, and "-" alone is an operand. --help (or -h) and --version print to `out`; a
+// wrong command line prints one line to `err`: what is wrong ("prog: unknown option --ful; see
+// --help", the option's own complaint with the value it was given, two options of one group), or
+// the usage line where a required operand is missing.
 CommandOutcome readCommandLine(const CommandLine& line, int argc, const char* const* argv,
                                std::ostream& out, std::ostream& err);
 
 // "prog: WHAT; see --help", the line for a command line that is wrong in the way `what` says.
 std::string wrongUse(const CommandLine& line, const std::string& what);
 
-// "usage: moldrake [--fullscreen] [--window] [--data DIR] [--help] [--version]".
+// "usage: moldrake [--fullscreen | --window] [--data DIR] [--help] [--version]".
 std::string usageLine(const CommandLine& line);
 
 // The value of `text` when it is a whole number from `least` to `most`, written in decimal digits

@@ -97,6 +97,7 @@ ScreenId runMainMenu(Game& game) {
 ScreenId startNewGame(Game& game) {
   ScreenServices& screen = game.screen;
   GameState& state = game.state;
+  screen.randomGameStarts();
   state.score = 0;
   state.rowsCleared = 0;
   state.rowsTotal = 0;

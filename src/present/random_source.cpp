@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "machine/daily_seed.h"
+
 namespace {
 
 constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
@@ -13,6 +15,14 @@ void RandomSource::seed(float seed) {
   static_assert(sizeof bits == sizeof seed);
   std::memcpy(&bits, &seed, sizeof bits);
   state_ = runSeed_.value_or(bits) ^ kGolden;
+}
+
+void RandomSource::gameStarts() {
+  if (runSeed_ && dailySeedDate(*runSeed_)) state_ = *runSeed_ ^ kGolden;
+}
+
+bool RandomSource::isAtSeed(std::uint64_t seed) const {
+  return state_ == (seed ^ kGolden);
 }
 
 float RandomSource::unit() {

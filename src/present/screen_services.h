@@ -90,6 +90,8 @@ class ScreenServices {
 
   float randomUnit() { return random_.unit(); }
   void seedRandom(float seed) { random_.seed(seed); }
+  void randomGameStarts() { random_.gameStarts(); }
+  bool randomIsAtSeed(std::uint64_t seed) const { return random_.isAtSeed(seed); }
 
   // What the frame holds now, for the runner and tests.
   const Frame& frame() const { return canvas_.frame(); }

@@ -20,6 +20,7 @@
 #include "runner/script_runner.h"
 #include "runner/tape_runs.h"
 #include "runner/tape_verify.h"
+#include "runner/temporary_table.h"
 #include "runner/wav_writer.h"
 #include "shell/program.h"
 #include "tapes/recording_device.h"
@@ -51,6 +52,7 @@ struct Options {
   std::optional<std::string> scoresFile;
   std::string recordFile, replayFile, verifyFile;
   bool everyFrame = false;
+  bool keep = false;  // the table's temporary folder stays after the run
   bool json = false;
   int scriptOptions = 0;  // options of a scripted run, which a replay or a verify does not take
 };
@@ -106,9 +108,10 @@ cli::CommandLine commandLine(Options& o) {
       "moldrake-sim",
       kProgramVersion,
       "Plays the game on a headless device, driven by the lines of SCRIPT (- for standard input).",
-      {{"--seed", "N", "seed the random source with N instead of the clock", ofScript(o, seed)},
+      {{"--seed", "N", "seed the random source with N instead of the clock", ofScript(o, seed),
+        false, "seed"},
        {"--daily", "YYYY-MM-DD", "seed the random source with that day's seed (the daily game)",
-        ofScript(o, daily)},
+        ofScript(o, daily), false, "seed"},
        {"--start", "HH:MM:SS", "the time of day the virtual clock starts at (12:00:00)",
         ofScript(o, start)},
        {"--wav", "FILE", "write what the speaker played to FILE as 16-bit mono 44100 Hz WAV",
@@ -119,8 +122,9 @@ cli::CommandLine commandLine(Options& o) {
        {"--scores", "FILE",
         "keep the table in FILE (else beside the data files, or in a temporary folder)",
         ofScript(o, scores)},
-       {"--record", "FILE", "write every answer the device gives the game to the tape FILE",
-        ofScript(o, into(o.recordFile))},
+       {"--keep", "", "leave the table's temporary folder after the run (it goes by default)",
+        ofScript(o, setting(o.keep, true))},
+       {"--record", "FILE", "record this run to the tape FILE", ofScript(o, into(o.recordFile))},
        {"--replay", "FILE", "replay the tape FILE as fast as it can, instead of a script",
         into(o.replayFile)},
        {"--every-frame", "", "with --replay: print the digest of every frame presented",
@@ -208,11 +212,13 @@ int runScript(Options& o, const char* stackBase) {
     if (!scriptFile)
       return std::cerr << "moldrake-sim: " << o.scriptName << ": cannot be read\n", 2;
   }
-  const std::string scoresLine =
-      placeRunnerScores(o.device.files, o.scoresFile, o.dataFolder.has_value());
+  const RunnerScores scores =
+      placeRunnerScores(o.device.files, o.scoresFile, o.dataFolder.has_value(), o.keep);
+  std::optional<TemporaryTable> removal;
+  if (scores.temporaryFolder) removal.emplace(*scores.temporaryFolder);
   // A score folder that cannot be had (no home, no temporary folder) is the score file's failure,
   // shown by the game as its program error.
-  if (!scoresLine.empty()) std::cerr << scoresLine << '\n';
+  if (!scores.line.empty()) std::cerr << scores.line << '\n';
   return playScript(o.scriptName == "-" ? std::cin : scriptFile, o, stackBase);
 }
 

@@ -29,6 +29,14 @@ void RunCollector::screenBegins(ScreenId screen, const Game& game) {
     ended_.reset();
     return;
   }
+  if (screen == ScreenId::PlayGame) {
+    // A daily run is a game that draws its shapes from the day's state, not one that merely
+    // carries the day's seed.
+    gameDaily_.reset();
+    const auto date = dailySeedDate(seed_);
+    if (date && game.screen.randomIsAtSeed(seed_)) gameDaily_ = dateText(*date);
+    return;
+  }
   if (!isGameOver(screen) || !gameStart_) return;
   Run run;
   run.score = game.state.score;
@@ -37,7 +45,7 @@ void RunCollector::screenBegins(ScreenId screen, const Game& game) {
   const std::int64_t length = clock_() - *gameStart_;
   run.gameMicros = length > 0 ? static_cast<std::uint64_t>(length) : 0;
   run.seed = seed_;
-  if (const auto date = dailySeedDate(seed_)) run.dailyDate = dateText(*date);
+  run.dailyDate = gameDaily_;
   // The game is over here: what comes after (the entry's keys, "press any key") plays no part in
   // it, so another key there is the same game.
   run.key = played_.key();

@@ -32,6 +32,7 @@ class RunCollector : public ScreenWatch {
   PlayedKey played_;
   std::uint64_t seed_;
   std::optional<std::int64_t> gameStart_;  // a game is being played, since then
+  std::optional<std::string> gameDaily_;   // its date, when it started from the day's state
   std::optional<Run> ended_;               // a game over, its name entry to come
   std::vector<Run> runs_;
 };

@@ -90,7 +90,7 @@ TEST(CommandLine, EachArgumentIsTakenByItsRowOrEndsTheProgram) {
        .run = false,
        .status = 2,
        .out = "",
-       .err = "prog: --number takes digits\n"},
+       .err = "prog: --number takes digits, not \"x1\"; see --help\n"},
       {.args = {"--number"},
        .operand = Operand::None,
        .run = false,
@@ -140,6 +140,12 @@ TEST(CommandLine, EachArgumentIsTakenByItsRowOrEndsTheProgram) {
        .out = "prog 1.2.3\n",
        .err = ""},
       {.args = {"--help"},
+       .operand = Operand::None,
+       .run = false,
+       .status = 0,
+       .out = usage + "Does a thing.\n\n  --number N",
+       .err = ""},
+      {.args = {"-h"},
        .operand = Operand::None,
        .run = false,
        .status = 0,
@@ -279,6 +285,90 @@ TEST(CommandLine, AnOptionalValueFollowsAnEqualsSignOrIsLeftOut) {
     EXPECT_EQ(operand, c.operand);
     EXPECT_EQ(usageLine(line), "usage: prog [--day[=DATE]] [--help] [--version] [FILE]");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Options of one group contradict each other, whatever their order; one of them given again is
+// still one choice. The usage line shows the group as a choice.
+TEST(CommandLine, TwoOptionsOfOneGroupAreRefusedByName) {
+  struct GroupCase {
+    std::vector<const char*> args;
+    std::string err;    // "" when the line is taken
+    std::string where;  // the last of the group taken, "-" if none
+  };
+  const std::vector<GroupCase> cases = {
+      {{"--big"}, "", "big"},
+      {{"--big", "--big"}, "", "big"},
+      {{"--big", "--other", "--small"}, "prog: --small contradicts --big; see --help\n", "-"},
+      {{"--small", "--big"}, "prog: --big contradicts --small; see --help\n", "-"},
+      {{"--small", "--small", "--big"}, "prog: --big contradicts --small; see --help\n", "-"},
+      {{"--other"}, "", "-"},
+  };
+  for (const GroupCase& c : cases) {
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    SCOPED_TRACE(shown);
+    std::string where = "-";
+    const auto set = [&where](const char* to) {
+      return [&where, to](const std::string&) { return where = to, std::string(); };
+    };
+    const CommandLine line{
+        "prog",
+        "1.2.3",
+        "Does a thing.",
+        {{"--big", "", "big", set("big"), false, "size"},
+         {"--other", "", "other", [](const std::string&) { return std::string(); }},
+         {"--small", "", "small", set("small"), false, "size"}}};
+    std::vector<const char*> argv = {"prog"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::ostringstream out, err;
+    const CommandOutcome got =
+        readCommandLine(line, static_cast<int>(argv.size()), argv.data(), out, err);
+    EXPECT_EQ(err.str(), c.err);
+    EXPECT_EQ(got.run, c.err.empty());
+    if (got.run) {
+      EXPECT_EQ(where, c.where);
+    }
+    EXPECT_EQ(usageLine(line), "usage: prog [--big | --small] [--other] [--help] [--version]");
+  }
+}
+
+// Every help starts in one column, however long the widest option, and a help too long for the
+// line goes on in that column, cut between words.
+TEST(CommandLine, HelpKeepsItsColumns) {
+  const auto none = [](const std::string&) { return std::string(); };
+  const std::string longHelp =
+      "a help of many words that will not fit on one line of a hundred characters, so it goes "
+      "on in the column of the help";
+  const CommandLine line{
+      "prog",
+      "1.2.3",
+      "Does a thing.",
+      {{"--a", "", "short", none}, {"--a-rather-long-option", "YYYY-MM-DD", longHelp, none, true}}};
+  std::vector<const char*> argv = {"prog", "--help"};
+  std::ostringstream out, err;
+  readCommandLine(line, 2, argv.data(), out, err);
+  std::istringstream lines(out.str());
+  std::string text;
+  for (int i = 0; i < 3; ++i) std::getline(lines, text);  // the usage, the summary, a blank
+  const std::string option = "  --a-rather-long-option[=YYYY-MM-DD]  ";
+  const std::size_t column = option.size();
+  std::vector<std::string> rows;
+  while (std::getline(lines, text)) rows.push_back(text);
+  ASSERT_EQ(rows.size(), 5u) << out.str();
+  EXPECT_EQ(rows[0], "  --a" + std::string(column - 5, ' ') + "short");
+  EXPECT_EQ(rows[1].substr(0, column), option);
+  std::string joined = rows[1].substr(column);
+  EXPECT_LE(rows[1].size(), 100u);
+  EXPECT_EQ(rows[2].substr(0, column), std::string(column, ' '));
+  EXPECT_NE(rows[2][column], ' ');
+  joined += " " + rows[2].substr(column);
+  EXPECT_EQ(joined, longHelp);
+  EXPECT_EQ(rows[3], "  -h, --help" + std::string(column - 12, ' ') + "show this help and exit");
+  EXPECT_EQ(rows[4], "  --version" + std::string(column - 11, ' ') + "show the version and exit");
 }
 
 }  // namespace

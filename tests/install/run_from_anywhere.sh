@@ -1,8 +1,8 @@
 #!/bin/sh
 # The staged install run from anywhere: the installed runner, started in an empty folder with HOME,
 # TMPDIR and the XDG folders in a temporary tree, takes the installed data files, plays a game to a
-# new best score and keeps scores.dat in a fresh temporary folder, which it names, so the player's
-# table is left alone; with --scores FILE it keeps it in FILE and writes nothing anywhere else, and
+# new best score and keeps scores.dat in a fresh temporary folder, which it names and removes at
+# its end (--keep leaves it), so the player's table is left alone; with --scores FILE it keeps it in FILE and writes nothing anywhere else, and
 # the next run reads the name back. Also: started in a folder that holds the data files it works
 # there as it always did, --data names another folder and keeps scores.dat in the user's data
 # folder, and both binaries answer --help, --version and a wrong option.
@@ -57,19 +57,32 @@ expect_top() {
   [ ! -s "$work/err" ] || fail "$1: $(cat "$work/err")"
 }
 
+# The run ($1) named its table in a temporary folder of TMPDIR, in the one line on standard error,
+# which ends with $2; and it played to the top of the table. Sets folder.
+named_table() {
+  table=$(sed -n "s/^moldrake-sim: the table is kept in \(.*\) $2\$/\1/p" "$work/err")
+  [ "$(wc -l <"$work/err")" -eq 1 ] && [ -n "$table" ] || fail "$1: $(cat "$work/err")"
+  : >"$work/err"
+  expect_top "$1"
+  folder=${table%/scores.dat}
+  [ "${folder%/moldrake-sim-*}" = "$work/tmp" ] || fail "$1: the table in $table"
+}
+
 listing >"$work/before"
 run empty --seed 207 "$work/game.sim"
-table=$(sed -n 's/^moldrake-sim: the table is kept in \(.*\) (--scores FILE keeps it elsewhere)$/\1/p' "$work/err")
-[ "$(wc -l <"$work/err")" -eq 1 ] && [ -n "$table" ] || fail "from an empty folder: $(cat "$work/err")"
-: >"$work/err"
-expect_top "from an empty folder"
-folder=${table%/scores.dat}
-[ "${folder%/moldrake-sim-*}" = "$work/tmp" ] || fail "from an empty folder: the table in $table"
+named_table "from an empty folder" "until the run ends (--keep leaves it, --scores FILE keeps it elsewhere)"
+expect_gained "" "from an empty folder"
+echo "from an empty folder: scores.dat in a temporary folder it names and removes, the home untouched"
+
+listing >"$work/before"
+run empty --seed 207 --keep "$work/game.sim"
+named_table "with --keep" "(--scores FILE keeps it elsewhere)"
 folder=tmp/${folder#"$work/tmp/"}
 expect_gained "$folder d 700
 $folder/scores.dat content
-$folder/scores.dat f 644" "from an empty folder"
-echo "from an empty folder: scores.dat in a temporary folder it names, the home untouched"
+$folder/scores.dat f 644" "with --keep"
+rm -r "${work:?}/$folder"
+echo "with --keep: the temporary folder left"
 
 listing >"$work/before"
 run empty --seed 207 --scores "$work/home/table.dat" "$work/game.sim"
@@ -148,4 +161,19 @@ for bin in "$sim" "$game"; do
   [ ! -s "$work/out" ] && [ "$(cat "$work/err")" = "$name: unknown option --no-such-option; see --help" ] ||
     fail "$name with a wrong option: $(cat "$work/out" "$work/err")"
 done
-echo "both binaries: --help and --version (status 0), a wrong option (one line naming it, status 2)"
+for bin in "$sim" "$game"; do
+  [ "$("$bin" -h)" = "$("$bin" --help)" ] || fail "$(basename "$bin") -h is not --help"
+done
+# The game's own command line, refused before any window: what is wrong, named, and the way on.
+while IFS='|' read -r args line; do
+  status=0
+  # shellcheck disable=SC2086 # the arguments are words
+  "$game" $args >"$work/out" 2>"$work/err" || status=$?
+  [ $status -eq 2 ] && [ ! -s "$work/out" ] && [ "$(cat "$work/err")" = "$line" ] ||
+    fail "moldrake $args: status $status, $(cat "$work/out" "$work/err")"
+done <<'CASES'
+--fullscreen --window|moldrake: --window contradicts --fullscreen; see --help
+--window --data . --fullscreen|moldrake: --fullscreen contradicts --window; see --help
+--daily=2027-13-45|moldrake: --daily takes a date, YYYY-MM-DD, not "2027-13-45"; see --help
+CASES
+echo "both binaries: --help, -h and --version (status 0), a wrong option (one line naming it, status 2)"

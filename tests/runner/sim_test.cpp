@@ -80,21 +80,27 @@ TEST(Sim, HelpVersionAndAWrongOptionEndAtOnce) {
     const char* out;  // the start of standard output
     const char* err;  // the start of standard error
   };
-  for (const Case& c :
-       {Case{.option = "--help", .status = 0, .out = "usage: moldrake-sim [--seed N]", .err = ""},
-        Case{.option = "--version", .status = 0, .out = "moldrake-sim ", .err = ""},
-        Case{.option = "--bogus",
-        .status = 2,
-        .out = "",
-        .err = "moldrake-sim: unknown option --bogus; see --help\n"},
-        Case{.option = "--data",
-        .status = 2,
-        .out = "",
-        .err = "usage: moldrake-sim [--seed N]"},  // takes script.txt
-        Case{.option = "--data=",
-        .status = 2,
-        .out = "",
-        .err = "moldrake-sim: --data takes a folder\n"}}) {
+  for (const Case& c : {Case{.option = "--help",
+                       .status = 0,
+                       .out = "usage: moldrake-sim [--seed N | --daily",
+                       .err = ""},
+                        Case{.option = "-h",
+                        .status = 0,
+                        .out = "usage: moldrake-sim [--seed N | --daily",
+                        .err = ""},
+                        Case{.option = "--version", .status = 0, .out = "moldrake-sim ", .err = ""},
+                        Case{.option = "--bogus",
+                        .status = 2,
+                        .out = "",
+                        .err = "moldrake-sim: unknown option --bogus; see --help\n"},
+                        Case{.option = "--data",
+                        .status = 2,
+                        .out = "",
+                        .err = "usage: moldrake-sim [--seed N | --daily"},  // takes script.txt
+                        Case{.option = "--data=",
+                        .status = 2,
+                        .out = "",
+                        .err = "moldrake-sim: --data takes a folder, not \"\"; see --help\n"}}) {
     SCOPED_TRACE(c.option);
     const SimResult r = runSim(dir.path(), "wait 1\n", {c.option});
     EXPECT_EQ(r.status, c.status);

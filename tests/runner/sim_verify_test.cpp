@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "program_version.h"
 #include "support/sim_run.h"
@@ -139,26 +140,32 @@ TEST(SimTape, VerifyTakesNoScriptNorItsOptions) {
   }
 }
 
-// The first shape and the next one, as the `state` line prints them, in a game started at once
-// with the day's seed.
-std::pair<std::string, std::string> firstShapes(const std::string& date) {
+using Shapes = std::pair<std::string, std::string>;
+
+// The first shape and the next one, as the `state` line prints them, of each of `games` games
+// played in one session with the day's seed, each begun at once and ended at once with Esc.
+std::vector<Shapes> firstShapes(const std::string& date, int games = 1) {
   TempDir dir;
   copyDataFiles(dir.path());
-  const SimResult r = runSim(dir.path(), "wait 3\nkey Enter\nwait 0.2\nstate\n", {"--daily", date});
+  std::string script = "wait 3\n";
+  for (int game = 0; game < games; ++game)
+    script += "key Enter\nwait 0.2\nstate\nkey Esc\nwait 5\n";  // the menu again
+  const SimResult r = runSim(dir.path(), script, {"--daily", date});
   EXPECT_EQ(r.status, 0) << r.err;
   std::istringstream lines(r.out);
-  std::string line, piece, next;
+  std::string line, piece;
+  std::vector<Shapes> shapes;
   while (std::getline(lines, line)) {
     if (line.rfind("pieceType: ", 0) == 0) piece = line;
-    if (line.rfind("nextPiece: ", 0) == 0) next = line;
+    if (line.rfind("nextPiece: ", 0) == 0) shapes.emplace_back(piece, line);
   }
-  EXPECT_NE(piece, "") << r.out;
-  return {piece, next};
+  EXPECT_EQ(shapes.size(), static_cast<std::size_t>(games)) << r.out;
+  return shapes;
 }
 
 TEST(Sim, TheSameDayGivesTheSameFirstShapes) {
   EXPECT_EQ(firstShapes("2026-12-26"), firstShapes("2026-12-26"));
-  std::set<std::pair<std::string, std::string>> seen;
+  std::set<std::vector<Shapes>> seen;
   for (const char* date : {"2026-12-26", "2026-12-27", "2027-01-01", "2031-06-15"})
     seen.insert(firstShapes(date));
   EXPECT_GT(seen.size(), 1u);  // four days, not one game
@@ -166,7 +173,23 @@ TEST(Sim, TheSameDayGivesTheSameFirstShapes) {
   TempDir dir;
   const SimResult wrong = runSimArgs(dir.path(), {"--daily", "2026-02-30", "-"});
   EXPECT_EQ(wrong.status, 2);
-  EXPECT_EQ(wrong.err, "moldrake-sim: --daily takes a date, YYYY-MM-DD\n");
+  EXPECT_EQ(wrong.err,
+            "moldrake-sim: --daily takes a date, YYYY-MM-DD, not \"2026-02-30\"; see --help\n");
+  // Two seeds for one run: the command line says which two.
+  const SimResult both = runSimArgs(dir.path(), {"--seed", "3", "--daily", "2026-12-26", "-"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err, "moldrake-sim: --daily contradicts --seed; see --help\n");
+}
+
+TEST(Sim, EveryGameOfADailySessionBeginsWithTheDaysShapes) {
+  for (const char* date : {"2026-12-26", "2027-01-04"}) {
+    SCOPED_TRACE(date);
+    const std::vector<Shapes> one = firstShapes(date);
+    ASSERT_EQ(one.size(), 1u);
+    for (int games : {2, 3})
+      EXPECT_EQ(firstShapes(date, games),
+                std::vector<Shapes>(static_cast<std::size_t>(games), one[0]));
+  }
 }
 
 }  // namespace

@@ -372,18 +372,27 @@ TEST(VerifyTape, ATapeWithoutAFinishedNameEntryIsRefused) {
   }
 }
 
-TEST(VerifyTape, ARunOfTheDailySeedNamesItsDate) {
+// Every game of a daily session is the day's game, so each of them names the date.
+TEST(VerifyTape, EveryRunOfADailySessionNamesItsDate) {
   const CalendarDate date{2026, 12, 26};
-  const std::string script =
-      midnightUpToTheEntry("type day\nkey Enter\nwait 1\nkey Space\nwait 1\n");
+  std::string script = midnightUpToTheEntry("type day\nkey Enter\nwait 1\nkey Space\nwait 1\n");
+  // The same game again from the menu, where the cursor is back on the new game.
+  const std::string::size_type game = script.find("key Up\nkey Enter\n");
+  ASSERT_NE(game, std::string::npos);
+  const std::string::size_type entry = script.find("type day");
+  script += script.substr(game + 7, entry - game - 7) +
+            "type two\nkey Enter\nwait 1\nkey Space\nwait 1\n";
   const verify::Verdict verdict =
       verify::verifyTape(recordedTape(script, {"--daily", "2026-12-26"},
                                       sourceDir() / "tests/demos/tapes/low-scores.dat"),
                          committedData());
   ASSERT_TRUE(verdict.accepted) << verdict.message;
-  ASSERT_FALSE(verdict.runs.empty());
-  EXPECT_EQ(verdict.runs[0].seed, dailySeed(date));
-  EXPECT_EQ(verdict.runs[0].dailyDate, std::optional<std::string>("2026-12-26"));
+  ASSERT_EQ(verdict.runs.size(), 2u);
+  for (const verify::Run& run : verdict.runs) {
+    SCOPED_TRACE(run.name);
+    EXPECT_EQ(run.seed, dailySeed(date));
+    EXPECT_EQ(run.dailyDate, std::optional<std::string>("2026-12-26"));
+  }
 }
 
 }  // namespace

@@ -442,7 +442,8 @@ const cases = {
 
   // `?daily` on two dates (one late in the UTC day where the local date is the next, one early
   // where it is the day before): the day's seed in the tape's header, "Daily game DATE" shown, and
-  // the first shapes the runner gives that seed, shown by the page (its tape replays to its frames).
+  // the first shapes the runner gives that seed, shown by the page (its tape replays to its frames)
+  // in each of three games of the session.
   async daily({ browser, url }) {
     const days = [
       { now: '2026-12-26T23:30:00Z', timezoneId: 'Asia/Tokyo', date: '2026-12-26' },
@@ -466,6 +467,21 @@ const cases = {
       const expected = runnerFirstShapes(seed);
       assert.deepEqual({ pieceType: printed(replayed, 'pieceType'), nextPiece: printed(replayed, 'nextPiece') },
         expected, `the page's first shapes on ${date} are not the runner's of seed ${seed}`);
+      // The second and third games of the session are the day's game too.
+      for (const game of [2, 3]) {
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => window.moldrake.keyWait && !window.moldrake.inPlay);
+        await playFromMenu(page);
+        const now = await page.evaluate(() => ({
+          bytes: Array.from(window.moldrake.tapes.bytesNow()),
+          frames: window.moldrake.tapes.frames(),
+        }));
+        const again = inRunner(now.bytes);
+        assert.equal(printed(again, 'frames digest'), now.frames.digest,
+          `game ${game}: the page showed other frames than its tape replays to`);
+        assert.deepEqual({ pieceType: printed(again, 'pieceType'), nextPiece: printed(again, 'nextPiece') },
+          expected, `game ${game} of the page's session on ${date} does not begin with the day's shapes`);
+      }
       shapes.push(expected);
       await page.context().close();
     }
