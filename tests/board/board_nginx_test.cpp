@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -42,17 +44,22 @@ std::string nginxProgram() {
   return "";
 }
 
-// A port free on 127.0.0.1 a moment ago.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  return ntohs(a.sin_port);
+// `count` ports free on 127.0.0.1 a moment ago, each another: all held until all are found.
+std::vector<int> freePorts(int count) {
+  std::vector<int> fds, ports;
+  for (int i = 0; i < count; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    fds.push_back(fd);
+    ports.push_back(ntohs(a.sin_port));
+  }
+  for (const int fd : fds) ::close(fd);
+  return ports;
 }
 
 // A connection to 127.0.0.1:`port` from the loopback address `from`, or -1.
@@ -141,9 +148,10 @@ class BehindNginx : public ::testing::Test {
     const int boardPort = board_->port();
     ASSERT_GT(boardPort, 0) << board_->errorsSoFar();
 
-    tlsPort_ = freePort();
-    plainPort_ = freePort();
-    const int redirectPort = freePort();
+    const std::vector<int> ports = freePorts(3);
+    tlsPort_ = ports[0];
+    plainPort_ = ports[1];
+    const int redirectPort = ports[2];
     std::ifstream in(sourceDir() / "dist/nginx/moldrake-board");
     std::stringstream site;
     site << in.rdbuf();
@@ -237,7 +245,7 @@ TEST_F(BehindNginx, SlowClientsOfNginxLeaveProbesAnswered) {
   std::vector<int> slow;
   for (int i = 0; i < kSlowConnections; ++i) {
     const int fd = connectFrom("127.0.1." + std::to_string(1 + i % 20), plainPort_);
-    ASSERT_GE(fd, 0) << i;
+    ASSERT_GE(fd, 0) << i << ": " << std::strerror(errno);
     const std::string part =
         i % 2 ? "GET /api/board HTTP/1.1\r\nHost: a\r\nX-Slow: "
               : "POST /api/tapes HTTP/1.1\r\nHost: a\r\nContent-Length: 100000\r\n\r\nMDR";

@@ -107,13 +107,18 @@ httplib::Result sendFrom(const TestBoard& board, const std::string& tape,
                              "application/octet-stream");
 }
 
-TEST(BoardClient, TheRateSeesTwoClientsBehindOneTrustedProxyApart) {
+// A board whose clients may send one tape each, behind the proxies `trusted`.
+board::ServerSettings oneTapeEach(const std::string& trusted) {
   board::ServerSettings settings;
   settings.rate.burst = 1;
   settings.rate.perMinute = 1;
-  settings.trustedProxies = proxies("127.0.0.1");
+  settings.trustedProxies = proxies(trusted);
   settings.log = [](std::string_view) {};
-  TestBoard board(settings);
+  return settings;
+}
+
+TEST(BoardClient, TheRateSeesTwoClientsBehindOneTrustedProxyApart) {
+  TestBoard board(oneTapeEach("127.0.0.1"));
   EXPECT_EQ(sendFrom(board, "run ANN|10\n", "203.0.113.1")->status, 201);
   EXPECT_EQ(sendFrom(board, "run ANN|11\n", "203.0.113.1")->status, 429);
   // A client that writes another address on the left of its own is still itself.
@@ -122,12 +127,7 @@ TEST(BoardClient, TheRateSeesTwoClientsBehindOneTrustedProxyApart) {
 }
 
 TEST(BoardClient, FromAPeerNotTrustedTheHeaderChangesNothing) {
-  board::ServerSettings settings;
-  settings.rate.burst = 1;
-  settings.rate.perMinute = 1;
-  settings.trustedProxies = proxies("10.0.0.2");
-  settings.log = [](std::string_view) {};
-  TestBoard board(settings);
+  TestBoard board(oneTapeEach("10.0.0.2"));
   EXPECT_EQ(sendFrom(board, "run ANN|10\n", "203.0.113.1")->status, 201);
   EXPECT_EQ(sendFrom(board, "run BEN|20\n", "203.0.113.2")->status, 429);
 }
