@@ -16,6 +16,8 @@
 
 #include "board/board_server.h"
 #include "board/board_store.h"
+#include "board/client_address.h"
+#include "board/store_probe.h"
 #include "board/store_url.h"
 #include "cli/command_line.h"
 #include "files/file_places.h"
@@ -123,7 +125,15 @@ cli::CommandLine commandLine(Options& o) {
        numberOption("--request-timeout", "cut off a request unsent after N seconds (10)", 1, 3600,
                     settings.requestTimeoutSeconds),
        numberOption("--max-bytes-per-hour", "take N bytes of tapes an hour per client (16777216)",
-                    1, std::uint64_t{1} << 40, settings.submit.maxBytesPerHour)}};
+                    1, std::uint64_t{1} << 40, settings.submit.maxBytesPerHour),
+       {"--trusted-proxy", "ADDR[,ADDR]",
+        "take the client from X-Forwarded-For of requests from these proxies",
+        [&settings](const std::string& v) -> std::string {
+          const std::optional<board::TrustedProxies> proxies = board::TrustedProxies::parse(v);
+          if (!proxies) return "--trusted-proxy takes addresses parted by commas";
+          settings.trustedProxies = *proxies;
+          return "";
+        }}}};
 }
 
 // The data files the replays read, or nothing (and a line on standard error) when they are not
@@ -185,6 +195,7 @@ int serve(const Options& o, const ListenAddress& address, board::BoardStore& sto
   settings.rate.burst = o.burst;
   // The digest is taken once, by the submission, before the replay: the replay need not.
   settings.submit.digestOf = verify::tapeDigest;
+  settings.storeProbe = board::storeWriteProbe(o.databaseUrl);
   board::BoardServer server(
       store,
       [places, limits](std::string_view tape) {

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "board/board_json.h"
+#include "board/board_metrics.h"
 #include "board/board_queries.h"
 #include "board/http_gate.h"
+#include "board/observed_store.h"
 
 namespace board {
 
@@ -35,7 +37,8 @@ const std::vector<std::pair<std::string, std::string>>& everyAnswersHeaders() {
 // page's files, or nothing.
 const char* allowedMethods(const std::string& path) {
   if (path == kTapesPath) return "POST, OPTIONS";
-  if (path == "/api/board" || path == "/board" || path.rfind("/api/tapes/", 0) == 0)
+  if (path == "/api/board" || path == "/board" || path == "/healthz" || path == "/metrics" ||
+      path.rfind("/api/tapes/", 0) == 0)
     return "GET, HEAD, OPTIONS";
   return nullptr;
 }
@@ -87,6 +90,18 @@ double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+std::int64_t unixMillisNow() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// When the request this thread answers was handed to it, for its log line.
+thread_local std::chrono::steady_clock::time_point answerBegan;
+
+// A digest no tape has: the read that stands in for a probe of the store.
+constexpr const char* kNoTape = "health";
+
 std::int64_t systemUnixSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -118,13 +133,13 @@ const char* reasonOf(int status) {
 
 struct BoardServer::Parts {
   Parts(BoardStore& s, VerifierPool::Verifier verifier, ServerSettings settings_)
-      : store(s),
+      : store(s, metrics),
         settings(std::move(settings_)),
-        pool(std::move(verifier), settings.workers, settings.queue),
+        pool(timed(std::move(verifier)), settings.workers, settings.queue),
         limiter(settings.rate),
-        submit(store, pool, limiter, settings.submit),
-        gate(gateSettings(settings), answerer(), refusal(settings.submit.maxTapeBytes),
-             everyAnswersHeaders()) {
+        submit(store, pool, limiter, settings.submit, &metrics),
+        gate(gateSettings(settings), answerer(), refusal(), everyAnswersHeaders()) {
+    if (!settings.log) settings.log = writeToStandardError;
     http.gateWith(gate);
   }
 
@@ -139,19 +154,91 @@ struct BoardServer::Parts {
     g.threads = std::max<std::size_t>(s.workers, 1) + s.queue + kReaderThreads;
     return g;
   }
+  VerifierPool::Verifier timed(VerifierPool::Verifier verifier) {
+    return [this, verifier = std::move(verifier)](std::string_view tape) {
+      const auto began = std::chrono::steady_clock::now();
+      verify::Verdict verdict = verifier(tape);
+      metrics.observeVerification(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+      return verdict;
+    };
+  }
   HttpGate::Answer answerer() {
     return [this](httplib::Stream& request, bool closeAfter, bool& clientCloses) {
+      requestNote() = {};
+      answerBegan = std::chrono::steady_clock::now();
       return http.answer(request, closeAfter, clientCloses);
     };
   }
-  static HttpGate::Refusal refusal(std::size_t maxTapeBytes) {
-    return [maxTapeBytes](int status, const std::string& reason, const std::string& target) {
-      if (status == 413 && target == kTapesPath) return tooLargeReply(maxTapeBytes);
-      return Reply{status, "application/json", errorBody(reason), {}};
+  HttpGate::Refusal refusal() {
+    return [this](const HttpGate::Refused& r) {
+      const Reply reply = r.status == 413 && r.target == kTapesPath
+                              ? tooLargeReply(settings.submit.maxTapeBytes)
+                              : Reply{r.status, "application/json", errorBody(r.reason), {}};
+      LoggedRequest logged{unixMillisNow(),
+                           clientAddress(r.peer, forwardedForIn(r.head), settings.trustedProxies),
+                           r.method.empty() ? "-" : r.method,
+                           r.target.empty() ? "-" : r.target,
+                           reply.status,
+                           reply.body.size(),
+                           r.milliseconds};
+      const std::string path = r.target.substr(0, r.target.find('?'));
+      record(logged, routeOf(path, !settings.webDir.empty()));
+      return reply;
     };
   }
+  // The client a request came from, as the rate and the log see it.
+  std::string clientOf(const httplib::Request& req) const {
+    std::string forwarded;
+    const std::size_t headers = req.get_header_value_count("X-Forwarded-For");
+    for (std::size_t i = 0; i < headers; ++i) {
+      if (i) forwarded += ',';
+      forwarded += req.get_header_value("X-Forwarded-For", i);
+    }
+    return clientAddress(req.remote_addr, forwarded, settings.trustedProxies);
+  }
+  void logAnswer(const httplib::Request& req, const httplib::Response& res) {
+    const double millis =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - answerBegan)
+            .count();
+    record({unixMillisNow(), clientOf(req), req.method, req.target, res.status,
+            req.method == "HEAD" ? 0 : res.body.size(), millis},
+           routeOf(req.path, !settings.webDir.empty()));
+  }
+  // The request's line, a line with the cause of a failure, and its count.
+  void record(const LoggedRequest& logged, const std::string& route) {
+    settings.log(requestLine(logged));
+    if (logged.status >= 500) settings.log(causeLine(logged, requestNote()));
+    metrics.countRequest(route, logged.status);
+  }
+  // 200 while the database takes a write (or, without a probe, answers a read); else 503 with
+  // the kind of its failure, its words left to the log.
+  Reply health() {
+    try {
+      if (settings.storeProbe) {
+        try {
+          settings.storeProbe();
+        } catch (const StoreUnavailable& failure) {
+          store.noteFailure(failure);
+          throw;
+        }
+      } else {
+        store.runsOfTape(kNoTape);
+      }
+    } catch (const StoreUnavailable&) {
+      Reply reply{503,
+                  "application/json",
+                  errorBody(std::string("the board's database is unavailable: ") +
+                            faultName(requestNote().fault)),
+                  {{"Retry-After", std::to_string(settings.submit.busyRetrySeconds)}}};
+      reply.headers.emplace_back("Cache-Control", "no-store");
+      return reply;
+    }
+    return Reply{200, "application/json", "{\"status\":\"ok\"}", {{"Cache-Control", "no-store"}}};
+  }
 
-  BoardStore& store;
+  BoardMetrics metrics;  // first: the store and the pool count into it
+  ObservedStore store;
   ServerSettings settings;
   VerifierPool pool;
   RateLimiter limiter;
@@ -197,7 +284,15 @@ BoardServer::BoardServer(BoardStore& store, VerifierPool::Verifier verifier,
 
   http.Post(kTapesPath, [&p](const httplib::Request& req, httplib::Response& res) {
     send(res,
-         p.submit.handle({req.remote_addr, req.body, p.settings.unixClock(), steadySeconds()}));
+         p.submit.handle({p.clientOf(req), req.body, p.settings.unixClock(), steadySeconds()}));
+  });
+  http.Get("/healthz",
+           [&p](const httplib::Request&, httplib::Response& res) { send(res, p.health()); });
+  http.Get("/metrics", [&p](const httplib::Request&, httplib::Response& res) {
+    send(res, Reply{200,
+                    "text/plain; version=0.0.4; charset=utf-8",
+                    p.metrics.text(p.pool.waiting(), p.pool.busyWorkers()),
+                    {{"Cache-Control", "no-store"}}});
   });
   http.Get("/api/board", [&p](const httplib::Request& req, httplib::Response& res) {
     send(res, boardReply(p.store, req.params, p.settings.unixClock()));
@@ -223,6 +318,8 @@ BoardServer::BoardServer(BoardStore& store, VerifierPool::Verifier verifier,
     }
     res.set_content(errorBody(reasonOf(res.status)), "application/json");
   });
+  http.set_logger(
+      [&p](const httplib::Request& req, const httplib::Response& res) { p.logAnswer(req, res); });
 }
 
 BoardServer::~BoardServer() {

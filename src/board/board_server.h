@@ -8,7 +8,9 @@
 
 #include "board/board_page.h"
 #include "board/board_store.h"
+#include "board/client_address.h"
 #include "board/rate_limiter.h"
+#include "board/request_log.h"
 #include "board/submit_handler.h"
 #include "board/verifier_pool.h"
 
@@ -28,10 +30,17 @@ struct ServerSettings {
   std::string webDir;  // the game's page served at / from this folder; empty: none
   // The time of day as Unix seconds; the tests set their own.
   std::function<std::int64_t()> unixClock;
+  // The proxies whose X-Forwarded-For names the client (for its rate and the logs).
+  TrustedProxies trustedProxies;
+  // Where each request's line goes (standard error when unset).
+  LogSink log;
+  // GET /healthz's probe of the database, throwing StoreUnavailable; unset: a read of the store.
+  std::function<void()> storeProbe;
 };
 
 // The board's HTTP server: the routes of the API, the board's page and, with a web folder, the
-// game's page, on one address.
+// game's page, on one address; with its health and its metrics for whoever runs it, and a line
+// on the log for every request.
 class BoardServer {
  public:
   BoardServer(BoardStore& store, VerifierPool::Verifier verifier, ServerSettings settings);

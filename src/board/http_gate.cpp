@@ -450,7 +450,15 @@ struct HttpGate::Loop {
 
   // Answers the refusal, then reads the connection a while longer without keeping its bytes.
   bool refuse(Connection& c, int status, const std::string& reason) {
-    const Reply reply = refusal(status, reason, c.framing.target);
+    Refused refused{status,
+                    reason,
+                    c.framing.method,
+                    c.framing.target,
+                    c.framing.head,
+                    c.peer.remoteIp,
+                    std::chrono::duration<double, std::milli>(Clock::now() - c.since).count()};
+    if (refused.head.empty()) refused.head = c.in.substr(0, settings.bounds.maxHeadBytes);
+    const Reply reply = refusal(refused);
     std::string text = "HTTP/1.1 " + std::to_string(status) + " " + statusText(status) + "\r\n";
     text += "Content-Type: " + reply.contentType + "\r\n";
     text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";

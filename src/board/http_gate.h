@@ -37,9 +37,17 @@ class HttpGate {
   // Answers the request on `request` (read back as one plain request, its body framed by one
   // Content-Length) through the library; false when the connection is to be closed.
   using Answer = std::function<bool(httplib::Stream& request, bool closeAfter, bool& clientCloses)>;
+  // A request refused before it reached the routes: what is known of it by then.
+  struct Refused {
+    int status = 0;
+    std::string reason;
+    std::string method, target;  // empty when the request line was not read
+    std::string head;            // the head as read so far, for its headers
+    std::string peer;            // the TCP peer's address
+    double milliseconds = 0;     // since the request's first byte
+  };
   // The answer to a request refused before it reached the routes.
-  using Refusal =
-      std::function<Reply(int status, const std::string& reason, const std::string& target)>;
+  using Refusal = std::function<Reply(const Refused& request)>;
 
   HttpGate(GateSettings settings, Answer answer, Refusal refusal,
            std::vector<std::pair<std::string, std::string>> everyAnswersHeaders);

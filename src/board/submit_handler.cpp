@@ -32,11 +32,12 @@ Reply tooLargeReply(std::size_t maxTapeBytes) {
 }
 
 SubmitHandler::SubmitHandler(BoardStore& store, VerifierPool& pool, RateLimiter& limiter,
-                             SubmitPolicy policy)
+                             SubmitPolicy policy, BoardMetrics* metrics)
     : store_(store),
       pool_(pool),
       limiter_(limiter),
       policy_(policy),
+      metrics_(metrics),
       bytes_({static_cast<double>(policy.maxBytesPerHour) / 60,
               static_cast<double>(policy.maxBytesPerHour), policy.maxClients}) {}
 
@@ -70,14 +71,20 @@ Reply SubmitHandler::runsReply(int status, const std::string& digest,
                {}};
 }
 
+Reply SubmitHandler::refused(TapeRefusal why, Reply reply) {
+  if (metrics_) metrics_->countRefused(why);
+  return reply;
+}
+
 Reply SubmitHandler::handle(const SubmitRequest& request) {
   if (!limiter_.take(request.address, request.steadySeconds)) {
     Reply reply = refusal(429, "too many tapes from this address; try again later");
     reply.headers.emplace_back("Retry-After", std::to_string(limiter_.secondsUntilToken(
                                                   request.address, request.steadySeconds)));
-    return reply;
+    return refused(TapeRefusal::Rate, std::move(reply));
   }
-  if (request.body.size() > policy_.maxTapeBytes) return tooLargeReply(policy_.maxTapeBytes);
+  if (request.body.size() > policy_.maxTapeBytes)
+    return refused(TapeRefusal::TooLarge, tooLargeReply(policy_.maxTapeBytes));
   const double bytes = static_cast<double>(request.body.size());
   if (!bytes_.take(request.address, request.steadySeconds, bytes)) {
     Reply reply =
@@ -85,7 +92,7 @@ Reply SubmitHandler::handle(const SubmitRequest& request) {
                          " bytes of tapes for the hour; try again later");
     reply.headers.emplace_back("Retry-After", std::to_string(bytes_.secondsUntilToken(
                                                   request.address, request.steadySeconds, bytes)));
-    return reply;
+    return refused(TapeRefusal::HourlyBytes, std::move(reply));
   }
   std::optional<std::string> digest;
   if (policy_.digestOf) {
@@ -95,17 +102,25 @@ Reply SubmitHandler::handle(const SubmitRequest& request) {
       std::vector<verify::Run> stored = store_.runsOfTape(*digest);
       if (!stored.empty()) return runsReply(200, *digest, stored);
     } catch (const StoreUnavailable&) {
-      return busy(policy_.busyRetrySeconds, "the board's database is unavailable; try again later");
+      return refused(
+          TapeRefusal::Store,
+          busy(policy_.busyRetrySeconds, "the board's database is unavailable; try again later"));
     }
   }
   std::optional<std::future<verify::Verdict>> pending = pool_.trySubmit(std::string(request.body));
-  if (!pending) return busy(policy_.busyRetrySeconds, "the verifiers are busy; try again later");
+  if (!pending) {
+    requestNote() = {Fault::QueueFull, std::to_string(pool_.waiting()) + " tapes wait already"};
+    return refused(TapeRefusal::Busy,
+                   busy(policy_.busyRetrySeconds, "the verifiers are busy; try again later"));
+  }
   verify::Verdict verdict = pending->get();
-  if (!verdict.accepted) return refusal(422, verdict.message);
+  if (!verdict.accepted) return refused(TapeRefusal::Replay, refusal(422, verdict.message));
+  if (metrics_) metrics_->countVerified();
   if (digest) verdict.digest = std::move(*digest);
   for (verify::Run& run : verdict.runs) {
     if (!gameTakesName(run.name)) {
-      return refusal(422, "a run's name is not one the game's entry takes");
+      return refused(TapeRefusal::Name,
+                     refusal(422, "a run's name is not one the game's entry takes"));
     }
     run.name = listedName(run.name);  // the answer names it as the store keeps it
     if (run.dailyDate && !countsOnDailyBoard(*run.dailyDate, request.unixSeconds)) {
@@ -117,7 +132,9 @@ Reply SubmitHandler::handle(const SubmitRequest& request) {
       return runsReply(200, verdict.digest, store_.runsOfTape(verdict.digest));
     }
   } catch (const StoreUnavailable&) {
-    return busy(policy_.busyRetrySeconds, "the board's database is unavailable; try again later");
+    return refused(
+        TapeRefusal::Store,
+        busy(policy_.busyRetrySeconds, "the board's database is unavailable; try again later"));
   }
   return runsReply(201, verdict.digest, verdict.runs);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/board_metrics.h"
 #include "board/board_store.h"
 #include "board/rate_limiter.h"
 #include "board/reply.h"
@@ -41,18 +42,22 @@ struct SubmitPolicy {
 // 201.
 class SubmitHandler {
  public:
-  SubmitHandler(BoardStore& store, VerifierPool& pool, RateLimiter& limiter, SubmitPolicy policy);
+  // `metrics`, when given, counts each tape's outcome.
+  SubmitHandler(BoardStore& store, VerifierPool& pool, RateLimiter& limiter, SubmitPolicy policy,
+                BoardMetrics* metrics = nullptr);
 
   Reply handle(const SubmitRequest& request);
   const SubmitPolicy& policy() const { return policy_; }
 
  private:
   Reply runsReply(int status, const std::string& digest, const std::vector<verify::Run>& runs);
+  Reply refused(TapeRefusal why, Reply reply);
 
   BoardStore& store_;
   VerifierPool& pool_;
   RateLimiter& limiter_;
   SubmitPolicy policy_;
+  BoardMetrics* metrics_;
   RateLimiter bytes_;  // each address's bytes, a bucket of an hour's worth
 };
 

@@ -37,6 +37,11 @@ std::optional<std::future<verify::Verdict>> VerifierPool::trySubmit(std::string 
   return verdict;
 }
 
+std::size_t VerifierPool::busyWorkers() const {
+  const std::lock_guard lock(mutex_);
+  return busy_;
+}
+
 std::size_t VerifierPool::waiting() const {
   const std::lock_guard lock(mutex_);
   return queue_.size();

@@ -32,6 +32,7 @@ class VerifierPool {
   // already.
   std::optional<std::future<verify::Verdict>> trySubmit(std::string tape);
   std::size_t waiting() const;
+  std::size_t busyWorkers() const;
   std::size_t queueLength() const { return queueLength_; }
 
  private:

@@ -1,7 +1,8 @@
 # The board program itself, end to end: on SQLite in ctest's own run; on PostgreSQL, under load
 # and through faults by scripts that start what they need (a cluster, wrk) and skip without it.
 add_executable(board_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/board_e2e_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/board_attack_test.cpp ${CMAKE_CURRENT_LIST_DIR}/board_operations_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/board_attack_test.cpp ${CMAKE_CURRENT_LIST_DIR}/board_operations_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/board_nginx_test.cpp)
 target_include_directories(board_e2e_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 # zlib (which the HTTP library's package brings) packs the attacks' bomb.
 find_package(ZLIB REQUIRED)
