@@ -196,11 +196,10 @@ int serve(const Options& o, const ListenAddress& address, board::BoardStore& sto
   // The digest is taken once, by the submission, before the replay: the replay need not.
   settings.submit.digestOf = verify::tapeDigest;
   settings.storeProbe = board::storeWriteProbe(o.databaseUrl);
+  // One verifier for every worker: the data files are read and digested once, not for each tape.
+  auto verifier = std::make_shared<const verify::TapeVerifier>(places, limits);
   board::BoardServer server(
-      store,
-      [places, limits](std::string_view tape) {
-        return verify::verifyTapeOfKnownDigest(tape, places, limits);
-      },
+      store, [verifier](std::string_view tape) { return verifier->verifyOfKnownDigest(tape); },
       settings);
   const int port = server.bind(address.host, address.port);
   if (port < 0) {

@@ -128,6 +128,10 @@ void HeadlessDevice::errorLine(std::string_view line) {
   std::cerr << line << '\n';
 }
 
+FileAnswer HeadlessDevice::readDataFile(std::string_view name) {
+  return options_.dataCache ? options_.dataCache->read(files_, name) : files_.readDataFile(name);
+}
+
 bool HeadlessDevice::pushKey(std::string key) {
   return keys_.push(std::move(key));
 }

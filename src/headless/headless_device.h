@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "files/posix_files.h"
+#include "headless/data_file_cache.h"
 #include "machine/device.h"
 #include "machine/key_buffer.h"
 #include "machine/square_voice.h"
@@ -32,6 +34,9 @@ class HeadlessDevice : public PosixFileDevice {
     std::int64_t refreshMicros = 0;
     // Where the data files and the score file are kept (both the working directory unless set).
     FilePlaces files;
+    // Where the data files' answers are kept between devices (a verifier's, replaying tape after
+    // tape); none: every read goes to the folder.
+    std::shared_ptr<DataFileCache> dataCache = nullptr;
   };
 
   HeadlessDevice();
@@ -56,6 +61,7 @@ class HeadlessDevice : public PosixFileDevice {
   void textClear() override;
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
+  FileAnswer readDataFile(std::string_view name) override;
 
   // The script's side.
   bool pushKey(std::string key);  // false when the type-ahead buffer was full

@@ -257,7 +257,9 @@ FileAnswer ReplayDevice::readDataFile(std::string_view name) {
                                          "cannot be read (" +
                                          here.error + ")"};
   }
-  if (here.bytes.size() != call->size || fnv1a64(here.bytes) != call->digest)
+  if (here.bytes.size() != call->size ||
+      (options_.dataDigests ? options_.dataDigests->of(here.name, here.bytes)
+                            : fnv1a64(here.bytes)) != call->digest)
     throw TapeDiverged{answers_ + 1,
                        call->answer.name + " is not the one the tape was recorded with"};
   FileAnswer answer = takeFile(Answer::ReadData, name).answer;

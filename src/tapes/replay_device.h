@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "machine/device.h"
 #include "machine/tone_queue.h"
 #include "tapes/clock_coder.h"
+#include "tapes/data_digests.h"
 #include "tapes/frame_digester.h"
 #include "tapes/tape_format.h"
 
@@ -30,6 +32,9 @@ class ReplayDevice : public Device {
     // saves most of its time without. Without, the frames are still counted.
     bool digestFrames = true;
     bool keepFrameHashes = false;  // each frame's digest as well (with digestFrames)
+    // The data files' digests, kept from the replays before (a verifier's); none: each file read
+    // is digested.
+    std::shared_ptr<DataDigests> dataDigests = nullptr;
   };
 
   ReplayDevice(const Tape& tape, Device& shell, Options options);

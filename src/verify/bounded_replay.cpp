@@ -1,23 +1,26 @@
 #include "verify/bounded_replay.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace verify {
 
 namespace {
 
 // A verdict needs no picture: the frames are counted, never digested.
-tapes::ReplayDevice::Options verifyingOptions() {
+tapes::ReplayDevice::Options verifyingOptions(std::shared_ptr<tapes::DataDigests> dataDigests) {
   tapes::ReplayDevice::Options options;
   options.digestFrames = false;
+  options.dataDigests = std::move(dataDigests);
   return options;
 }
 
 }  // namespace
 
 BoundedReplayDevice::BoundedReplayDevice(const tapes::Tape& tape, Device& shell,
-                                         std::uint64_t maxMicros, std::uint64_t perMinute)
-    : tapes::ReplayDevice(tape, shell, verifyingOptions()),
+                                         std::uint64_t maxMicros, std::uint64_t perMinute,
+                                         std::shared_ptr<tapes::DataDigests> dataDigests)
+    : tapes::ReplayDevice(tape, shell, verifyingOptions(std::move(dataDigests))),
       maxMicros_(maxMicros),
       perMinute_(static_cast<double>(perMinute)) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "machine/control_flow.h"
 #include "tapes/replay_device.h"
@@ -17,11 +18,13 @@ struct AnswersTooDense : ControlTransfer {};
 // `maxMicros`: a tape whose clock runs on for days holds no worker that long. It stops by
 // AnswersTooDense at the first answer past `perMinute` for each minute its clock has run (and
 // one minute more): a clock held still while the game loops would otherwise make it go on
-// until the answers run out, within no game time at all.
+// until the answers run out, within no game time at all. The data files' digests are taken from
+// `dataDigests` when given (see tapes::DataDigests).
 class BoundedReplayDevice : public tapes::ReplayDevice {
  public:
   BoundedReplayDevice(const tapes::Tape& tape, Device& shell, std::uint64_t maxMicros,
-                      std::uint64_t perMinute);
+                      std::uint64_t perMinute,
+                      std::shared_ptr<tapes::DataDigests> dataDigests = nullptr);
 
   std::int64_t fineMicros() override;
 

@@ -31,10 +31,19 @@ namespace {
   throw std::runtime_error("SHA-256 is not to be had from libcrypto");
 }
 
+// Fetched once for the process: fetched anew for each digest (as EVP_sha256() is), the lookup costs
+// more than digesting a run's key, and takes a lock every worker waits on.
+const EVP_MD* sha256() {
+  static EVP_MD* const method = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return method;
+}
+
 }  // namespace
 
 Sha256::Sha256() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-  if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) noSha256();
+  const EVP_MD* method = sha256();
+  if (!context_ || method == nullptr || EVP_DigestInit_ex(context_.get(), method, nullptr) != 1)
+    noSha256();
 }
 
 void Sha256::add(std::string_view bytes) {

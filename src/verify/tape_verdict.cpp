@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "core/game.h"
 #include "headless/headless_device.h"
@@ -74,13 +75,21 @@ std::string refusalBeforePlay(const tapes::Tape& tape) {
   return oversizedFileAnswers(tape);
 }
 
+// What a verifier keeps between its replays: none for a tape verified alone.
+struct Kept {
+  std::shared_ptr<DataFileCache> dataFiles;
+  std::shared_ptr<tapes::DataDigests> dataDigests;
+};
+
 // Plays the tape and fills in the runs, or says why it stopped.
 void replay(const tapes::Tape& recorded, const FilePlaces& places, const Limits& limits,
-            Verdict& verdict) {
+            const Kept& kept, Verdict& verdict) {
   HeadlessDevice::Options shellOptions;
   shellOptions.files = places;
+  shellOptions.dataCache = kept.dataFiles;
   HeadlessDevice shell(shellOptions);
-  BoundedReplayDevice device(recorded, shell, limits.maxGameMicros, limits.maxAnswersPerMinute);
+  BoundedReplayDevice device(recorded, shell, limits.maxGameMicros, limits.maxAnswersPerMinute,
+                             kept.dataDigests);
   const std::uint64_t seed = recorded.header.seed.value_or(0);
   auto screen = std::make_unique<ScreenServices>(device, recorded.header.seed);
   auto game = std::make_unique<Game>(*screen);
@@ -111,7 +120,7 @@ void replay(const tapes::Tape& recorded, const FilePlaces& places, const Limits&
 }
 
 Verdict verdictOf(std::string_view bytes, const FilePlaces& places, const Limits& limits,
-                  bool takeDigest) {
+                  const Kept& kept, bool takeDigest) {
   Verdict verdict;
   try {
     if (takeDigest) verdict.digest = tapeDigest(bytes);
@@ -132,7 +141,7 @@ Verdict verdictOf(std::string_view bytes, const FilePlaces& places, const Limits
     verdict.version = recorded.header.programVersion;
     verdict.message = refusalBeforePlay(recorded);
     if (!verdict.message.empty()) return verdict;
-    replay(recorded, places, limits, verdict);
+    replay(recorded, places, limits, kept, verdict);
   } catch (const std::bad_alloc&) {
     verdict.message = "the tape needs more memory than this machine can give it";
   } catch (const std::exception& e) {
@@ -150,12 +159,26 @@ Verdict verdictOf(std::string_view bytes, const FilePlaces& places, const Limits
 }  // namespace
 
 Verdict verifyTape(std::string_view bytes, const FilePlaces& places, const Limits& limits) {
-  return verdictOf(bytes, places, limits, true);
+  return verdictOf(bytes, places, limits, {}, true);
 }
 
 Verdict verifyTapeOfKnownDigest(std::string_view bytes, const FilePlaces& places,
                                 const Limits& limits) {
-  return verdictOf(bytes, places, limits, false);
+  return verdictOf(bytes, places, limits, {}, false);
+}
+
+TapeVerifier::TapeVerifier(FilePlaces places, Limits limits)
+    : places_(std::move(places)),
+      limits_(limits),
+      dataFiles_(std::make_shared<DataFileCache>()),
+      dataDigests_(std::make_shared<tapes::DataDigests>()) {}
+
+Verdict TapeVerifier::verify(std::string_view tape) const {
+  return verdictOf(tape, places_, limits_, {dataFiles_, dataDigests_}, true);
+}
+
+Verdict TapeVerifier::verifyOfKnownDigest(std::string_view tape) const {
+  return verdictOf(tape, places_, limits_, {dataFiles_, dataDigests_}, false);
 }
 
 }  // namespace verify

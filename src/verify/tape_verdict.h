@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files/file_places.h"
+#include "headless/data_file_cache.h"
+#include "tapes/data_digests.h"
 #include "tapes/tape_format.h"
 
 namespace verify {
@@ -57,5 +60,25 @@ Verdict verifyTape(std::string_view tape, const FilePlaces& places, const Limits
 // up by it before playing it): the verdict's digest is left empty, so SHA-256 is not taken twice.
 Verdict verifyTapeOfKnownDigest(std::string_view tape, const FilePlaces& places,
                                 const Limits& limits = {});
+
+// verifyTape for tape after tape against the same data files, as a board's workers verify them:
+// what every replay would otherwise read from the folder and digest again (the data files' bytes,
+// and their digests) is kept between the replays. The game still asks for every file, each read
+// is checked against the folder (see DataFileCache) and against the tape's digest; the verdicts
+// are verifyTape's. Safe to share between threads.
+class TapeVerifier {
+ public:
+  explicit TapeVerifier(FilePlaces places, Limits limits = {});
+
+  Verdict verify(std::string_view tape) const;
+  // As verifyTapeOfKnownDigest.
+  Verdict verifyOfKnownDigest(std::string_view tape) const;
+
+ private:
+  FilePlaces places_;
+  Limits limits_;
+  std::shared_ptr<DataFileCache> dataFiles_;
+  std::shared_ptr<tapes::DataDigests> dataDigests_;
+};
 
 }  // namespace verify

@@ -1,6 +1,7 @@
 // The hot paths: one pass of the play loop, a landing that clears four rows, the flood fill, the
 // conversion of the frame to the window's 32-bit pixels, the runner's speed over real time on
-// whole games, and the replay of each golden tape in this process.
+// whole games, the replay of each golden tape in this process, and the verifier's, on the golden
+// tapes and on a short game.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,8 +13,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "files/file_places.h"
+#include "headless/headless_device.h"
 #include "machine/control_flow.h"
 #include "play/pass.h"
 #include "play/play_fixture.h"
@@ -23,7 +27,9 @@
 #include "support/sim_run.h"
 #include "support/test_support.h"
 #include "tapes/replay_device.h"
+#include "tapes/tape_format.h"
 #include "tapes/tape_reader.h"
+#include "verify/tape_verdict.h"
 
 #ifdef MOLDRAKE_BENCH_FRAME_SCALER
 #include "sdl/frame_scaler.h"
@@ -239,6 +245,68 @@ void BM_ReplayTape(benchmark::State& bench, const std::filesystem::path& file, b
       benchmark::Counter(static_cast<double>(playMicros) / 60e6, benchmark::Counter::kIsRate);
 }
 
+// The recorded clock's length of a tape: its last reading, when played to its end.
+std::int64_t tapeClockMicros(const tapes::Tape& recorded, const FilePlaces& places) {
+  HeadlessDevice::Options shellOptions;
+  shellOptions.files = places;
+  HeadlessDevice shell(shellOptions);
+  tapes::ReplayDevice device(recorded, shell, {.digestFrames = false});
+  auto screen = std::make_unique<ScreenServices>(device, recorded.header.seed);
+  auto game = std::make_unique<Game>(*screen);
+  tapes::replayProgram(recorded, device, [&] { return runScreens(*game); });
+  return device.lastReadingMicros();
+}
+
+// A short game, as most a board is sent are: the menu, four shapes dropped (some 10 s), Esc, a
+// name typed at the entry, the table and out: some 20 s on the tape's clock. The score beats the
+// low table it is recorded with, so the game is a run.
+std::string shortGameTape() {
+  std::string script = "wait 3\nkey Enter\nwait 1\n";
+  for (int shape = 0; shape < 4; ++shape)
+    script +=
+        "key Left\nwait 0.3\nkey Up\nwait 0.4\nhold LeftShift\nwait 0.6\n"
+        "release LeftShift\nkey Right\nwait 0.4\n";
+  script += "key Esc\nwait 5\ntype short\nkey Enter\nwait 1\nkey Space\nwait 1\nkey Esc\nwait 2\n";
+  TempDir folder;
+  copyDataFiles(folder.path());
+  std::filesystem::copy_file(sourceDir() / "tests/demos/tapes/low-scores.dat",
+                             folder.path() / "scores.dat");
+  const SimResult run = runSim(folder.path(), script, {"--seed", "2", "--record", "t.mdr"});
+  if (run.status != 0) return "";
+  return readFileBytes(folder.path() / "t.mdr");
+}
+
+// A tape verified again and again on one thread: the replay without the frames' digest, and all
+// that is paid for each tape around it (the tape read, the data files asked for, the program
+// started). By one verifier, as the board's workers share one (what it keeps between tapes is
+// kept), or each time alone (verifyTape, as the runner's --verify). Reports minutes of the tape's
+// clock, and of the games it holds, verified per second of the processor.
+void BM_VerifyTape(benchmark::State& bench, const std::string& bytes, bool shared) {
+  if (bytes.empty()) {
+    bench.SkipWithError("the tape could not be recorded");
+    return;
+  }
+  FilePlaces places;
+  places.dataFolder = sourceDir() / "data";
+  const std::int64_t clockMicros = tapeClockMicros(tapes::parseTape(bytes), places);
+  const verify::TapeVerifier verifier(places);
+  std::uint64_t gameMicros = 0;
+  for (auto _ : bench) {
+    const verify::Verdict verdict =
+        shared ? verifier.verify(bytes) : verify::verifyTape(bytes, places);
+    if (!verdict.accepted) {
+      bench.SkipWithError(verdict.message.c_str());
+      return;
+    }
+    for (const verify::Run& run : verdict.runs) gameMicros += run.gameMicros;
+  }
+  const auto iterations = static_cast<double>(bench.iterations());
+  bench.counters["play_min_per_s"] = benchmark::Counter(
+      static_cast<double>(clockMicros) * iterations / 60e6, benchmark::Counter::kIsRate);
+  bench.counters["game_min_per_s"] =
+      benchmark::Counter(static_cast<double>(gameMicros) / 60e6, benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,6 +315,16 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(
           ("BM_ReplayTape/" + file.stem().string() + (digest ? "/digest" : "/runs")).c_str(),
           BM_ReplayTape, file, digest)
+          ->Unit(benchmark::kMillisecond);
+  std::vector<std::pair<std::string, std::string>> verified;
+  for (const std::filesystem::path& file : goldenTapes())
+    verified.emplace_back(file.stem().string(), readFileBytes(file));
+  verified.emplace_back("short-game", shortGameTape());
+  for (const auto& [name, bytes] : verified)
+    for (const bool shared : {true, false})
+      benchmark::RegisterBenchmark(
+          ("BM_VerifyTape/" + name + (shared ? "/shared" : "/alone")).c_str(), BM_VerifyTape, bytes,
+          shared)
           ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

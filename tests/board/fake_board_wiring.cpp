@@ -4,6 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "board/board_store.h"
 #include "fake_tapes.h"
@@ -17,7 +18,10 @@ std::unique_ptr<BoardStore> openStore(const std::string& url) {
 }  // namespace board
 
 namespace verify {
-Verdict verifyTapeOfKnownDigest(std::string_view tape, const FilePlaces&, const Limits&) {
+TapeVerifier::TapeVerifier(FilePlaces places, Limits limits)
+    : places_(std::move(places)), limits_(limits) {}
+
+Verdict TapeVerifier::verifyOfKnownDigest(std::string_view tape) const {
   // "hold" first: a replay under way until the test writes a line to the program's standard
   // input, so that the test can stop the server meanwhile.
   if (tape.rfind("hold\n", 0) == 0) {

@@ -2,11 +2,14 @@
 // or forged from a golden one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/daily_seed.h"
@@ -71,6 +74,60 @@ TEST(VerifyTape, OfAKnownDigestGivesTheSameVerdictWithoutTheDigest) {
     known.digest = whole.digest;
     EXPECT_EQ(verify::verdictJson(known), verify::verdictJson(whole));
   }
+}
+
+// An hour ago, the same time whenever asked: a file set to it again shows no change of that time.
+fs::file_time_type anHourAgo() {
+  static const auto at = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  return at;
+}
+
+// The committed data files in a folder of the test's, last changed an hour ago, so that a verifier
+// keeps what it reads of them.
+void agedDataFolder(const fs::path& folder) {
+  copyDataFiles(folder);
+  const auto at = anHourAgo();
+  for (const auto& entry : fs::directory_iterator(folder)) fs::last_write_time(entry.path(), at);
+  fs::last_write_time(folder, at);
+}
+
+// One verifier for tape after tape, from threads at once: each verdict is the one the tape gets
+// alone, the data files' kept answers included, and a data file changed under it is seen.
+TEST(VerifyTape, ASharedVerifierGivesEachTapeItsOwnVerdict) {
+  TempDir dir;
+  agedDataFolder(dir.path());
+  FilePlaces places;
+  places.dataFolder = dir.path();
+  const std::vector<std::string> tapes = {goldenTape("game207"), goldenTape("midnight"),
+                                          goldenTape("bot-seed1"), std::string("not a tape")};
+  std::vector<std::string> alone;
+  for (const std::string& bytes : tapes)
+    alone.push_back(verify::verdictJson(verify::verifyTape(bytes, places)));
+  const verify::TapeVerifier verifier(places);
+  std::vector<std::vector<std::string>> shared(4);
+  std::vector<std::thread> workers;
+  for (std::size_t w = 0; w < shared.size(); ++w) {
+    workers.emplace_back([&, w] {
+      for (int round = 0; round < 2; ++round)
+        for (const std::string& bytes : tapes)
+          shared[w].push_back(verify::verdictJson(verifier.verify(bytes)));
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (const std::vector<std::string>& verdicts : shared)
+    for (std::size_t i = 0; i < verdicts.size(); ++i)
+      EXPECT_EQ(verdicts[i], alone[i % tapes.size()]);
+
+  // The same size, one byte changed, and its times set back: the kept bytes are not given.
+  std::string font = readFileBytes(dir.path() / "FONT.DAT");
+  font[0] = font[0] == ' ' ? '\n' : ' ';
+  std::ofstream(dir.path() / "FONT.DAT", std::ios::binary | std::ios::trunc) << font;
+  fs::last_write_time(dir.path() / "FONT.DAT", anHourAgo());
+  const verify::Verdict changed = verifier.verify(tapes[0]);
+  EXPECT_FALSE(changed.accepted);
+  EXPECT_EQ(changed.message, "FONT.DAT is not the one the tape was recorded with");
+  EXPECT_EQ(verify::verdictJson(changed),
+            verify::verdictJson(verify::verifyTape(tapes[0], places)));
 }
 
 TEST(VerifyTape, TheDigestIsSha256OfTheBytes) {
