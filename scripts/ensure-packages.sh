@@ -20,6 +20,9 @@ tests="libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt
 # window manager and the tools that drive it and read its windows.
 tests="$tests lintian desktop-file-utils appstream debhelper dpkg-dev man-db xvfb xdotool"
 tests="$tests openbox wmctrl x11-apps x11-utils curl sqlite3"
+# PipeWire's library with no server, as another package brings it: the quiet start's case with it
+# (its case without it hides the library).
+tests="$tests libpipewire-0.3-0"
 # Node.js and npm count as there when their commands are (they may come from elsewhere than
 # Debian's packages, which would then conflict).
 node_packages() {
