@@ -48,6 +48,7 @@ format-check:
 test:
 	@sh scripts/ensure-packages.sh test
 	@sh scripts/ensure-packages.sh webtest || echo "The browser tests will be skipped."
+	@sh scripts/check-tree-unchanged.sh before $(BUILD)/tree-before-tests.txt
 	@echo "== the fast checks"
 	sh scripts/check-format.sh
 	sh scripts/check-layers.sh
@@ -68,6 +69,8 @@ test:
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L sdl --output-on-failure -j $(JOBS)
 	@echo "== fuzz"
 	JOBS=$(JOBS) MOLDRAKE_WERROR=ON sh scripts/fuzz.sh
+	@echo "== nothing left in the checkout"
+	sh scripts/check-tree-unchanged.sh after $(BUILD)/tree-before-tests.txt
 
 # The game for the browser: build-web/ holds the page, the script, the wasm and the data files
 # (copied to any static host, that folder is the game); web-serve serves it on 127.0.0.1.

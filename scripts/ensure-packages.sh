@@ -22,6 +22,9 @@ tests="$tests lintian desktop-file-utils appstream debhelper dpkg-dev man-db xvf
 tests="$tests openbox wmctrl x11-apps x11-utils curl sqlite3"
 # The board behind the reverse proxy its package sets up, and the certificate the test makes.
 tests="$tests nginx openssl"
+# PipeWire's library with no server, as another package brings it: the quiet start's case with it
+# (its case without it hides the library).
+tests="$tests libpipewire-0.3-0"
 # Node.js and npm count as there when their commands are (they may come from elsewhere than
 # Debian's packages, which would then conflict).
 node_packages() {

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdarg>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -23,6 +24,20 @@ void installHandler(const char* library, const char* setter, Handler handler) {
   if (void* set = dlsym(loaded, setter)) reinterpret_cast<Setter>(set)(handler);
 }
 
+// PipeWire takes no handler: its level is set once it is initialised, and SDL's own pw_init then
+// finds it initialised and keeps that level. The reference taken here is never given back, so a
+// pw_deinit of SDL's never resets it. PIPEWIRE_DEBUG, set by someone chasing a fault, wins.
+void quietenPipeWire() {
+  if (std::getenv("PIPEWIRE_DEBUG") != nullptr) return;
+  void* loaded = dlopen("libpipewire-0.3.so.0", RTLD_LAZY | RTLD_LOCAL);
+  if (loaded == nullptr) return;
+  void* init = dlsym(loaded, "pw_init");
+  void* setLevel = dlsym(loaded, "pw_log_set_level");
+  if (init == nullptr || setLevel == nullptr) return;
+  reinterpret_cast<void (*)(int*, char***)>(init)(nullptr, nullptr);
+  reinterpret_cast<void (*)(int)>(setLevel)(0);  // SPA_LOG_LEVEL_NONE
+}
+
 }  // namespace
 
 void silenceSoundLibrary() {
@@ -30,6 +45,7 @@ void silenceSoundLibrary() {
   std::call_once(once, [] {
     installHandler<int (*)(AlsaHandler)>("libasound.so.2", "snd_lib_error_set_handler",
                                          &dropAlsaMessage);
+    quietenPipeWire();
   });
 }
 

@@ -13,7 +13,8 @@ for tool in curl sqlite3 psql pg_virtualenv; do
 done
 WORK=$(mktemp -d)
 export BOARD SIM SOURCE WORK
-trap 'rm -rf "$WORK"' EXIT
+# A failure leaves boards running, some started by the cluster's shell: they are killed first.
+trap 'end_started_boards; rm -rf "$WORK"' EXIT
 . "$(dirname "$0")/board_test_lib.sh"
 . "$(dirname "$0")/pg_cluster.sh"
 fail() { echo "board_faults_test: FAILED: $*"; exit 1; }

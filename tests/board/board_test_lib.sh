@@ -11,6 +11,7 @@ start_board() {
   mkfifo "$fifo"
   "$BOARD" --listen 127.0.0.1:0 --data "$SOURCE/data" "$@" >"$fifo" 2>>"$WORK/$name.err" &
   eval "${name}_PID=$!"
+  echo $! >>"$WORK/board.pids"
   # The read waits on the pipe for the line the board prints once it listens (or its end).
   line=
   { read -r line || true; } <"$fifo"
@@ -30,6 +31,16 @@ stop_board() {
   kill "-${2:-TERM}" "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   eval "$1_PID="
+}
+
+# end_started_boards: kills every board start_board started under this WORK, in this shell or in
+# one it ran (whose variables are gone), so a script's exit trap leaves none running after a
+# failure part way.
+end_started_boards() {
+  [ -f "$WORK/board.pids" ] || return 0
+  while read -r pid; do
+    kill -KILL "$pid" 2>/dev/null || true
+  done <"$WORK/board.pids"
 }
 
 # record_tapes FIRST LAST FOLDER: one tape a seed, each a short game at level 4 ending in a name

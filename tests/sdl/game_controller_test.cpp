@@ -8,8 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "files/scoped_environment.h"
 #include "machine/key_buffer.h"
 #include "sdl/sdl_device.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -22,9 +24,9 @@ const std::string kUp = KeyBuffer::extended(scan::kUp), kDown = KeyBuffer::exten
 class GameControllerTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("XDG_CONFIG_HOME", (std::filesystem::current_path() / "controller_config").c_str(), 1);
+    environment.set("SDL_VIDEODRIVER", "dummy");
+    environment.set("SDL_AUDIODRIVER", "dummy");
+    environment.set("XDG_CONFIG_HOME", configFolder.path().c_str());
     // The display-less driver's window never has the keyboard; a real one does while it is used.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     ASSERT_TRUE(device.openGraphics()) << SDL_GetError();
@@ -72,6 +74,8 @@ class GameControllerTest : public testing::Test {
     return keys;
   }
 
+  TempDir configFolder;
+  ScopedEnvironment environment;  // outlives the device
   SdlDevice device;
   int index = -1;
   SDL_Joystick* pad = nullptr;

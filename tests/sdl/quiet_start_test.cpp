@@ -1,5 +1,8 @@
 // The game started where sound or a display is missing: standard error holds no line of the
-// libraries SDL loads, only the game's own, once.
+// libraries SDL loads, only the game's own, once. Whether a sound library is installed changes
+// what it writes (PipeWire's library complains of its missing configuration), so the PipeWire
+// case runs both with the library, where it is installed, and with it hidden.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +43,7 @@ struct Situation {
   bool display;       // on the bare X server; else with no display at all
   const char* audio;  // SDL_AUDIODRIVER
   std::vector<std::pair<const char*, std::string>> environment;
+  const char* hiddenLibrary = nullptr;  // searches for a library of this name fail
   // The one line the game writes, up to the reason ("" for none), and its status.
   std::string ownLine;
   int status;
@@ -74,6 +78,10 @@ GameRun runGame(const Situation& situation, const std::string& display, const fs
     if (situation.display) setenv("DISPLAY", display.c_str(), 1);
     if (situation.audio) setenv("SDL_AUDIODRIVER", situation.audio, 1);
     for (const auto& [name, value] : situation.environment) setenv(name, value.c_str(), 1);
+    if (situation.hiddenLibrary) {
+      setenv("LD_AUDIT", MOLDRAKE_HIDE_LIBRARY, 1);
+      setenv("MOLDRAKE_HIDDEN_LIBRARY", situation.hiddenLibrary, 1);
+    }
     execl(MOLDRAKE_GAME, MOLDRAKE_GAME, static_cast<char*>(nullptr));
     _exit(101);
   }
@@ -130,6 +138,13 @@ TEST(QuietStart, StandardErrorHoldsOnlyTheGamesOwnLine) {
        .environment = {{"PIPEWIRE_REMOTE", (dir / "no-server").string()}},
        .ownLine = withoutSound,
        .status = 0},
+      {.name = "no PipeWire library",
+       .display = true,
+       .audio = "pipewire",
+       .environment = {{"PIPEWIRE_REMOTE", (dir / "no-server").string()}},
+       .hiddenLibrary = "libpipewire",
+       .ownLine = withoutSound,
+       .status = 0},
       {.name = "no display",
        .display = false,
        .audio = "dummy",
@@ -143,6 +158,12 @@ TEST(QuietStart, StandardErrorHoldsOnlyTheGamesOwnLine) {
        .ownLine = "",
        .status = 0},
   };
+  // Where the library is missing the two PipeWire cases are one; say which machine this is.
+  if (void* pipeWire = dlopen("libpipewire-0.3.so.0", RTLD_LAZY | RTLD_LOCAL)) {
+    dlclose(pipeWire);
+  } else {
+    std::cout << "no PipeWire library here: its case with the library runs without it\n";
+  }
   for (const Situation& situation : situations) {
     SCOPED_TRACE(situation.name);
     if (situation.display && server.display().empty()) {

@@ -18,6 +18,7 @@
 #include "machine/control_flow.h"
 #include "machine/tone_queue.h"
 #include "sdl_events.h"
+#include "support/temp_dir.h"
 #include "tapes/replay_device.h"
 #include "text_readback.h"
 
@@ -30,11 +31,8 @@ class SdlDeviceTest : public testing::Test {
   void SetUp() override {
     drivers.set("SDL_VIDEODRIVER", "dummy");
     drivers.set("SDL_AUDIODRIVER", "dummy");
-    // Each test's window file of its own, in the build folder.
-    configFolder = std::filesystem::current_path() / "device_config" /
-                   testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(configFolder);
-    drivers.set("XDG_CONFIG_HOME", configFolder.c_str());
+    // Each test's window file of its own, in a temporary folder.
+    drivers.set("XDG_CONFIG_HOME", configFolder.path().c_str());
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
   }
   void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
@@ -49,7 +47,7 @@ class SdlDeviceTest : public testing::Test {
     return keys;
   }
 
-  std::filesystem::path configFolder;
+  TempDir configFolder;
   ScopedEnvironment drivers;  // outlives the device
   SdlDevice device;
 };

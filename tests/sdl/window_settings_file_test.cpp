@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 TEST(WindowSettingsFile, ReadsWhatItWrites) {
@@ -106,16 +108,10 @@ TEST(WindowSettingsFile, LivesInTheUsersConfigFolder) {
 class WindowSettingsDisk : public testing::Test {
  protected:
   void SetUp() override {
-    folder = std::filesystem::current_path() / "window_settings_disk" /
-             testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder);
+    folder = temporary.path() / "config";
     file = folder / "moldrake" / "window.conf";
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(folder, ignored);
-  }
+  TempDir temporary;
   std::filesystem::path folder, file;
 };
 

@@ -23,10 +23,12 @@
 #include <vector>
 
 #include "child_processes.h"
+#include "files/scoped_environment.h"
 #include "sdl/sdl_device.h"
 #include "sdl/window_settings_file.h"
 #include "sdl_events.h"
 #include "support/condition_wait.h"
+#include "support/temp_dir.h"
 #include "text_readback.h"
 
 namespace {
@@ -51,13 +53,11 @@ class BareX11Test : public testing::Test {
 
   void SetUp() override {
     if (display.empty()) GTEST_SKIP() << "no Xvfb";
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    config = std::filesystem::current_path() / "x11_config" /
-             testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    environment.set("DISPLAY", display.c_str());
+    environment.set("SDL_VIDEODRIVER", "x11");
+    environment.set("SDL_AUDIODRIVER", "dummy");
+    config = configFolder.path();
+    environment.set("XDG_CONFIG_HOME", config.c_str());
   }
 
   struct Geometry {
@@ -91,6 +91,8 @@ class BareX11Test : public testing::Test {
   inline static pid_t server = -1;
   inline static pid_t windowManager = -1;
   inline static std::string display;
+  TempDir configFolder;
+  ScopedEnvironment environment;
   std::filesystem::path config;
 };
 
@@ -289,10 +291,7 @@ class GameOnX11Test : public BareX11Test {
   void SetUp() override {
     BareX11Test::SetUp();
     if (IsSkipped()) return;
-    folder = std::filesystem::current_path() / "x11_game" /
-             testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    folder = gameDir.path();
     x = XOpenDisplay(display.c_str());
     ASSERT_NE(x, nullptr);
     // The game's window may go at any moment; a request about it then fails, and is tried again.
@@ -381,6 +380,7 @@ class GameOnX11Test : public BareX11Test {
     return text.str();
   }
 
+  TempDir gameDir;
   std::filesystem::path folder;
   Display* x = nullptr;
   pid_t game = -1;

@@ -1,7 +1,6 @@
 #include "support/test_support.h"
 
 #include <fstream>
-#include <random>
 #include <sstream>
 
 HeadlessDevice::Options TestMachine::options() {
@@ -12,25 +11,6 @@ HeadlessDevice::Options TestMachine::options() {
 
 TestMachine::TestMachine() : device(options()), screen(device), game(screen) {
   screen.setGraphicsMode();
-}
-
-TempDir::TempDir() {
-  std::random_device rd;
-  for (;;) {
-    auto candidate = std::filesystem::temp_directory_path() /
-                     ("moldrake-test-" + std::to_string(rd()) + std::to_string(rd()));
-    if (std::filesystem::create_directory(candidate)) {
-      path_ = candidate;
-      return;
-    }
-  }
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
 }
 
 std::filesystem::path sourceDir() {

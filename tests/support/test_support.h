@@ -10,6 +10,7 @@
 #include "present/colours.h"
 #include "present/places.h"
 #include "present/screen_services.h"
+#include "support/temp_dir.h"
 
 // A whole machine on the headless device, in graphics mode, for tests that draw fixtures onto
 // the frame buffer and run one operation of the game on them.
@@ -26,19 +27,6 @@ struct TestMachine {
 inline void fillPlace(ScreenServices& screen, const place::Rect& r, int colour) {
   screen.fillBox(r.x1, r.y1, r.x2, r.y2, colour);
 }
-
-// A fresh, empty folder under the system's temporary folder; removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::filesystem::path sourceDir();  // the checkout
 std::filesystem::path simBinary();  // moldrake-sim
