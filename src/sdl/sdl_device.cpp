@@ -554,6 +554,12 @@ void SdlDevice::textPrint(int row, std::string_view text) {
   textChanged_ = true;
 }
 
+void SdlDevice::textNote(std::string_view note) {
+  // The window only: on a terminal the error line that ends the screen says the same.
+  textScreen_.note(note);
+  textChanged_ = true;
+}
+
 void SdlDevice::errorLine(std::string_view line) {
   // The fatal screens end with this line: below the text they showed, outside the alternate
   // screen.
