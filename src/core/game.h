@@ -26,6 +26,6 @@ struct Game {
   ScreenId current = ScreenId::Startup;  // the screen that is running
   Guard guard = Guard::None;
   int exitStatus = 0;
-  std::string lastError;     // the underlying reason of a program error, for the error stream
+  std::string lastError;     // a fatal screen's underlying reason: its note and the error stream
   std::string fatalMessage;  // what the fatal screen showing says, for the error stream
 };

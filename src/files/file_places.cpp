@@ -71,10 +71,16 @@ FilePlaces chooseFilePlaces(const FilePlaceFacts& facts) {
   // Started in the installed folder itself, by whatever path, the game is the installed one:
   // the score file is not written among the installed files.
   const bool hereIsInstalled = installed && facts.sameFolder(facts.workingDir, *installed);
-  const int here = hereIsInstalled ? 0 : facts.dataFilesIn(".");
-  if (!installed || here > 0) {
+  const std::vector<std::string> here =
+      hereIsInstalled ? std::vector<std::string>{} : facts.dataFilesIn(".");
+  if (!installed || !here.empty()) {
     FilePlaces places;
-    if (here == 0) places.dataNote = "looked in the working directory";
+    if (here.empty()) {
+      places.dataNote = "looked in the working directory";
+    } else {
+      places.dataNote = "run folder " + facts.workingDir.string() + ": it holds ";
+      for (std::size_t i = 0; i < here.size(); ++i) places.dataNote += (i ? ", " : "") + here[i];
+    }
     return places;
   }
   return awayFromHere(facts, *installed,
@@ -88,11 +94,18 @@ bool sameFolderOnDisk(const fs::path& a, const fs::path& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-int countDataFiles(const fs::path& folder) {
+std::vector<std::string> dataFilesIn(const fs::path& folder) {
   const PosixFiles files(folder, folder);
-  int held = 0;
-  for (const char* name : datafiles::kDataFiles) held += files.findDataFile(name).ok() ? 1 : 0;
+  std::vector<std::string> held;
+  for (const char* name : datafiles::kDataFiles) {
+    const FileAnswer found = files.findDataFile(name);
+    if (found.ok()) held.push_back(found.name);
+  }
   return held;
+}
+
+int countDataFiles(const fs::path& folder) {
+  return static_cast<int>(dataFilesIn(folder).size());
 }
 
 FilePlaces findFilePlaces(const std::optional<std::string>& dataOption) {
@@ -104,7 +117,7 @@ FilePlaces findFilePlaces(const std::optional<std::string>& dataOption) {
   facts.workingDir = fs::current_path(ec);
   facts.xdgDataHome = environment("XDG_DATA_HOME");
   facts.home = homeFolder();
-  facts.dataFilesIn = countDataFiles;
+  facts.dataFilesIn = dataFilesIn;
   facts.sameFolder = sameFolderOnDisk;
   return chooseFilePlaces(facts);
 }

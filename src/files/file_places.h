@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Where the game keeps its files: the folder of the four data files and the folder of the score
 // file, with what an error about either should add about where it looked.
@@ -13,8 +14,9 @@ struct FilePlaces {
   // The score file's own name in scoresFolder, whatever name the game asks for; empty: the name
   // asked, in any letter case.
   std::string scoresName;
-  // Added to the reason a data file failed: where the files were looked for, in order. Empty
-  // when the working directory holds some of them and is taken, as it always was.
+  // Added to the reason a data file failed: where the files were looked for, in order; for a
+  // run folder, the folder and the data files that made it one (a stray FONT.DAT in a home
+  // folder a launcher starts the game in is otherwise a puzzle).
   std::string dataNote;
   // Added to the reason the score file failed: its folder. Empty for the working directory.
   std::string scoresNote;
@@ -36,8 +38,8 @@ struct FilePlaceFacts {
   std::optional<std::string> xdgDataHome;
   std::string home;  // the user's home folder (see homeFolder); empty when there is none
   std::filesystem::path installedFromBinary = installedDataFromBinary();
-  // How many of the four data files a folder holds (a regular file, or a link to one, each).
-  std::function<int(const std::filesystem::path&)> dataFilesIn;
+  // The data files a folder holds (a regular file, or a link to one, each), as spelt there.
+  std::function<std::vector<std::string>(const std::filesystem::path&)> dataFilesIn;
   // Whether two paths reach the same folder, through links or not.
   std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> sameFolder;
 };
@@ -53,8 +55,9 @@ FilePlaces chooseFilePlaces(const FilePlaceFacts& facts);
 // the folders as they are now.
 FilePlaces findFilePlaces(const std::optional<std::string>& dataOption);
 
-// How many of the data files (files/data_files.h) `folder` holds, each found as the game's
-// start-up finds it.
+// The data files (files/data_files.h) `folder` holds, each found as the game's start-up finds
+// it and named as spelt in the folder; and how many they are.
+std::vector<std::string> dataFilesIn(const std::filesystem::path& folder);
 int countDataFiles(const std::filesystem::path& folder);
 
 // Whether `a` and `b` are the same folder on this machine (the same device and inode); false

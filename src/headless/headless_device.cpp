@@ -116,6 +116,11 @@ void HeadlessDevice::runAudioTo(std::int64_t t) {
 
 void HeadlessDevice::textClear() {
   for (auto& row : text_) row.clear();
+  note_.clear();
+}
+
+void HeadlessDevice::textNote(std::string_view note) {
+  note_ = std::string(note);
 }
 
 void HeadlessDevice::textPrint(int row, std::string_view text) {

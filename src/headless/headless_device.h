@@ -61,6 +61,7 @@ class HeadlessDevice : public PosixFileDevice {
   void textClear() override;
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
+  void textNote(std::string_view note) override;
   FileAnswer readDataFile(std::string_view name) override;
 
   // The script's side.
@@ -83,6 +84,8 @@ class HeadlessDevice : public PosixFileDevice {
   }
   const std::array<std::string, 25>& textScreen() const { return text_; }
   const std::vector<std::string>& errorLines() const { return errors_; }
+  // Apart from the rows, so a run's text output holds only what the game printed.
+  const std::string& textNote() const { return note_; }
 
   // Everything the voice played, at kSampleRate, while capturing is on.
   void captureAudio(bool on) { capturing_ = on; }
@@ -103,6 +106,7 @@ class HeadlessDevice : public PosixFileDevice {
   std::int64_t nextPresent_ = 0;
   std::function<void(const Frame&, const Palette&)> presentWatcher_;
   std::array<std::string, 25> text_;
+  std::string note_;
   std::vector<std::string> errors_;
   std::optional<std::int64_t> wakeAt_;
   std::function<void()> hook_;

@@ -59,6 +59,10 @@ void ScreenServices::reportError(std::string_view line) {
   device_.errorLine(line);
 }
 
+void ScreenServices::noteText(std::string_view note) {
+  device_.textNote(note);
+}
+
 // --- pictures --------------------------------------------------------------------------------
 
 void ScreenServices::loadPicture(std::string_view fileName) {

@@ -31,6 +31,8 @@ class ScreenServices {
   void locateRow(int row);
   void printLine(std::string_view text);
   void reportError(std::string_view line);  // one line on the error stream
+  // Why the text screen shows what it does, kept apart from its rows (TextOutput::textNote).
+  void noteText(std::string_view note);
 
   // Drawing; rectangles by two corners, both included. Off-screen parts are cut away.
   void fillBox(int x1, int y1, int x2, int y2, int colour) {

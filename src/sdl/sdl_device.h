@@ -62,6 +62,7 @@ class SdlDevice : public PosixFileDevice {
   void textClear() override;
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
+  void textNote(std::string_view note) override;
 
   // Follows one window event; true when it typed a key or changed the modifiers held.
   bool handleEvent(const SDL_Event& event);

@@ -11,9 +11,11 @@ constexpr const char* kVgaRequired =
 constexpr const char* kMissingFiles = "the default directory MUST contain the following files:";
 constexpr const char* kProgramError = "Unknown program error code encountered.";
 
-// Ends a fatal screen: the message stays three seconds, then goes to the error stream.
+// Ends a fatal screen: the message stays three seconds, then goes to the error stream. The
+// reason is shown under it too, for a player started from a desktop, who sees no error stream.
 ScreenId endFatal(Game& game, const std::string& message) {
   game.fatalMessage = message;
+  if (!game.lastError.empty()) game.screen.noteText(game.lastError);
   return ScreenId::FatalPause;
 }
 

@@ -4,7 +4,8 @@
 
 struct Game;
 
-// The three fatal screens: a message on the text screen for three seconds (fatalPause), then a
+// The three fatal screens: a message on the text screen, with the reason as the device's note
+// under it (TextOutput::textNote), for three seconds (fatalPause), then a
 // cleared screen, one line on the error stream, and the end of the program with status 1
 // (fatalReport, also at once when the window is closed during the pause).
 ScreenId showMissingFiles(Game& game);

@@ -135,6 +135,10 @@ void RecordingDevice::textPrint(int row, std::string_view text) {
   inner_.textPrint(row, text);
 }
 
+void RecordingDevice::textNote(std::string_view note) {
+  inner_.textNote(note);
+}
+
 void RecordingDevice::errorLine(std::string_view line) {
   inner_.errorLine(line);
 }

@@ -43,6 +43,7 @@ class RecordingDevice : public Device {
   void textClear() override;
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
+  void textNote(std::string_view note) override;
 
   FileAnswer findDataFile(std::string_view name) override;
   FileAnswer readDataFile(std::string_view name) override;

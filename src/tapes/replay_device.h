@@ -57,6 +57,7 @@ class ReplayDevice : public Device {
 
   void textClear() override { shell_.textClear(); }
   void textPrint(int row, std::string_view text) override { shell_.textPrint(row, text); }
+  void textNote(std::string_view note) override { shell_.textNote(note); }
   void errorLine(std::string_view line) override { shell_.errorLine(line); }
 
   FileAnswer findDataFile(std::string_view name) override;

@@ -59,6 +59,8 @@ class WebDevice : public PosixFileDevice {
   void textClear() override;
   void textPrint(int row, std::string_view text) override;
   void errorLine(std::string_view line) override;
+  // The page puts the error line itself under the text it kept, so the note adds nothing there.
+  void textNote(std::string_view) override {}
 
   FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override;
 

@@ -161,7 +161,7 @@ TEST_P(Demo, PlaysAsRecorded) {
   for (const std::string& name : setup.dirs) fs::create_directory(dir.path() / name);
 
   const SimResult run = runSim(dir.path(), script, setup.args);
-  std::string transcript = goldenTranscript(run);
+  std::string transcript = goldenTranscript(run, dir.path());
 
   // Where the run left each shot, and where its expectation is kept.
   const fs::path actualDir = goldenActualDir();

@@ -35,9 +35,15 @@ std::vector<std::string> goldenNames(const fs::path& folder, const std::string& 
   return names;
 }
 
-std::string goldenTranscript(const SimResult& run) {
-  return run.out + "--- stderr\n" + run.err + "--- exit status " + std::to_string(run.status) +
-         "\n";
+std::string goldenTranscript(const SimResult& run, const fs::path& folder) {
+  std::string transcript =
+      run.out + "--- stderr\n" + run.err + "--- exit status " + std::to_string(run.status) + "\n";
+  const std::string path = folder.string();
+  for (std::size_t at = transcript.find(path); at != std::string::npos;
+       at = transcript.find(path, at)) {
+    transcript.replace(at, path.size(), "<run folder>");
+  }
+  return transcript;
 }
 
 fs::path goldenActualDir() {

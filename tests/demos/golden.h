@@ -24,8 +24,8 @@ std::filesystem::path goldenActualDir();
 std::string goldenTestName(const testing::TestParamInfo<std::string>& tested);
 
 // What a run printed: standard output, then standard error and the exit status, each after a
-// line of its own.
-std::string goldenTranscript(const SimResult& run);
+// line of its own; the run's folder, a new temporary one each time, as "<run folder>".
+std::string goldenTranscript(const SimResult& run, const std::filesystem::path& folder);
 
 // Leaves `transcript` in `actualFile`; when updating, writes it to `expectedFile` too, else fails
 // naming the first line that differs from `expectedFile` (`label`: how the failure names that

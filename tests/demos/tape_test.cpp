@@ -28,7 +28,7 @@ TEST_P(Tape, ReplaysAsRecorded) {
   copyDataFiles(dir.path());
   fs::copy_file(tapeDir() / (name + ".mdr"), dir.path() / "tape.mdr");
   const SimResult run = runSimArgs(dir.path(), {"--replay", "tape.mdr"});
-  const std::string transcript = goldenTranscript(run);
+  const std::string transcript = goldenTranscript(run, dir.path());
   // The replay answers the score file from the tape: the folder it was started in is left as it
   // was.
   EXPECT_FALSE(fs::exists(dir.path() / "scores.dat")) << "the replay wrote the player's scores.dat";

@@ -19,10 +19,14 @@ namespace {
 
 const char* const kInstalled = "/opt/mold/share/games/moldrake";
 const char* const kHome = "/home/ann/.local/share/moldrake";
+// The data files a working directory holds, in the order they are looked for, as spelt there.
+const std::vector<std::string> kHereNames = {"blocks.pic", "SCREEN.PIC", "font.dat",
+                                             "INSTRUCT.PIC"};
+const char* const kFourHere = ": it holds blocks.pic, SCREEN.PIC, font.dat, INSTRUCT.PIC";
 
 struct Case {
   const char* what;
-  int here;       // data files the working directory holds
+  int here;       // data files the working directory holds: the first of kHereNames
   int installed;  // data files the installed folder holds
   // The --data option, XDG_DATA_HOME and HOME; none where a case leaves them out.
   std::optional<std::string> data = {};
@@ -40,6 +44,8 @@ struct Case {
 TEST(FilePlaces, TheDataFolderIsTheFirstThatHoldsThemAndTheScoresFollow) {
   const std::string installedNote =
       std::string("looked in the working directory, then ") + kInstalled;
+  const std::string tmpRun = std::string("run folder /tmp") + kFourHere;
+  const std::string homeRun = std::string("run folder /home/ann/run") + kFourHere;
   const std::vector<Case> cases = {
       {.what = "a run folder: as always",
        .here = 4,
@@ -49,7 +55,7 @@ TEST(FilePlaces, TheDataFolderIsTheFirstThatHoldsThemAndTheScoresFollow) {
        .binary = "/opt/mold/games/moldrake",
        .dataFolder = ".",
        .scoresFolder = ".",
-       .dataNote = ""},
+       .dataNote = homeRun.c_str()},
       {.what = "an empty folder: the installed data",
        .here = 0,
        .installed = 4,
@@ -97,16 +103,16 @@ TEST(FilePlaces, TheDataFolderIsTheFirstThatHoldsThemAndTheScoresFollow) {
        .binary = "/opt/mold/games/moldrake",
        .dataFolder = ".",
        .scoresFolder = ".",
-       .dataNote = ""},
-      {.what = "one file here is a run folder too",
+       .dataNote = "run folder /tmp: it holds blocks.pic, SCREEN.PIC, font.dat"},
+      {.what = "one file in the home folder a launcher starts in is a run folder too, and named",
        .here = 1,
        .installed = 4,
        .home = "/home/ann",
-       .workingDir = "/tmp",
+       .workingDir = "/home/ann",
        .binary = "/opt/mold/games/moldrake",
        .dataFolder = ".",
        .scoresFolder = ".",
-       .dataNote = ""},
+       .dataNote = "run folder /home/ann: it holds blocks.pic"},
       {.what = "part of a set here, none whole: here, to name what is missing",
        .here = 3,
        .installed = 0,
@@ -115,7 +121,7 @@ TEST(FilePlaces, TheDataFolderIsTheFirstThatHoldsThemAndTheScoresFollow) {
        .binary = "/opt/mold/games/moldrake",
        .dataFolder = ".",
        .scoresFolder = ".",
-       .dataNote = ""},
+       .dataNote = "run folder /tmp: it holds blocks.pic, SCREEN.PIC, font.dat"},
       {.what = "part of a set installed, none here: the installed folder",
        .here = 0,
        .installed = 1,
@@ -151,7 +157,7 @@ TEST(FilePlaces, TheDataFolderIsTheFirstThatHoldsThemAndTheScoresFollow) {
        .binary = "",
        .dataFolder = ".",
        .scoresFolder = ".",
-       .dataNote = ""},
+       .dataNote = tmpRun.c_str()},
       {.what = "no binary known, nothing here",
        .here = 0,
        .installed = 0,
@@ -225,7 +231,7 @@ TEST(FilePlaces, TheDataFolderIsTheFirstThatHoldsThemAndTheScoresFollow) {
        .binary = "/opt/mold/games/moldrake",
        .dataFolder = ".",
        .scoresFolder = ".",
-       .dataNote = ""},
+       .dataNote = tmpRun.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,8 +243,11 @@ TEST(FilePlaces, TheDataFolderIsTheFirstThatHoldsThemAndTheScoresFollow) {
     facts.home = c.home.value_or("");
     facts.installedFromBinary = "../share/games/moldrake";
     facts.dataFilesIn = [&](const fs::path& folder) {
-      if (folder == ".") return c.here;
-      return folder == kInstalled || folder == "/src/build/share/games/moldrake" ? c.installed : 0;
+      const int held = folder == "." ? c.here
+                       : folder == kInstalled || folder == "/src/build/share/games/moldrake"
+                           ? c.installed
+                           : 0;
+      return std::vector<std::string>(kHereNames.begin(), kHereNames.begin() + held);
     };
     // One folder by two paths: the installed one, also reached through a link.
     facts.sameFolder = [](const fs::path& a, const fs::path& b) {
@@ -270,6 +279,8 @@ TEST(FilePlaces, AFolderHoldsTheDataFilesTheStartUpWouldTake) {
   fs::create_directory(dir.path() / "SCREEN.PIC");
   fs::create_symlink("gone", dir.path() / "INSTRUCT.PIC");
   EXPECT_EQ(countDataFiles(dir.path()), 2);
+  EXPECT_EQ(dataFilesIn(dir.path()), (std::vector<std::string>{"blocks.pic", "Font.Dat"}))
+      << "named as spelt in the folder, for the note that says why it is a run folder";
   fs::remove(dir.path() / "SCREEN.PIC");
   std::ofstream(dir.path() / "target") << "x";
   fs::create_symlink("target", dir.path() / "screen.pic");
@@ -298,7 +309,7 @@ TEST(FilePlaces, TheInstalledFolderIsKnownThroughLinks) {
   facts.workingDir = fs::current_path();
   facts.home = "/home/ann";
   facts.installedFromBinary = "../share/games/moldrake";
-  facts.dataFilesIn = countDataFiles;
+  facts.dataFilesIn = dataFilesIn;
   facts.sameFolder = sameFolderOnDisk;
   const FilePlaces got = chooseFilePlaces(facts);
   EXPECT_EQ(got.dataFolder, dir.path() / "usr/share/games/moldrake");

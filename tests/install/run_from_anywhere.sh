@@ -132,7 +132,9 @@ echo "in a folder holding the data files: scores.dat there, nothing in the home"
 rm "$work/run/INSTRUCT.PIC"
 listing >"$work/before"
 run run "$work/table.sim"
-grep -q "^moldrake: the default directory MUST contain the following files: .*(INSTRUCT.PIC: No such file or directory)$" "$work/err" ||
+# The reason names the folder and the files that made it a run folder.
+grep -qF "(INSTRUCT.PIC: No such file or directory; run folder $work/run: it holds BLOCKS.PIC, SCREEN.PIC, FONT.DAT)" "$work/err" &&
+  grep -q "^moldrake: the default directory MUST contain the following files: " "$work/err" ||
   fail "a run folder that lost a file: $(cat "$work/err")"
 expect_gained "" "a run folder that lost a file"
 echo "a run folder with three of the four data files: the missing-files screen"

@@ -219,6 +219,20 @@ TEST_F(SdlDeviceTest, ATextScreenBeforeAnyWindowOpensOneForItself) {
                       {14, "SCREEN.PIC"}}));
 }
 
+// A player started from a desktop sees no error stream: the reason shows in the window itself.
+TEST_F(SdlDeviceTest, TheNoteShowsOnTheWindowsLastRowAndGoesWithTheScreen) {
+  device.textClear();
+  device.textPrint(14, "Unknown program error code encountered.");
+  device.textNote("scores.dat: Permission denied");
+  device.sleepUntil(device.fineMicros());
+  EXPECT_EQ(textInWindow(device), textRows({{14, "Unknown program error code encountered."},
+                                            {25, "scores.dat: Permission denied"}}));
+  device.textClear();
+  device.textPrint(14, "Thanks for playing MolDrake!");
+  device.sleepUntil(device.fineMicros());
+  EXPECT_EQ(textInWindow(device), textRows({{14, "Thanks for playing MolDrake!"}}));
+}
+
 TEST_F(SdlDeviceTest, ABlankTextScreenOpensNoWindow) {
   device.textClear();
   device.textPrint(3, "   ");

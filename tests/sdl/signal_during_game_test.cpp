@@ -98,6 +98,7 @@ class Player : public Device {
   void textClear() override { device_.textClear(); }
   void textPrint(int row, std::string_view text) override { device_.textPrint(row, text); }
   void errorLine(std::string_view line) override { device_.errorLine(line); }
+  void textNote(std::string_view note) override { device_.textNote(note); }
   FileAnswer findDataFile(std::string_view name) override { return device_.findDataFile(name); }
   FileAnswer readDataFile(std::string_view name) override { return device_.readDataFile(name); }
   FileAnswer updateScoreFile(std::string_view name, const ScoreFileUpdate& update) override {

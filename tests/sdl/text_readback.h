@@ -44,17 +44,20 @@ inline TextRows readTextCells(const std::uint8_t* ink) {
 
 // The text screen's ink as a window of the given size shows it: each of its pixels is looked up
 // where its centre lands in the window; `level(x, y)` is the window pixel's green level, 0..255.
-// Grey counts as ink above the middle between the paper and the ink.
+// Grey counts as ink above the middle between the paper and the ink: on the last row, where the
+// device's dim note goes, the dim ink.
 inline std::vector<std::uint8_t> inkInWindow(int windowWidth, int windowHeight,
                                              const std::function<int(int, int)>& level) {
   const ScreenLayout layout =
       layoutForWindow(windowWidth, windowHeight, TextScreen::kWidth, TextScreen::kHeight);
   std::vector<std::uint8_t> ink(static_cast<std::size_t>(TextScreen::kWidth) * TextScreen::kHeight);
+  constexpr int kDimMiddle = TextScreen::kDimInkColour.g * 255 / 63 / 2;
   for (int py = 0; py < TextScreen::kHeight; ++py) {
     const int y = layout.y + (2 * py + 1) * layout.height / (2 * TextScreen::kHeight);
     for (int px = 0; px < TextScreen::kWidth; ++px) {
       const int x = layout.x + (2 * px + 1) * layout.width / (2 * TextScreen::kWidth);
-      ink[static_cast<std::size_t>(py * TextScreen::kWidth + px)] = level(x, y) > 0x55 ? 1 : 0;
+      const int middle = py >= (TextScreen::kRows - 1) * kGlyphHeight ? kDimMiddle : 0x55;
+      ink[static_cast<std::size_t>(py * TextScreen::kWidth + px)] = level(x, y) > middle ? 1 : 0;
     }
   }
   return ink;

@@ -54,4 +54,33 @@ TEST(TextScreen, ARowPrintedAgainIsReplacedAndClearBlanksAll) {
   }
 }
 
+// The device's note sits dim on the last row, under the game's rows, and gives way to the game.
+TEST(TextScreen, TheNoteIsDimOnTheLastRowUnlessTheGameWritesThere) {
+  TextScreen screen;
+  screen.print(14, "Unknown program error code encountered.");
+  screen.note("scores.dat: Permission denied" + std::string(80, '.') + "cut");
+  const std::uint8_t* lastRow = screen.pixels() + static_cast<std::size_t>(TextScreen::kRows - 1) *
+                                                      kGlyphHeight * TextScreen::kWidth;
+  const std::set<std::uint8_t> inks(lastRow, lastRow + kGlyphHeight * TextScreen::kWidth);
+  EXPECT_EQ(inks, (std::set<std::uint8_t>{TextScreen::kPaper, TextScreen::kDimInk}));
+  EXPECT_EQ(
+      readTextCells(screen.pixels()),
+      textRows({{14, "Unknown program error code encountered."},
+                {25, ("scores.dat: Permission denied" + std::string(80, '.')).substr(0, 80)}}));
+  const Rgb6 dim = TextScreen::palette()[TextScreen::kDimInk];
+  EXPECT_GT(dim.r, 0);
+  EXPECT_LT(dim.r, TextScreen::kInkColour.r) << "dimmer than the game's text";
+
+  screen.print(25, "the game's own");
+  EXPECT_EQ(readTextCells(screen.pixels())[24], "the game's own");
+  screen.print(25, "");
+  EXPECT_EQ(readTextCells(screen.pixels())[24].substr(0, 11), "scores.dat:") << "back when blank";
+
+  screen.clear();
+  screen.note("alone");
+  EXPECT_TRUE(screen.blank()) << "a note alone is no screen of the game's";
+  screen.clear();
+  EXPECT_EQ(readTextCells(screen.pixels())[24], "");
+}
+
 }  // namespace

@@ -391,12 +391,16 @@ TEST_F(GameOnX11Test, TheMissingFilesScreenShowsInAWindowOfItsOwn) {
   copyData({"BLOCKS.PIC", "FONT.DAT", "INSTRUCT.PIC"});  // no SCREEN.PIC
   const auto started = std::chrono::steady_clock::now();
   start();
+  // Under the game's rows, dim, why this folder was taken for the data.
+  const std::string why = "SCREEN.PIC: No such file or directory; run folder " + folder.string() +
+                          ": it holds BLOCKS.PIC, FONT.DAT, INSTRUCT.PIC";
   const TextRows expected =
       textRows({{12, "the default directory MUST contain the following files:"},
                 {13, "BLOCKS.PIC"},
                 {14, "SCREEN.PIC"},
                 {15, "FONT.DAT"},
-                {16, "INSTRUCT.PIC"}});
+                {16, "INSTRUCT.PIC"},
+                {25, why.substr(0, 80)}});
   const Screenshot shot = waitForText(expected);
   const auto shown = std::chrono::steady_clock::now();
   savePng(shot, "x11_missing_files.png");
@@ -423,11 +427,14 @@ TEST_F(GameOnX11Test, TheMissingFilesScreenShowsInAWindowOfItsOwn) {
 TEST_F(GameOnX11Test, ClosingTheWindowOfAFatalScreenEndsItAtOnce) {
   copyData({"BLOCKS.PIC", "FONT.DAT", "INSTRUCT.PIC"});
   start();
+  const std::string why = "SCREEN.PIC: No such file or directory; run folder " + folder.string() +
+                          ": it holds BLOCKS.PIC, FONT.DAT, INSTRUCT.PIC";
   waitForText(textRows({{12, "the default directory MUST contain the following files:"},
                         {13, "BLOCKS.PIC"},
                         {14, "SCREEN.PIC"},
                         {15, "FONT.DAT"},
-                        {16, "INSTRUCT.PIC"}}));
+                        {16, "INSTRUCT.PIC"},
+                        {25, why.substr(0, 80)}}));
   const auto closed = std::chrono::steady_clock::now();
   // What a window manager sends for the window's close button.
   XEvent close{};

@@ -26,13 +26,17 @@ const std::vector<std::string> kDataFiles = {"BLOCKS.PIC", "SCREEN.PIC", "FONT.D
 struct ProgramRun {
   explicit ProgramRun(HeadlessDevice::Options options = TestMachine::options())
       : device(options), screen(device), game(screen) {
-    device.setWakeup(1000000, [this] { shown = device.textScreen(); });
+    device.setWakeup(1000000, [this] {
+      shown = device.textScreen();
+      note = device.textNote();
+    });
     status = runScreens(game);
   }
   HeadlessDevice device;
   ScreenServices screen;
   Game game;
   std::array<std::string, 25> shown;
+  std::string note;
   int status = -1;
 };
 
@@ -61,6 +65,36 @@ TEST(MissingFilesScreen, AnyMissingFileListsAllFourAndEndsWithStatusOne) {
     EXPECT_NE(run.device.errorLines()[0].find(missing), std::string::npos)
         << "names the file that failed";
   }
+}
+
+// Started by a launcher in a home folder that happens to hold a font.dat: the folder is a run
+// folder, as the rule says, and both the screen's note and the error line say so.
+TEST(MissingFilesScreen, AStrayDataFileSaysWhichFolderAndFileMadeARunFolder) {
+  TempDir dir;
+  ScopedEnvironment cwd(dir.path());
+  touchFiles({"font.dat"});
+  FilePlaceFacts facts;
+  facts.binary = dir.path() / "games" / "moldrake";
+  facts.workingDir = fs::current_path();
+  facts.home = facts.workingDir.string();
+  facts.dataFilesIn = dataFilesIn;
+  facts.sameFolder = sameFolderOnDisk;
+  HeadlessDevice::Options options = TestMachine::options();
+  options.files = chooseFilePlaces(facts);
+  ProgramRun run(options);
+  EXPECT_EQ(run.status, 1);
+  const std::string why = "BLOCKS.PIC: No such file or directory; run folder " +
+                          fs::current_path().string() + ": it holds font.dat";
+  EXPECT_EQ(run.note, why);
+  EXPECT_EQ(run.shown[11], "the default directory MUST contain the following files:")
+      << "the game's rows as ever";
+  EXPECT_EQ(run.shown[24], "") << "the note is the device's, not a row of the game";
+  ASSERT_EQ(run.device.errorLines().size(), 1u);
+  EXPECT_EQ(run.device.errorLines()[0],
+            "moldrake: the default directory MUST contain the following files: BLOCKS.PIC, "
+            "SCREEN.PIC, FONT.DAT, INSTRUCT.PIC (" +
+                why + ")");
+  EXPECT_EQ(run.device.textNote(), "") << "cleared with the screen";
 }
 
 TEST(MissingFilesScreen, ShowsForThreeSecondsWhateverKeysArePressed) {
@@ -154,6 +188,9 @@ TEST(ProgramErrorScreen, AnErrorAfterTheModeSwitchShowsRowFourteen) {
   m.game.lastError = "FONT.DAT: read past the end of the file";
   m.device.setWakeup(m.device.now() + 1000000, [] {});
   ASSERT_EQ(showProgramError(m.game), ScreenId::FatalPause);
+  EXPECT_EQ(m.device.textNote(), "FONT.DAT: read past the end of the file")
+      << "the reason shows with the screen, not only on the error stream";
+  EXPECT_EQ(m.device.textScreen()[24], "");
   ASSERT_EQ(fatalPause(m.game), ScreenId::FatalReport);
   EXPECT_EQ(fatalReport(m.game), ScreenId::End);
   EXPECT_EQ(m.game.exitStatus, 1);
@@ -177,7 +214,7 @@ TEST(ProgramErrorScreen, NoHomeFolderForTheScoreFileIsItsReason) {
   facts.binary = dir.path() / "games" / "moldrake";
   facts.workingDir = fs::current_path();
   facts.installedFromBinary = "../share/games/moldrake";
-  facts.dataFilesIn = countDataFiles;
+  facts.dataFilesIn = dataFilesIn;
   facts.sameFolder = sameFolderOnDisk;
   HeadlessDevice::Options options = TestMachine::options();
   options.files = chooseFilePlaces(facts);
