@@ -269,12 +269,36 @@ export async function enterName(page, name) {
 
 // The key that saves the table, and the menu back: it waits for a key once the table is gone (a
 // wait on the key wait alone could see the table's own wait before the key is taken).
-export async function leaveTable(page) {
-  await page.keyboard.press('Space');
-  await page.waitForFunction(() => window.moldrake.keyWait && !tableTitleShown(), null, { polling: 50 });
+// How long a step that waits on the score store may take. A save or a read takes milliseconds;
+// a store whose lock is never let go would otherwise hold the case through every default timeout
+// in turn, then fail without saying why.
+export const STORE_TIMEOUT = 20000;
+
+// `step` (a promise that waits on the score store), or a failure naming `what` once
+// STORE_TIMEOUT has passed without it.
+export async function storeStep(what, step) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(
+      `${what}: no answer within ${STORE_TIMEOUT / 1000} s (the score store's lock never let go?)`)),
+    STORE_TIMEOUT);
+  });
+  step.catch(() => {}); // once late, its own end (the tab closed) is no news
+  try {
+    return await Promise.race([step, late]);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
-export const storedTable = (page) => page.evaluate(() => window.moldrake.readScoreFile());
+export async function leaveTable(page) {
+  await page.keyboard.press('Space');
+  await storeStep('the save after the table', page.waitForFunction(
+    () => window.moldrake.keyWait && !tableTitleShown(), null, { polling: 50, timeout: 0 }));
+}
+
+export const storedTable = (page) =>
+  storeStep('the stored table', page.evaluate(() => window.moldrake.readScoreFile()));
 
 // --- the run ------------------------------------------------------------------------------------
 
