@@ -166,6 +166,14 @@ TEST(QuietStart, StandardErrorHoldsOnlyTheGamesOwnLine) {
   }
   for (const Situation& situation : situations) {
     SCOPED_TRACE(situation.name);
+#ifdef __SANITIZE_THREAD__
+    // ThreadSanitizer's runtime takes the static TLS an audit module needs, so the library cannot
+    // be hidden from a program built with it; the other builds run this case.
+    if (situation.hiddenLibrary) {
+      std::cout << "skipped (ThreadSanitizer): " << situation.name << '\n';
+      continue;
+    }
+#endif
     if (situation.display && server.display().empty()) {
       std::cout << "skipped (no Xvfb): " << situation.name << '\n';
       continue;
