@@ -16,7 +16,7 @@
 #include "board/client_address.h"
 #include "board/request_log.h"
 #include "board/store_probe.h"
-#include "held_verifier.h"
+#include "held_worker_board.h"
 #include "raw_connection.h"
 #include "support/test_support.h"
 #include "test_board.h"
@@ -227,16 +227,10 @@ TEST(BoardLog, EveryFailureGetsALineWithItsCause) {
   CapturedLog log;
   board::ServerSettings settings;
   settings.log = log.sink();
-  settings.workers = 1;
-  settings.queue = 0;
-  auto held = std::make_shared<HeldVerifier>();
-  TestBoard board(settings, [held](std::string_view tape) { return (*held)(tape); });
-  std::future<int> first =
-      std::async(std::launch::async, [&] { return board.send("run ANN|10\n")->status; });
-  held->waitEntered(1);
+  HeldWorkerBoard full(settings);
+  TestBoard& board = full.board;
   EXPECT_EQ(board.send("run BEN|20\n")->status, 503);
-  held->release();
-  EXPECT_EQ(first.get(), 201);
+  EXPECT_EQ(full.finishFirst(), 201);
   board.store.unavailable = true;
   EXPECT_EQ(board.client().Get("/api/board")->status, 503);
   EXPECT_EQ(board.client().Get("/board")->status, 503);

@@ -11,6 +11,7 @@
 
 #include "board/board_dates.h"
 #include "held_verifier.h"
+#include "held_worker_board.h"
 #include "raw_connection.h"
 #include "test_board.h"
 
@@ -351,20 +352,13 @@ TEST(BoardLimits, AnAddressPastItsBytesForTheHourIs429UntilTheyComeBack) {
 }
 
 TEST(BoardLimits, AFullQueueIsAnswered503WithRetryAfterAndTheHeldTapeStillCounts) {
-  board::ServerSettings settings = roomySettings();
-  settings.workers = 1;
-  settings.queue = 0;
-  auto held = std::make_shared<HeldVerifier>();
-  TestBoard board(settings, [held](std::string_view tape) { return (*held)(tape); });
-  std::future<int> first =
-      std::async(std::launch::async, [&] { return board.send("run ANN|10\n")->status; });
-  held->waitEntered(1);
+  HeldWorkerBoard full(roomySettings());
+  TestBoard& board = full.board;
   const httplib::Result busy = board.send("run BEN|20\n");
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->status, 503);
   EXPECT_FALSE(busy->get_header_value("Retry-After").empty());
-  held->release();
-  EXPECT_EQ(first.get(), 201);
+  EXPECT_EQ(full.finishFirst(), 201);
   EXPECT_EQ(board.store.tapeCount(), 1u);
 }
 
