@@ -34,6 +34,12 @@ struct SubmitCase {
   std::string error;       // part of the refusal's message
 };
 
+// A tape of `run NAME|1` padded to `size` bytes.
+std::string tapeOfSize(const std::string& name, std::size_t size) {
+  const std::string run = "run " + name + "|1\n";
+  return run + std::string(size - run.size(), 'x');
+}
+
 TEST(BoardSubmit, EachTapeGetsItsStatusAndOnlyAcceptedOnesAreStored) {
   const SubmitCase cases[] = {
       {"two runs", "run ALICE|5000\nrun BOB 2|300\n", 201, 2, ""},
@@ -45,6 +51,8 @@ TEST(BoardSubmit, EachTapeGetsItsStatusAndOnlyAcceptedOnesAreStored) {
       {"a name too long", "run ABCDEFGHIJKLMN|10\n", 422, 0, "name"},
       {"one good name, one bad", "run CAROL|10\nrun <B>|20\n", 422, 0, "name"},
       {"past the size limit", "run BIG|1\n" + std::string(5000, 'x'), 413, 0, "4096 bytes"},
+      {"one byte past the size limit", tapeOfSize("OVER", 4097), 413, 0, "4096 bytes"},
+      {"exactly the size limit", tapeOfSize("FULL", 4096), 201, 1, ""},
   };
   TestBoard board(roomySettings());
   for (const SubmitCase& c : cases) {
@@ -62,7 +70,7 @@ TEST(BoardSubmit, EachTapeGetsItsStatusAndOnlyAcceptedOnesAreStored) {
       EXPECT_NE(body["error"].get<std::string>().find(c.error), std::string::npos) << body["error"];
     }
   }
-  EXPECT_EQ(board.store.tapeCount(), 1u);
+  EXPECT_EQ(board.store.tapeCount(), 2u);
 }
 
 TEST(BoardSubmit, ATapeSentAgainIsAnsweredWithItsStoredRunsStoredOnceAndNotPlayedAgain) {
@@ -204,6 +212,7 @@ TEST(BoardQueries, ValuesTheBoardDoesNotTakeAre400) {
       {"?limit=ten", 400},
       {"?board=daily&date=2023-02-29", 400},
       {"?board=daily&date=2024-1-01", 400},
+      {"?board=daily&date=2027-01x04", 400},
       {"?board=daily&date=../../etc", 400},
       {"?runs=all", 200},
       {"?runs=best&board=daily", 200},

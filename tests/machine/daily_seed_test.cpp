@@ -30,9 +30,9 @@ TEST(DailySeed, TheDateIsTheLowHalfAndMdayTheHighHalf) {
 }
 
 TEST(DailySeed, OnlyARealDateReadsAsOne) {
-  for (const char* text :
-       {"2026-02-29", "2100-02-29", "2026-13-01", "2026-00-10", "2026-04-31", "0000-01-01",
-        "2026-1-01", "2026/01/01", "2026-01-01x", "", "20260101", "+026-01-01", "2026-01-0a"}) {
+  for (const char* text : {"2026-02-29", "2100-02-29", "2026-13-01", "2026-00-10", "2026-04-31",
+                           "0000-01-01", "2026-1-01", "2026/01/01", "2026-01/01", "2026-01x04",
+                           "2026-01-01x", "", "20260101", "+026-01-01", "2026-01-0a"}) {
     EXPECT_FALSE(parseDate(text).has_value()) << text;
   }
   EXPECT_TRUE(parseDate("2000-02-29").has_value());

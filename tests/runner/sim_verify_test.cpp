@@ -110,6 +110,25 @@ TEST(SimTape, VerifyRefusesABadTapeWithItsLineAndStatusThree) {
   EXPECT_EQ(missing.err.rfind("moldrake: none.mdr: ", 0), 0u) << missing.err;
 }
 
+// The verdict quotes the tape's own text, which may be any bytes: --json prints the refusal
+// with those bytes replaced, as valid JSON, rather than failing on them.
+TEST(SimTape, VerifyJsonPrintsTheRefusalOfATapeWhoseTextIsNotUtf8) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  const std::string bytes =
+      editedTape(readFileBytes(goldenTapeFile("game207")),
+                 [](tapes::Tape& tape) { tape.header.programVersion = "9\xff\xc3"; });
+  std::ofstream(dir.path() / "bytes.mdr", std::ios::binary) << bytes;
+  const SimResult json = runSimArgs(dir.path(), {"--verify", "bytes.mdr", "--json"});
+  EXPECT_EQ(json.status, 3) << json.err;
+  EXPECT_EQ(json.out.rfind("{\"accepted\":false,", 0), 0u) << json.out;
+  // Each byte that is no UTF-8 shows as U+FFFD.
+  EXPECT_NE(json.out.find("\"version\":\"9\xef\xbf\xbd\xef\xbf\xbd\""), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("recorded by version 9\xef\xbf\xbd\xef\xbf\xbd,"), std::string::npos)
+      << json.out;
+}
+
 // A tape of 500 bytes that claims 2^25 answers once took 1.3 GB of the verifier before it was
 // refused, and three at once brought the board down: it is refused before any of that is taken.
 TEST(SimTape, VerifyRefusesATapeClaimingMillionsOfAnswersWithinLittleMemory) {

@@ -282,6 +282,10 @@ TEST(TapeFormat, ATapeIsRefusedBeforeItsAnswersTakeMoreThanTheBudget) {
 
   const std::uint64_t fitting = 1000 * sizeof(Token);
   const std::string thousand = answersClaimingTape(sampleHeader(), 2, 500);
+  // One chunk of the most a chunk may hold, and one past it: refused by that bound, whatever the
+  // budget.
+  const std::string full = answersClaimingTape(sampleHeader(), 1, 1u << 20);
+  const std::string overfull = answersClaimingTape(sampleHeader(), 1, (1u << 20) + 1);
   tapes::FileCall big{"scores.dat", answer("scores.dat", std::string(100000, 'x')), 0, 7, true};
   const std::string bigFile = tapes::encodeStart() + tapes::encodeHeader(sampleHeader()) +
                               tapes::encodeAnswers({tapes::fileToken(Answer::UpdatedScores, big)}) +
@@ -301,6 +305,8 @@ TEST(TapeFormat, ATapeIsRefusedBeforeItsAnswersTakeMoreThanTheBudget) {
       {"a file answer's bytes", bigFile, 65536,
        "its file answers would take more than the 65536 bytes of memory"},
       {"a file answer within", bigFile, tapes::kMaxTapeMemory, ""},
+      {"a chunk of 2^20", full, std::uint64_t{1} << 40, ""},
+      {"a chunk of 2^20 + 1", overfull, std::uint64_t{1} << 40, "too many answers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -134,6 +134,65 @@ const cases = {
       };
     }, 'full'),
 
+  // Every write accepted, then abandoned as its transaction commits, which is how a full
+  // storage answers a write that only the commit finds too large.
+  'storage-full-at-commit': (env) =>
+    failingStorage(env, () => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...args) {
+        const request = put.apply(this, args);
+        const tx = this.transaction;
+        request.addEventListener('success', () => {
+          Object.defineProperty(tx, 'error', {
+            value: new DOMException('The quota has been exceeded.', 'QuotaExceededError'),
+          });
+          tx.abort();
+        });
+        return request;
+      };
+    }, 'full'),
+
+  // The storage full for one game's save, then with room again: the score saved while it was full
+  // is in the table the next game saves, as the visit showed it.
+  async 'storage-full-then-freed'({ browser, url }) {
+    const context = await newContext(browser, VIEWPORT);
+    const page = await openTab(context, url);
+    await withTable(page, lowScoreFile());
+    await toMenu(page);
+    await page.evaluate(() => {
+      window.roomyPut = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = () => {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    });
+    await playToNameEntry(page);
+    await saveName(page, 'FULL');
+    assert.ok(await page.evaluate(() => window.moldrake.storageNotice), 'the failed save showed no notice');
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.put = window.roomyPut;
+    });
+    await playToNameEntry(page);
+    await saveName(page, 'ROOMY');
+    const table = namesOf(await storedTable(page));
+    assert.ok(table.includes('FULL') && table.includes('ROOMY'), `the table kept ${table.join(', ')}`);
+    await context.close();
+  },
+
+  // What the score file holds past its table, the page keeps as the desktop's game does.
+  async 'bytes-past-the-table'({ browser, url }) {
+    const context = await newContext(browser, VIEWPORT);
+    const page = await openTab(context, url);
+    const trailer = Buffer.from('kept by an older save\r\n', 'latin1');
+    await withTable(page, Buffer.concat([lowScoreFile(), trailer]));
+    await toMenu(page);
+    await playToNameEntry(page);
+    await saveName(page, 'AHEAD');
+    const stored = Buffer.from(await storedTable(page));
+    assert.equal(namesOf(stored)[0], 'AHEAD');
+    assert.deepEqual(stored.subarray(lowScoreFile().length), trailer, 'the bytes past the table');
+    await context.close();
+  },
+
   // The site's data cleared while the page is open (the browser closes its database): the next
   // save stores the table again, and it is there after a reload.
   async 'site-data-cleared'({ browser, url }) {

@@ -98,14 +98,22 @@ const hiddenNow = (page) => page.evaluate(() => document.hidden);
 
 // Headless Chromium keeps every tab visible (a tab brought in front of it, a minimised window,
 // do not hide it): the page is told it is hidden as the browser tells it, by the document's
-// visibility and its visibilitychange event.
+// visibility and its visibilitychange event. Resolves to the page's clock when it was told.
 const setHidden = (page, hidden) =>
   page.evaluate((hide) => {
     for (const [name, value] of [['hidden', hide], ['visibilityState', hide ? 'hidden' : 'visible']]) {
       Object.defineProperty(document, name, { configurable: true, get: () => value });
     }
     document.dispatchEvent(new Event('visibilitychange'));
+    return performance.now();
   }, hidden);
+
+// The runner's verdict on a tape (moldrake-sim --verify --json).
+function verdictInRunner(bytes) {
+  const dir = runFolder();
+  fs.writeFileSync(path.join(dir, 'page.mdr'), Buffer.from(bytes));
+  return JSON.parse(execFileSync(sim, ['--verify', 'page.mdr', '--json'], { cwd: dir, encoding: 'utf8' }));
+}
 
 // --- the cases ----------------------------------------------------------------------------------
 
@@ -144,6 +152,43 @@ const cases = {
       'the runner replayed another number of frames than the page was given');
     assert.equal(printed(replayed.stdout, 'frames digest'), tape.frames.digest,
       'the runner replayed other frames than the page was given');
+  },
+
+  // Hidden twice in one game, the game's clock leaves out both stretches (the shape does not leap
+  // when the page is back): the game its tape's verdict times lasts no longer than the page was
+  // in front during it.
+  async 'hidden-twice'({ browser, url }) {
+    const page = await openPage(browser, url);
+    await withTable(page, lowScoreFile());
+    await toMenu(page);
+    const started = await page.evaluate(() => performance.now());
+    await playFromMenu(page);
+    let away = 0;
+    for (let i = 0; i < 2; ++i) {
+      const hiddenAt = await setHidden(page, true);
+      await measureFor(1000);
+      away += (await setHidden(page, false)) - hiddenAt;
+      const frames = await page.evaluate(() => window.moldrake.frames);
+      await page.waitForFunction((before) => window.moldrake.frames > before, frames);
+    }
+    // A fast drop scores, so that the game enters the table.
+    await page.keyboard.down('Shift');
+    await waitForLanding(page);
+    await page.keyboard.up('Shift');
+    await page.keyboard.press('Escape');
+    await waitForTable(page);
+    const ended = await page.evaluate(() => performance.now());
+    await enterName(page, 'AWAY');
+    await leaveTable(page);
+    const verdict = verdictInRunner((await tapeNow(page)).bytes);
+    assert.ok(verdict.accepted, verdict.message);
+    const inFront = (ended - started - away) / 1000;
+    const { gameSeconds } = verdict.runs[0];
+    console.log(`the game lasted ${gameSeconds} s by its clock, ${inFront.toFixed(3)} s in front`);
+    // Half a second for the clock's steps and the device told of each change a little late; a
+    // stretch hidden counted in would add a second or more.
+    assert.ok(gameSeconds <= inFront + 0.5,
+      `the game lasted ${gameSeconds} s by its clock, ${inFront.toFixed(3)} s in front (${(away / 1000).toFixed(3)} s hidden)`);
   },
 
   // During a game the page asks before it is left; staying, the game goes on. At the menu it

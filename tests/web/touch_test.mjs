@@ -179,6 +179,25 @@ async function timedTap(page, hands, at) {
 
 const MENU_WAIT = 'wait 10\n';
 
+// The desktop's held arrow: its first repeat after 500 ms, then one each 91.743 ms (the PC's
+// typematic).
+const TYPEMATIC_DELAY_MS = 500;
+const TYPEMATIC_PERIOD_MS = 91.743;
+
+// Every key event the window gets from now on, as "down CODE", "down CODE*" (a repeat) or
+// "up CODE", in window.keyEvents.
+const recordKeys = (page) =>
+  page.evaluate(() => {
+    if (!window.keyEvents) {
+      for (const type of ['keydown', 'keyup']) {
+        window.addEventListener(type, (e) =>
+          window.keyEvents.push(`${type.slice(3)} ${e.code}${e.repeat ? '*' : ''}`), { capture: true });
+      }
+    }
+    window.keyEvents = [];
+  });
+const keyEvents = (page) => page.evaluate(() => window.keyEvents.slice());
+
 // A whole session by touch alone: start, the menu's highlight, a game (moved, turned, dropped
 // fast while moving, two fingers at once), the name typed through the system keyboard's field,
 // and the table; the menu and the well as the runner shows them for the same keys and seed.
@@ -260,16 +279,19 @@ const cases = {
   'play-tablet-landscape': (env) => play(env, 'tablet-landscape'),
 
   // A pad arrow held repeats as a held key, and stops when the finger lifts: the highlight ends
-  // where the runner's does for as many Downs as the page sent.
+  // where the runner's does for as many Downs as the page sent. The repeat waits as the desktop's
+  // held arrow does, so a long tap moves one cell.
   async repeat({ browser, url }) {
     const page = await openTouchPage(browser, url, 'phone-portrait');
     const hands = await fingersOn(page);
     await startByTouch(page, hands);
     await waitForKeyWait(page);
     await page.evaluate(() => {
-      window.downs = { first: 0, repeats: 0 };
+      window.downs = { first: 0, repeats: 0, at: [] };
       window.addEventListener('keydown', (e) => {
-        if (e.code === 'ArrowDown') window.downs[e.repeat ? 'repeats' : 'first'] += 1;
+        if (e.code !== 'ArrowDown') return;
+        window.downs[e.repeat ? 'repeats' : 'first'] += 1;
+        window.downs.at.push(performance.now());
       });
     });
     await hands.down(1, await spot(page, 'pad', 'down'));
@@ -277,11 +299,63 @@ const cases = {
     await hands.up(1);
     const downs = await page.evaluate(() => window.downs);
     expect(downs.first === 1, `one push sent ${downs.first} first presses`);
+    // A repeat may come late on a busy machine, never early (1 ms for the clocks' rounding).
+    for (let i = 1; i < downs.at.length; ++i) {
+      const after = downs.at[i] - downs.at[0];
+      const due = TYPEMATIC_DELAY_MS + (i - 1) * TYPEMATIC_PERIOD_MS;
+      expect(after >= due - 1, `repeat ${i} came ${after.toFixed(1)} ms after the push, before ${due.toFixed(1)}`);
+    }
     const keys = 'key Down\n'.repeat(downs.first + downs.repeats);
     await expectFrame(page, simFrame(`${MENU_WAIT}${keys}wait 1\n`, { seed: SEED }),
       `the highlight after ${downs.repeats} repeats`, FRAME_TIMEOUT);
     const after = await page.evaluate(() => window.downs.repeats);
     expect(after === downs.repeats, `the arrow went on repeating after the finger lifted (${after})`);
+    await page.context().close();
+  },
+
+  // A key held by two fingers is pressed once and let go by the last of them; a held arrow stops
+  // repeating once the page loses the keyboard (an overlay, another window), as the keyboard's keys
+  // read released then; a hardware key typed while the text field has the focus reaches the
+  // program once.
+  async 'held-keys'({ browser, url }) {
+    const page = await openTouchPage(browser, url, 'phone-portrait');
+    const hands = await fingersOn(page);
+    await startByTouch(page, hands);
+    await waitForKeyWait(page);
+    await recordKeys(page);
+    const turn = await spot(page, 'turn');
+    await hands.down(1, turn);
+    await hands.down(2, { x: turn.x + 5, y: turn.y + 5 });
+    await hands.up(1);
+    const oneLifted = (await keyEvents(page)).filter((e) => !e.endsWith('*'));
+    expect(oneLifted.join() === 'down ArrowUp', `two fingers on Turn, one lifted: ${oneLifted.join(', ')}`);
+    await hands.up(2);
+    await page.waitForFunction(() => window.keyEvents.includes('up ArrowUp'));
+    const bothLifted = (await keyEvents(page)).filter((e) => !e.endsWith('*'));
+    expect(bothLifted.join() === 'down ArrowUp,up ArrowUp', `both lifted: ${bothLifted.join(', ')}`);
+
+    await recordKeys(page);
+    await hands.down(1, await spot(page, 'pad', 'right'));
+    await page.waitForFunction(() => window.keyEvents.includes('down ArrowRight*'));
+    const blurredAt = await page.evaluate(() => {
+      window.dispatchEvent(new Event('blur'));
+      window.keysAtBlur = window.keyEvents.length;
+      return performance.now();
+    });
+    // Long enough for several repeats of a key still held (the repeat itself is what is waited on).
+    const quiet = blurredAt + TYPEMATIC_DELAY_MS + 4 * TYPEMATIC_PERIOD_MS;
+    await page.waitForFunction((until) => performance.now() > until, quiet, { polling: 50 });
+    const afterBlur = await page.evaluate(() => window.keyEvents.slice(window.keysAtBlur));
+    expect(afterBlur.length === 0, `keys sent after the page lost the keyboard: ${afterBlur.join(', ')}`);
+    await hands.up(1);
+
+    await hands.tap(await spot(page, 'keyboard'));
+    await page.waitForFunction(() => document.activeElement && document.activeElement.dataset.touch === 'field');
+    await recordKeys(page);
+    for (const key of ['Backspace', 'KeyA']) await page.keyboard.press(key);
+    await page.waitForFunction(() => window.keyEvents.includes('up KeyA'));
+    const typed = (await keyEvents(page)).join(', ');
+    expect(typed === 'down Backspace, up Backspace, down KeyA, up KeyA', `hardware keys in the field: ${typed}`);
     await page.context().close();
   },
 
