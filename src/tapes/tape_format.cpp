@@ -317,6 +317,12 @@ std::string packKinds(const std::vector<std::uint8_t>& kinds) {
 std::vector<std::uint8_t> unpackKinds(std::string_view packed, std::size_t count) {
   std::vector<std::uint8_t> kinds;
   kinds.reserve(std::min<std::size_t>(count, 1u << 16));
+  unpackKindsInto(packed, count, kinds);
+  return kinds;
+}
+
+void unpackKindsInto(std::string_view packed, std::size_t count, std::vector<std::uint8_t>& kinds) {
+  kinds.clear();
   Cursor in(packed, 0);
   while (!in.atEnd()) {
     const std::uint8_t op = in.byte();
@@ -335,7 +341,6 @@ std::vector<std::uint8_t> unpackKinds(std::string_view packed, std::size_t count
     for (std::uint64_t k = 0; k < length; ++k) kinds.push_back(kinds[kinds.size() - back]);
   }
   if (kinds.size() != count) throw TapeError("fewer kinds than answers");
-  return kinds;
 }
 
 std::uint64_t packKey(std::string_view key) {
@@ -483,7 +488,7 @@ struct TapeStream::State {
     }
     const std::string_view packed = chunk.take(chunk.varint());
     try {
-      kinds = unpackKinds(packed, static_cast<std::size_t>(count));
+      unpackKindsInto(packed, static_cast<std::size_t>(count), kinds);
     } catch (const TapeError& e) {
       chunk.fail(e.what());
     }
@@ -533,7 +538,8 @@ struct TapeStream::State {
   std::uint32_t format = kFormatVersion;
   TapeHeader header;
   std::optional<TapeEnd> end;
-  std::vector<std::uint8_t> kinds;  // the answers chunk's, and the next one's index
+  // The answers chunk's kinds (its memory kept from chunk to chunk), and the next one's index.
+  std::vector<std::uint8_t> kinds;
   std::size_t kind = 0;
   Token token;
   std::uint64_t read = 0;

@@ -226,6 +226,8 @@ std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t hash = 1469598103934
 std::string packKinds(const std::vector<std::uint8_t>& kinds);
 // Throws TapeError when the bytes are not a packing of exactly `count` kinds.
 std::vector<std::uint8_t> unpackKinds(std::string_view packed, std::size_t count);
+// The same into `kinds`, whose memory is used again.
+void unpackKindsInto(std::string_view packed, std::size_t count, std::vector<std::uint8_t>& kinds);
 
 // A key as a value and back (1 to 7 bytes).
 std::uint64_t packKey(std::string_view key);

@@ -187,21 +187,25 @@ TEST(SimTape, VerifyOfManyAnswersTakesNoMoreMemoryThanOfFewer) {
   long peakKiB[2] = {};
   long tapeKiB[2] = {};
   const std::uint64_t answers[2] = {std::uint64_t{1} << 20, std::uint64_t{1} << 24};
+  // Both written before either runs: a child's peak counts what this process held when it forked.
   for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(answers[i]);
     const std::string bytes = idlingAtTheEntry(answers[i]);
     EXPECT_LE(tapes::claimedAnswers(bytes), answers[i]);
     EXPECT_GT(tapes::claimedAnswers(bytes), answers[i] - 64);
-    std::ofstream(dir.path() / "idle.mdr", std::ios::binary) << bytes;
+    std::ofstream(dir.path() / ("idle" + std::to_string(i) + ".mdr"), std::ios::binary) << bytes;
     tapeKiB[i] = static_cast<long>(bytes.size() / 1024);
-    const MeasuredRun run = runSimCapped(dir.path(), {"--verify", "idle.mdr"}, rlim_t{512} << 20);
+  }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(answers[i]);
+    const MeasuredRun run = runSimCapped(
+        dir.path(), {"--verify", "idle" + std::to_string(i) + ".mdr"}, rlim_t{512} << 20);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err,
               "moldrake: the tape plays for more than the 14400 s of game time a replay here may "
               "take\n");
     peakKiB[i] = run.peakKiB;
   }
-  // The longer tape's own bytes (some 3 MiB) are all it takes more, and a few pages.
+  // The longer tape's own bytes (some 1 MiB) are all it takes more, and a few pages.
   EXPECT_LT(peakKiB[1] - peakKiB[0], tapeKiB[1] - tapeKiB[0] + 2048)
       << peakKiB[0] << " KiB against " << peakKiB[1] << " for tapes of " << tapeKiB[0] << " and "
       << tapeKiB[1] << " KiB";
