@@ -14,6 +14,7 @@
 #include "tapes/recording_device.h"
 #include "tapes/replay_device.h"
 #include "tapes/tape_reader.h"
+#include "tapes/token_source.h"
 
 namespace {
 
@@ -36,10 +37,11 @@ int record(SdlDevice& device, const char* file, std::optional<std::uint64_t> see
 
 // moldrake --replay FILE: the tape shown in the window at the pace it was recorded; Esc leaves.
 int replay(SdlDevice& device, const char* file) {
-  const std::optional<tapes::Tape> read = tapes::readTapeForReplay(file, std::cerr);
+  const std::optional<tapes::TapeBytes> read = tapes::openTapeForReplay(file, std::cerr);
   if (!read) return tapes::kReplayFailed;
-  const tapes::Tape& recorded = *read;
-  tapes::ReplayDevice replayer(recorded, device, {.paced = true});
+  const tapes::Tape& recorded = read->tape;
+  tapes::TokenStream tokens(read->bytes);
+  tapes::ReplayDevice replayer(recorded, tokens, device, {.paced = true});
   const tapes::ReplayEnd end = tapes::replayProgram(
       recorded, replayer, [&] { return runProgram(replayer, recorded.header.seed); });
   if (!end.failure.empty()) std::cerr << "moldrake: " << end.failure << '\n';

@@ -11,6 +11,7 @@
 #include "shell/program.h"
 #include "tapes/replay_device.h"
 #include "tapes/tape_reader.h"
+#include "tapes/token_source.h"
 
 namespace runner {
 
@@ -25,16 +26,17 @@ std::string hex(std::uint64_t value) {
 }  // namespace
 
 int replayTape(const std::string& file, bool everyFrame, const FilePlaces& places) {
-  const std::optional<tapes::Tape> read = tapes::readTapeForReplay(file, std::cerr);
+  const std::optional<tapes::TapeBytes> read = tapes::openTapeForReplay(file, std::cerr);
   if (!read) return tapes::kReplayFailed;
-  const tapes::Tape& recorded = *read;
+  const tapes::Tape& recorded = read->tape;
+  tapes::TokenStream tokens(read->bytes);
 
   HeadlessDevice::Options shellOptions;
   shellOptions.files = places;
   HeadlessDevice shell(shellOptions);
   tapes::ReplayDevice::Options options;
   options.keepFrameHashes = everyFrame;
-  tapes::ReplayDevice device(recorded, shell, options);
+  tapes::ReplayDevice device(recorded, tokens, shell, options);
   auto screen = std::make_unique<ScreenServices>(device, recorded.header.seed);
   auto game = std::make_unique<Game>(*screen);
   std::istringstream noScript;

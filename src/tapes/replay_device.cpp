@@ -66,17 +66,23 @@ std::string versionNote(const Tape& tape) {
 }  // namespace
 
 ReplayDevice::ReplayDevice(const Tape& tape, Device& shell, Options options)
-    : tape_(tape), shell_(shell), options_(options) {}
+    : tape_(tape),
+      ownTokens_(std::make_unique<TokenList>(tape.tokens)),
+      source_(ownTokens_.get()),
+      shell_(shell),
+      options_(std::move(options)) {}
+
+ReplayDevice::ReplayDevice(const Tape& tape, TokenSource& tokens, Device& shell, Options options)
+    : tape_(tape), source_(&tokens), shell_(shell), options_(std::move(options)) {}
 
 const Token& ReplayDevice::take(Answer a, Answer b) {
-  return next(
-      pos_ < tape_.tokens.size() && (tape_.tokens[pos_].kind == a || tape_.tokens[pos_].kind == b),
-      a);
+  const Token* token = source_->peek();
+  return next(token != nullptr && (token->kind == a || token->kind == b), a);
 }
 
 const Token& ReplayDevice::takeClock() {
-  return next(pos_ < tape_.tokens.size() && ClockCoder::isClock(tape_.tokens[pos_].kind),
-              Answer::ClockAfter);
+  const Token* token = source_->peek();
+  return next(token != nullptr && ClockCoder::isClock(token->kind), Answer::ClockAfter);
 }
 
 void ReplayDevice::diverge(std::string mismatch) const {
@@ -86,13 +92,14 @@ void ReplayDevice::diverge(std::string mismatch) const {
 }
 
 const Token& ReplayDevice::next(bool wanted, Answer asked, std::string_view file) {
-  if (pos_ >= tape_.tokens.size()) {
+  const Token* held = source_->peek();
+  if (held == nullptr) {
     if (!tape_.end || tape_.end->how == TapeEnd::How::Stopped) throw ReplayFinished{};
     diverge("the game asked for " + answerText(asked, file) + " after the tape's last answer");
   }
-  const Token& token = tape_.tokens[pos_];
+  const Token& token = *held;
   if (token.kind == Answer::Closed) {
-    ++pos_;
+    source_->advance();
     ++answers_;
     answerGiven();
     afterAnswer();
@@ -102,26 +109,27 @@ const Token& ReplayDevice::next(bool wanted, Answer asked, std::string_view file
     diverge("the game asked for " + answerText(asked, file) + " where the tape holds " +
             heldText(token));
   }
-  ++pos_;
+  source_->advance();
   ++answers_;
   answerGiven();
   return token;
 }
 
 void ReplayDevice::afterAnswer() {
-  while (pos_ < tape_.tokens.size() && isNote(tape_.tokens[pos_].kind)) {
-    if (tape_.tokens[pos_].kind == Answer::Woke) {
-      const std::int64_t woke = clock_.last() + unzigzag(tape_.tokens[pos_].value);
-      ++pos_;
+  for (const Token* note = source_->peek(); note != nullptr && isNote(note->kind);
+       note = source_->peek()) {
+    if (note->kind == Answer::Woke) {
+      const std::int64_t woke = clock_.last() + unzigzag(note->value);
+      source_->advance();
       if (options_.paced) keepPace(woke);
       continue;
     }
-    const std::uint64_t played = tape_.tokens[pos_].value;
+    const std::uint64_t played = note->value;
     if (played > queue_.size()) {
       diverge("the tape plays " + std::to_string(played) + " tones where the game queued " +
               std::to_string(queue_.size()));
     }
-    ++pos_;
+    source_->advance();
     Tone tone;
     for (std::uint64_t i = 0; i < played; ++i) {
       queue_.tryPop(tone);
@@ -226,29 +234,30 @@ void ReplayDevice::watchForLeaving() {
 }
 
 const FileCall* ReplayDevice::nextFileCall(Answer kind, std::string_view name) const {
-  if (pos_ >= tape_.tokens.size()) return nullptr;
-  const Token& token = tape_.tokens[pos_];
-  if (token.kind != kind || !token.file || token.file->asked != name) return nullptr;
-  return token.file.get();
+  const Token* token = source_->peek();
+  if (token == nullptr || token->kind != kind || !token->file || token->file->asked != name)
+    return nullptr;
+  return token->file.get();
 }
 
-const FileCall& ReplayDevice::takeFile(Answer kind, std::string_view name,
-                                       std::optional<std::uint64_t> digest) {
+std::shared_ptr<const FileCall> ReplayDevice::takeFile(Answer kind, std::string_view name,
+                                                       std::optional<std::uint64_t> digest) {
   const FileCall* call = nextFileCall(kind, name);
   if (call != nullptr && digest && call->digest != *digest)
     diverge("the game wrote other bytes to " + call->answer.name + " than the tape holds");
-  const Token& token = next(call != nullptr, kind, name);
+  // Kept by its own count: the token it came with may be gone once the notes after it are read.
+  std::shared_ptr<const FileCall> taken = next(call != nullptr, kind, name).file;
   afterAnswer();
-  return *token.file;
+  return taken;
 }
 
 FileAnswer ReplayDevice::findDataFile(std::string_view name) {
-  return takeFile(Answer::FoundData, name).answer;
+  return takeFile(Answer::FoundData, name)->answer;
 }
 
 FileAnswer ReplayDevice::readDataFile(std::string_view name) {
   const FileCall* call = nextFileCall(Answer::ReadData, name);
-  if (call == nullptr || !call->answer.ok()) return takeFile(Answer::ReadData, name).answer;
+  if (call == nullptr || !call->answer.ok()) return takeFile(Answer::ReadData, name)->answer;
   // The bytes are this machine's, and must be the ones the tape was recorded with.
   FileAnswer here = shell_.readDataFile(name);
   if (!here.ok()) {
@@ -262,7 +271,7 @@ FileAnswer ReplayDevice::readDataFile(std::string_view name) {
                             : fnv1a64(here.bytes)) != call->digest)
     throw TapeDiverged{answers_ + 1,
                        call->answer.name + " is not the one the tape was recorded with"};
-  FileAnswer answer = takeFile(Answer::ReadData, name).answer;
+  FileAnswer answer = takeFile(Answer::ReadData, name)->answer;
   answer.bytes = std::move(here.bytes);
   return answer;
 }
@@ -273,7 +282,7 @@ FileAnswer ReplayDevice::updateScoreFile(std::string_view name, const ScoreFileU
   const FileCall* call = nextFileCall(Answer::UpdatedScores, name);
   std::optional<std::uint64_t> digest;
   if (call != nullptr && call->read) digest = fnv1a64(update(call->answer.bytes));
-  FileAnswer answer = takeFile(Answer::UpdatedScores, name, digest).answer;
+  FileAnswer answer = takeFile(Answer::UpdatedScores, name, digest)->answer;
   answer.bytes.clear();
   return answer;
 }
@@ -287,11 +296,10 @@ std::string divergedReason(const Tape& tape, const TapeDiverged& diverged) {
          versionNote(tape);
 }
 
-std::string endedEarlyReason(const Tape& tape, std::uint64_t answers, std::size_t next) {
+std::string endedEarlyReason(const Tape& tape, std::uint64_t answers, const Token* next) {
   std::string reason =
       "the program ended at answer " + std::to_string(answers) + ", before the tape did";
-  if (next < tape.tokens.size())
-    reason += ": the tape holds " + heldText(tape.tokens[next]) + " next";
+  if (next != nullptr) reason += ": the tape holds " + heldText(*next) + " next";
   return reason + versionNote(tape);
 }
 
@@ -300,7 +308,7 @@ ReplayEnd replayProgram(const Tape& tape, const ReplayDevice& device,
   try {
     const int status = program();
     if (!device.atEnd()) {
-      return {kReplayFailed, endedEarlyReason(tape, device.answersGiven(), device.tokensUsed())};
+      return {kReplayFailed, endedEarlyReason(tape, device.answersGiven(), device.nextToken())};
     }
     return {status, {}};
   } catch (const ReplayFinished&) {

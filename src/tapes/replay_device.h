@@ -15,6 +15,7 @@
 #include "tapes/data_digests.h"
 #include "tapes/frame_digester.h"
 #include "tapes/tape_format.h"
+#include "tapes/token_source.h"
 
 namespace tapes {
 
@@ -37,7 +38,11 @@ class ReplayDevice : public Device {
     std::shared_ptr<DataDigests> dataDigests = nullptr;
   };
 
+  // Answers from the tape's tokens.
   ReplayDevice(const Tape& tape, Device& shell, Options options);
+  // Answers from `tokens` (a TokenStream over the tape's bytes): `tape` gives the header and the
+  // end only.
+  ReplayDevice(const Tape& tape, TokenSource& tokens, Device& shell, Options options);
 
   bool openGraphics() override;
   void closeGraphics() override;
@@ -66,9 +71,9 @@ class ReplayDevice : public Device {
 
   // Answers given so far, and whether they are all the tape holds.
   std::uint64_t answersGiven() const { return answers_; }
-  bool atEnd() const { return pos_ >= tape_.tokens.size(); }
-  // The tape's tokens used so far, answers and notes alike.
-  std::size_t tokensUsed() const { return pos_; }
+  bool atEnd() const { return source_->peek() == nullptr; }
+  // The token to come, or null past the last.
+  const Token* nextToken() const { return source_->peek(); }
   // The recorded clock's last reading.
   std::int64_t lastReadingMicros() const { return clock_.last(); }
 
@@ -91,16 +96,17 @@ class ReplayDevice : public Device {
   // The next answer when it is the file operation `kind` on `name` (and, when given, with that
   // digest).
   const FileCall* nextFileCall(Answer kind, std::string_view name) const;
-  const FileCall& takeFile(Answer kind, std::string_view name,
-                           std::optional<std::uint64_t> digest = std::nullopt);
+  std::shared_ptr<const FileCall> takeFile(Answer kind, std::string_view name,
+                                           std::optional<std::uint64_t> digest = std::nullopt);
   void afterAnswer();
   void keepPace(std::int64_t recordedMicros);
   void watchForLeaving();
 
   const Tape& tape_;
+  std::unique_ptr<TokenList> ownTokens_;  // when answering from the tape's tokens
+  TokenSource* source_;
   Device& shell_;
   Options options_;
-  std::size_t pos_ = 0;
   std::uint64_t answers_ = 0;
   int lastShift_ = 0;
   ClockCoder clock_;
@@ -122,8 +128,8 @@ class ReplayDevice : public Device {
 // not this program's.
 std::string divergedReason(const Tape& tape, const TapeDiverged& diverged);
 // Why a replay whose program ended before the tape's answers were used up failed: `answers`
-// were given, and the tape's token `next` was to come.
-std::string endedEarlyReason(const Tape& tape, std::uint64_t answers, std::size_t next);
+// were given, and `next` (if any) was to come.
+std::string endedEarlyReason(const Tape& tape, std::uint64_t answers, const Token* next);
 
 // How a replay ended: the program's status (0 where the recording was stopped from outside or
 // the viewer left), or kReplayFailed with `failure` saying why (none where a tape cut off

@@ -215,41 +215,6 @@ std::uint64_t textsSize(const FileCall& call) {
          call.answer.bytes.size();
 }
 
-void readAnswers(Cursor& in, std::vector<Token>& tokens, MemoryUse& memory) {
-  const std::uint64_t count = in.varint();
-  if (count > kMaxChunkTokens) in.fail("too many answers");
-  const std::string_view packed = in.take(in.varint());
-  std::vector<std::uint8_t> kinds;
-  try {
-    kinds = unpackKinds(packed, static_cast<std::size_t>(count));
-  } catch (const TapeError& e) {
-    in.fail(e.what());
-  }
-  const auto fileCalls = std::count_if(kinds.begin(), kinds.end(), [](std::uint8_t code) {
-    return isFileCall(static_cast<Answer>(code));
-  });
-  memory.takeFileBytes(static_cast<std::uint64_t>(fileCalls) * MemoryUse::kPerFileCall);
-  for (std::uint8_t code : kinds) {
-    if (!knownKind(code)) {
-      throw TapeError("the tape holds an answer this program does not know (kind " +
-                      std::to_string(code) + "): it was recorded by a newer version");
-    }
-    Token token{static_cast<Answer>(code), 0};
-    if (isFileCall(token.kind)) {
-      FileCall call = readFileCall(in, token.kind);
-      memory.takeFileBytes(textsSize(call));
-      token = fileToken(token.kind, std::move(call));
-    } else if (carriesValue(token.kind))
-      token.value = token.kind == Answer::Shift ? in.byte() : in.varint();
-    if (token.kind == Answer::Key) {
-      const std::uint64_t length = token.value & 7;
-      if (length == 0 || (token.value >> (3 + 8 * length)) != 0) in.fail("a key that is not one");
-    }
-    tokens.push_back(token);
-  }
-  if (!in.atEnd()) in.fail("more in a chunk than it holds");
-}
-
 }  // namespace
 
 bool knownKind(std::uint8_t code) {
@@ -352,6 +317,12 @@ std::string packKinds(const std::vector<std::uint8_t>& kinds) {
 std::vector<std::uint8_t> unpackKinds(std::string_view packed, std::size_t count) {
   std::vector<std::uint8_t> kinds;
   kinds.reserve(std::min<std::size_t>(count, 1u << 16));
+  unpackKindsInto(packed, count, kinds);
+  return kinds;
+}
+
+void unpackKindsInto(std::string_view packed, std::size_t count, std::vector<std::uint8_t>& kinds) {
+  kinds.clear();
   Cursor in(packed, 0);
   while (!in.atEnd()) {
     const std::uint8_t op = in.byte();
@@ -370,7 +341,6 @@ std::vector<std::uint8_t> unpackKinds(std::string_view packed, std::size_t count
     for (std::uint64_t k = 0; k < length; ++k) kinds.push_back(kinds[kinds.size() - back]);
   }
   if (kinds.size() != count) throw TapeError("fewer kinds than answers");
-  return kinds;
 }
 
 std::uint64_t packKey(std::string_view key) {
@@ -458,11 +428,11 @@ std::uint64_t claimedAnswers(std::string_view bytes) {
   return answersFrom(top);
 }
 
-Tape parseTape(std::string_view bytes, std::uint64_t memoryBudget) {
+namespace {
+
+std::uint32_t readFormat(std::string_view bytes, Cursor& top) {
   if (bytes.size() < kMagic.size() || bytes.substr(0, kMagic.size()) != kMagic)
     throw TapeError("not a tape (it does not start as one)");
-  Tape tape;
-  Cursor top(bytes.substr(kMagic.size()), kMagic.size(), Cursor::Of::Tape);
   const std::uint64_t format = top.varint();
   if (format > kFormatVersion) {
     throw TapeError("the tape is in format " + std::to_string(format) +
@@ -473,16 +443,25 @@ Tape parseTape(std::string_view bytes, std::uint64_t memoryBudget) {
     throw TapeError("the tape is in format " + std::to_string(format) +
                     ", older than this program reads (" + std::to_string(kFormatVersion) + ")");
   }
-  tape.formatVersion = static_cast<std::uint32_t>(format);
-  // All the answers' tokens are counted, and refused past the budget, before any is made.
-  MemoryUse memory(memoryBudget);
-  const std::uint64_t claimed = answersFrom(top);
-  memory.takeTokens(claimed);
-  tape.tokens.reserve(static_cast<std::size_t>(claimed));
+  return static_cast<std::uint32_t>(format);
+}
 
-  bool haveHeader = false;
-  while (!top.atEnd()) {
-    const char type = static_cast<char>(top.byte());
+std::string_view tapeAfterMagic(std::string_view bytes) {
+  return bytes.size() < kMagic.size() ? std::string_view{} : bytes.substr(kMagic.size());
+}
+
+}  // namespace
+
+struct TapeStream::State {
+  State(std::string_view bytes, std::uint64_t memoryBudget)
+      : top(tapeAfterMagic(bytes), kMagic.size(), Cursor::Of::Tape),
+        chunk({}, 0),
+        budget(memoryBudget) {}
+
+  // The next chunk's type and payload (checked against its sum), or false at the tape's end.
+  bool nextChunk(char& type) {
+    if (top.atEnd()) return false;
+    type = static_cast<char>(top.byte());
     const std::uint64_t length = top.varint();
     const std::size_t at = top.position();
     const std::string_view payload = top.take(length);
@@ -494,36 +473,152 @@ Tape parseTape(std::string_view bytes, std::uint64_t memoryBudget) {
       throw TapeError("the tape is damaged at byte " + std::to_string(at) +
                       " (a chunk's checksum does not match)");
     }
-    Cursor in(payload, at);
-    if (tape.end) in.fail("something after the end");
+    chunk = Cursor(payload, at);
+    if (end) chunk.fail("something after the end");
+    return true;
+  }
+
+  void startAnswers() {
+    const std::uint64_t count = chunk.varint();
+    if (count > kMaxChunkTokens) chunk.fail("too many answers");
+    if (count > budget) {
+      throw TapeError("the tape is too large to read: a chunk of " + std::to_string(count) +
+                      " answers would take more than the " + memoryText(budget) +
+                      " of memory a tape may take");
+    }
+    const std::string_view packed = chunk.take(chunk.varint());
+    try {
+      unpackKindsInto(packed, static_cast<std::size_t>(count), kinds);
+    } catch (const TapeError& e) {
+      chunk.fail(e.what());
+    }
+    kind = 0;
+  }
+
+  void readToken() {
+    const std::uint8_t code = kinds[kind++];
+    if (!knownKind(code)) {
+      throw TapeError("the tape holds an answer this program does not know (kind " +
+                      std::to_string(code) + "): it was recorded by a newer version");
+    }
+    token = Token{static_cast<Answer>(code), 0};
+    if (isFileCall(token.kind)) {
+      token = fileToken(token.kind, readFileCall(chunk, token.kind));
+    } else if (carriesValue(token.kind)) {
+      token.value = token.kind == Answer::Shift ? chunk.byte() : chunk.varint();
+    }
+    if (token.kind == Answer::Key) {
+      const std::uint64_t length = token.value & 7;
+      if (length == 0 || (token.value >> (3 + 8 * length)) != 0)
+        chunk.fail("a key that is not one");
+    }
+    ++read;
+  }
+
+  void readEnd() {
+    TapeEnd ending;
+    const std::uint8_t how = chunk.byte();
+    if (how > 1) chunk.fail("an unknown ending");
+    ending.how = static_cast<TapeEnd::How>(how);
+    const std::int64_t status = unzigzag(chunk.varint());
+    if (status < -1000000 || status > 1000000) chunk.fail("an exit status out of range");
+    ending.status = static_cast<int>(status);
+    ending.answers = chunk.varint();
+    if (ending.answers != read) {
+      chunk.fail("the end counts " + std::to_string(ending.answers) + " answers, the tape holds " +
+                 std::to_string(read));
+    }
+    if (!chunk.atEnd()) chunk.fail("more in the end than it holds");
+    end = ending;
+  }
+
+  Cursor top;
+  Cursor chunk;  // the chunk being read
+  std::uint64_t budget;
+  std::uint32_t format = kFormatVersion;
+  TapeHeader header;
+  std::optional<TapeEnd> end;
+  // The answers chunk's kinds (its memory kept from chunk to chunk), and the next one's index.
+  std::vector<std::uint8_t> kinds;
+  std::size_t kind = 0;
+  Token token;
+  std::uint64_t read = 0;
+};
+
+TapeStream::TapeStream(std::string_view bytes, std::uint64_t memoryBudget)
+    : state_(std::make_unique<State>(bytes, memoryBudget)) {
+  State& s = *state_;
+  s.format = readFormat(bytes, s.top);
+  char type = 0;
+  if (!s.nextChunk(type)) throw TapeCut(std::string(" before its header") + kRecordingStopped);
+  if (type != 'H') s.chunk.fail("no header");
+  s.header = readHeader(s.chunk);
+}
+
+TapeStream::TapeStream(TapeStream&&) noexcept = default;
+TapeStream& TapeStream::operator=(TapeStream&&) noexcept = default;
+TapeStream::~TapeStream() = default;
+
+std::uint32_t TapeStream::formatVersion() const {
+  return state_->format;
+}
+
+const TapeHeader& TapeStream::header() const {
+  return state_->header;
+}
+
+const std::optional<TapeEnd>& TapeStream::end() const {
+  return state_->end;
+}
+
+std::uint64_t TapeStream::tokensRead() const {
+  return state_->read;
+}
+
+const Token* TapeStream::next() {
+  State& s = *state_;
+  while (s.kind >= s.kinds.size()) {
+    if (!s.kinds.empty() && !s.chunk.atEnd()) s.chunk.fail("more in a chunk than it holds");
+    s.kinds.clear();
+    s.kind = 0;
+    char type = 0;
+    if (!s.nextChunk(type)) return nullptr;
     if (type == 'H') {
-      if (haveHeader) in.fail("a second header");
-      tape.header = readHeader(in);
-      haveHeader = true;
-    } else if (!haveHeader) {
-      in.fail("no header");
+      s.chunk.fail("a second header");
     } else if (type == 'A') {
-      readAnswers(in, tape.tokens, memory);
+      s.startAnswers();
+      if (s.kinds.empty() && !s.chunk.atEnd()) s.chunk.fail("more in a chunk than it holds");
     } else if (type == 'E') {
-      TapeEnd end;
-      const std::uint8_t how = in.byte();
-      if (how > 1) in.fail("an unknown ending");
-      end.how = static_cast<TapeEnd::How>(how);
-      const std::int64_t status = unzigzag(in.varint());
-      if (status < -1000000 || status > 1000000) in.fail("an exit status out of range");
-      end.status = static_cast<int>(status);
-      end.answers = in.varint();
-      if (end.answers != tape.tokens.size()) {
-        in.fail("the end counts " + std::to_string(end.answers) + " answers, the tape holds " +
-                std::to_string(tape.tokens.size()));
-      }
-      if (!in.atEnd()) in.fail("more in the end than it holds");
-      tape.end = end;
+      s.readEnd();
     } else {
-      in.fail("an unknown chunk");
+      s.chunk.fail("an unknown chunk");
     }
   }
-  if (!haveHeader) throw TapeCut(std::string(" before its header") + kRecordingStopped);
+  s.readToken();
+  return &s.token;
+}
+
+Tape parseTape(std::string_view bytes, std::uint64_t memoryBudget) {
+  if (bytes.size() < kMagic.size() || bytes.substr(0, kMagic.size()) != kMagic)
+    throw TapeError("not a tape (it does not start as one)");
+  {
+    Cursor top(bytes.substr(kMagic.size()), kMagic.size(), Cursor::Of::Tape);
+    readFormat(bytes, top);
+  }
+  // All the answers' tokens are counted, and refused past the budget, before any is made.
+  MemoryUse memory(memoryBudget);
+  const std::uint64_t claimed = claimedAnswers(bytes);
+  memory.takeTokens(claimed);
+  std::vector<Token> tokens;
+  tokens.reserve(static_cast<std::size_t>(claimed));
+  Tape tape = scanTape(
+      bytes,
+      [&](const Token& token) {
+        if (token.file) memory.takeFileBytes(MemoryUse::kPerFileCall + textsSize(*token.file));
+        tokens.push_back(token);
+      },
+      memoryBudget);
+  tape.tokens = std::move(tokens);
   return tape;
 }
 

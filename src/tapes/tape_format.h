@@ -133,8 +133,9 @@ struct TapeEnd {
 struct Tape {
   std::uint32_t formatVersion = kFormatVersion;
   TapeHeader header;
-  std::vector<Token> tokens;
-  std::optional<TapeEnd> end;  // none when the recording was cut off
+  std::vector<Token> tokens;     // empty where the tape was scanned (scanTape), not kept
+  std::uint64_t tokenCount = 0;  // the tokens the tape holds, kept or not
+  std::optional<TapeEnd> end;    // none when the recording was cut off
 };
 
 // A tape that cannot be played: not a tape, a newer format, damaged or cut short.
@@ -155,15 +156,57 @@ class TapeCut : public TapeError {
   std::string where_;
 };
 
-// What reading one tape may take of memory: its answers (a Token each) and its file answers. A
-// few bytes of back-references can claim millions of answers, so the reader counts them before it
-// takes the memory for them. 64 MiB is 1.6 million answers: some 70 minutes at the densest pace
-// the game asks them (a game falling at full speed, 23 000 a minute), hours in the window.
+// What reading one tape whole (parseTape) may take of memory: its answers (a Token each) and its
+// file answers. A few bytes of back-references can claim millions of answers, so the reader
+// counts them before it takes the memory for them. 64 MiB is 1.6 million answers: some 70
+// minutes at the densest pace the game asks them (a game falling at full speed, 23 000 a
+// minute), hours in the window. A replay streams its answers instead (TapeStream), and this
+// bounds the one chunk it holds at a time.
 inline constexpr std::uint64_t kMaxTapeMemory = std::uint64_t{64} << 20;
 
 // Reads a whole tape; throws TapeError, also where its answers would take more than
 // `memoryBudget` bytes.
 Tape parseTape(std::string_view bytes, std::uint64_t memoryBudget = kMaxTapeMemory);
+
+// Reads a tape's answers one at a time, unpacking one chunk's kinds at a time (a back-reference
+// never reaches into the chunk before), so that what it holds does not grow with the answers a
+// tape holds: a few bytes of back-references may claim millions, and an honest tape of hours
+// should replay in the memory of its bytes. `memoryBudget` bounds what one chunk takes. Throws
+// TapeError as parseTape does, where it comes to the fault; `bytes` must outlive it.
+class TapeStream {
+ public:
+  explicit TapeStream(std::string_view bytes, std::uint64_t memoryBudget = kMaxTapeMemory);
+  TapeStream(TapeStream&&) noexcept;
+  TapeStream& operator=(TapeStream&&) noexcept;
+  ~TapeStream();
+
+  std::uint32_t formatVersion() const;
+  const TapeHeader& header() const;
+  // The next token, or null after the last; it stays valid until the next call.
+  const Token* next();
+  // Known once next() has given null: none when the recording was cut off.
+  const std::optional<TapeEnd>& end() const;
+  std::uint64_t tokensRead() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Reads and checks a whole tape as parseTape does, giving `each` token in turn instead of keeping
+// them (the tape's tokens stay empty; tokenCount counts them): what it takes of memory is one
+// chunk's, as TapeStream. `each` may throw to stop the reading.
+template <typename Each>
+Tape scanTape(std::string_view bytes, Each&& each, std::uint64_t memoryBudget = kMaxTapeMemory) {
+  TapeStream stream(bytes, memoryBudget);
+  Tape tape;
+  tape.formatVersion = stream.formatVersion();
+  tape.header = stream.header();
+  while (const Token* token = stream.next()) each(*token);
+  tape.tokenCount = stream.tokensRead();
+  tape.end = stream.end();
+  return tape;
+}
 // The answers a tape's chunks say they hold, from their counts alone, without unpacking any (0
 // for bytes that are no tape): what reading it would take, known before it is read.
 std::uint64_t claimedAnswers(std::string_view bytes);
@@ -183,6 +226,8 @@ std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t hash = 1469598103934
 std::string packKinds(const std::vector<std::uint8_t>& kinds);
 // Throws TapeError when the bytes are not a packing of exactly `count` kinds.
 std::vector<std::uint8_t> unpackKinds(std::string_view packed, std::size_t count);
+// The same into `kinds`, whose memory is used again.
+void unpackKindsInto(std::string_view packed, std::size_t count, std::vector<std::uint8_t>& kinds);
 
 // A key as a value and back (1 to 7 bytes).
 std::uint64_t packKey(std::string_view key);

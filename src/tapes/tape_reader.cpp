@@ -33,7 +33,9 @@ std::string readBytes(const std::filesystem::path& file) {
   if (::fstat(fd, &st) != 0) throw TapeError(file.string() + ": " + std::strerror(errno));
   if (static_cast<std::uint64_t>(st.st_size) > kMaxTapeBytes)
     throw TapeError(file.string() + ": " + limitText());
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  // One byte more than the file holds finds its end, or that it grew while it was read, without
+  // taking twice its memory (a replay keeps the bytes while it plays them).
+  std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
   std::size_t have = 0;
   for (;;) {
     // One byte past the limit tells a file that grew while it was read.
@@ -56,10 +58,13 @@ std::string readTapeBytes(const std::filesystem::path& file) {
   return readBytes(file);
 }
 
-Tape readTapeFile(const std::filesystem::path& file) {
-  const std::string bytes = readBytes(file);
+namespace {
+
+// `read` applied to the file's bytes, its faults naming the file.
+template <typename Read>
+auto readNamed(const std::filesystem::path& file, const std::string& bytes, Read read) {
   try {
-    return parseTape(bytes);
+    return read(bytes);
   } catch (const TapeCut& e) {
     throw TapeError(file.string() + " is cut short" + e.where());
   } catch (const TapeError& e) {
@@ -67,15 +72,39 @@ Tape readTapeFile(const std::filesystem::path& file) {
   }
 }
 
+void reportCut(const std::filesystem::path& file, const Tape& tape, std::ostream& err) {
+  if (tape.end) return;
+  err << "moldrake: " << file.string() << " is cut short: it holds " << tape.tokenCount
+      << " answers and no end (the recording stopped before its end); it is replayed as far as "
+         "it goes\n";
+}
+
+}  // namespace
+
+Tape readTapeFile(const std::filesystem::path& file) {
+  return readNamed(file, readBytes(file), [](std::string_view bytes) { return parseTape(bytes); });
+}
+
 std::optional<Tape> readTapeForReplay(const std::filesystem::path& file, std::ostream& err) {
   try {
     Tape tape = readTapeFile(file);
-    if (!tape.end) {
-      err << "moldrake: " << file.string() << " is cut short: it holds " << tape.tokens.size()
-          << " answers and no end (the recording stopped before its end); it is replayed as far "
-             "as it goes\n";
-    }
+    reportCut(file, tape, err);
     return tape;
+  } catch (const TapeError& e) {
+    err << "moldrake: " << e.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+std::optional<TapeBytes> openTapeForReplay(const std::filesystem::path& file, std::ostream& err) {
+  try {
+    TapeBytes read;
+    read.bytes = readBytes(file);
+    read.tape = readNamed(file, read.bytes, [](std::string_view bytes) {
+      return scanTape(bytes, [](const Token&) {});
+    });
+    reportCut(file, read.tape, err);
+    return read;
   } catch (const TapeError& e) {
     err << "moldrake: " << e.what() << '\n';
     return std::nullopt;

@@ -29,4 +29,13 @@ Tape readTapeFile(const std::filesystem::path& file);
 // such, and returned to be played as far as it goes.
 std::optional<Tape> readTapeForReplay(const std::filesystem::path& file, std::ostream& err);
 
+// A tape file to replay from its bytes (a TokenStream over them): the tape as scanTape reads it,
+// checked whole and without its tokens, so that its answers take no memory beyond its bytes.
+struct TapeBytes {
+  std::string bytes;
+  Tape tape;
+};
+// readTapeForReplay for a replay that streams the answers.
+std::optional<TapeBytes> openTapeForReplay(const std::filesystem::path& file, std::ostream& err);
+
 }  // namespace tapes

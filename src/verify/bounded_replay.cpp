@@ -17,10 +17,11 @@ tapes::ReplayDevice::Options verifyingOptions(std::shared_ptr<tapes::DataDigests
 
 }  // namespace
 
-BoundedReplayDevice::BoundedReplayDevice(const tapes::Tape& tape, Device& shell,
-                                         std::uint64_t maxMicros, std::uint64_t perMinute,
+BoundedReplayDevice::BoundedReplayDevice(const tapes::Tape& tape, tapes::TokenSource& tokens,
+                                         Device& shell, std::uint64_t maxMicros,
+                                         std::uint64_t perMinute,
                                          std::shared_ptr<tapes::DataDigests> dataDigests)
-    : tapes::ReplayDevice(tape, shell, verifyingOptions(std::move(dataDigests))),
+    : tapes::ReplayDevice(tape, tokens, shell, verifyingOptions(std::move(dataDigests))),
       maxMicros_(maxMicros),
       perMinute_(static_cast<double>(perMinute)) {}
 

@@ -5,6 +5,7 @@
 
 #include "machine/control_flow.h"
 #include "tapes/replay_device.h"
+#include "tapes/token_source.h"
 
 namespace verify {
 
@@ -22,8 +23,9 @@ struct AnswersTooDense : ControlTransfer {};
 // `dataDigests` when given (see tapes::DataDigests).
 class BoundedReplayDevice : public tapes::ReplayDevice {
  public:
-  BoundedReplayDevice(const tapes::Tape& tape, Device& shell, std::uint64_t maxMicros,
-                      std::uint64_t perMinute,
+  // The answers come from `tokens`; `tape` gives the header and the end.
+  BoundedReplayDevice(const tapes::Tape& tape, tapes::TokenSource& tokens, Device& shell,
+                      std::uint64_t maxMicros, std::uint64_t perMinute,
                       std::shared_ptr<tapes::DataDigests> dataDigests = nullptr);
 
   std::int64_t fineMicros() override;

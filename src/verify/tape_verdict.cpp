@@ -13,6 +13,7 @@
 #include "shell/program.h"
 #include "tapes/tape_format.h"
 #include "tapes/tape_reader.h"
+#include "tapes/token_source.h"
 #include "verify/bounded_replay.h"
 #include "verify/run_collector.h"
 #include "verify/tape_digest.h"
@@ -50,29 +51,35 @@ std::string oversizedFileAnswer(const tapes::FileCall& call) {
   return "";
 }
 
-std::string oversizedFileAnswers(const tapes::Tape& tape) {
-  std::uint64_t answer = 0;
-  for (const tapes::Token& token : tape.tokens) {
-    if (tapes::isNote(token.kind)) continue;
-    ++answer;
-    if (!token.file) continue;
+// The first file answer on a tape larger than any the game is given, said as a refusal, as the
+// tape is scanned.
+class OversizedFileAnswers {
+ public:
+  void operator()(const tapes::Token& token) {
+    if (tapes::isNote(token.kind)) return;
+    ++answer_;
+    if (!token.file || !first_.empty()) return;
     const std::string why = oversizedFileAnswer(*token.file);
-    if (!why.empty()) return "the tape's answer " + std::to_string(answer) + " " + why;
+    if (!why.empty()) first_ = "the tape's answer " + std::to_string(answer_) + " " + why;
   }
-  return "";
-}
+  const std::string& first() const { return first_; }
+
+ private:
+  std::uint64_t answer_ = 0;
+  std::string first_;
+};
 
 // Why a tape that reads as one may not be played here, or "".
-std::string refusalBeforePlay(const tapes::Tape& tape) {
+std::string refusalBeforePlay(const tapes::Tape& tape, const std::string& oversized) {
   if (!tape.end) {
-    return "the tape is cut short: it holds " + std::to_string(tape.tokens.size()) +
+    return "the tape is cut short: it holds " + std::to_string(tape.tokenCount) +
            " answers and no end (the recording stopped before its end)";
   }
   if (tape.header.programVersion != kProgramVersion) {
     return "the tape was recorded by version " + tape.header.programVersion +
            ", and this is version " + kProgramVersion;
   }
-  return oversizedFileAnswers(tape);
+  return oversized;
 }
 
 // What a verifier keeps between its replays: none for a tape verified alone.
@@ -81,15 +88,17 @@ struct Kept {
   std::shared_ptr<tapes::DataDigests> dataDigests;
 };
 
-// Plays the tape and fills in the runs, or says why it stopped.
-void replay(const tapes::Tape& recorded, const FilePlaces& places, const Limits& limits,
-            const Kept& kept, Verdict& verdict) {
+// Plays the tape (read whole already, `recorded` without its tokens) from its bytes, and fills in
+// the runs, or says why it stopped.
+void replay(std::string_view bytes, const tapes::Tape& recorded, const FilePlaces& places,
+            const Limits& limits, const Kept& kept, Verdict& verdict) {
   HeadlessDevice::Options shellOptions;
   shellOptions.files = places;
   shellOptions.dataCache = kept.dataFiles;
   HeadlessDevice shell(shellOptions);
-  BoundedReplayDevice device(recorded, shell, limits.maxGameMicros, limits.maxAnswersPerMinute,
-                             kept.dataDigests);
+  tapes::TokenStream tokens(bytes, limits.maxTapeMemory);
+  BoundedReplayDevice device(recorded, tokens, shell, limits.maxGameMicros,
+                             limits.maxAnswersPerMinute, kept.dataDigests);
   const std::uint64_t seed = recorded.header.seed.value_or(0);
   auto screen = std::make_unique<ScreenServices>(device, recorded.header.seed);
   auto game = std::make_unique<Game>(*screen);
@@ -131,17 +140,20 @@ Verdict verdictOf(std::string_view bytes, const FilePlaces& places, const Limits
                         std::to_string(limits.maxAnswers) + " a replay here may take";
       return verdict;
     }
+    // Read whole, to refuse a damaged tape before it plays, but not kept: the replay reads the
+    // answers again as it comes to them, in the memory of a chunk.
     tapes::Tape recorded;
+    OversizedFileAnswers oversized;
     try {
-      recorded = tapes::parseTape(bytes, limits.maxTapeMemory);
+      recorded = tapes::scanTape(bytes, oversized, limits.maxTapeMemory);
     } catch (const tapes::TapeError& e) {
       verdict.message = e.what();
       return verdict;
     }
     verdict.version = recorded.header.programVersion;
-    verdict.message = refusalBeforePlay(recorded);
+    verdict.message = refusalBeforePlay(recorded, oversized.first());
     if (!verdict.message.empty()) return verdict;
-    replay(recorded, places, limits, kept, verdict);
+    replay(bytes, recorded, places, limits, kept, verdict);
   } catch (const std::bad_alloc&) {
     verdict.message = "the tape needs more memory than this machine can give it";
   } catch (const std::exception& e) {

@@ -37,7 +37,8 @@ struct Run {
 struct Limits {
   std::uint64_t maxGameMicros = std::uint64_t{4} * 3600 * 1000000;  // four hours of game time
   std::uint64_t maxAnswers = std::uint64_t{200} * 1000 * 1000;      // counted before it is read
-  std::uint64_t maxTapeMemory = tapes::kMaxTapeMemory;              // what reading it may take
+  // What a chunk of its answers may take as the replay streams them (see tapes::TapeStream).
+  std::uint64_t maxTapeMemory = tapes::kMaxTapeMemory;
   // Answers for each minute of the tape's clock, and one minute more. The densest game measured
   // asks some 23 000 a minute (shapes falling at full speed: a pass each 1/60 s, a few answers
   // each), and a player's keys add a few hundred more; no game comes near this.

@@ -1,7 +1,8 @@
 // Any bytes as a tape (and again with its chunks' checksums mended): reading it either refuses it
 // with a TapeError or gives a tape that writes back to the same answers; read from a file as a
 // replay reads it, it gives the same; and the program replayed from it ends by one of the
-// replay's own ways (its own end, the tape's end, a divergence), whatever the answers say. The
+// replay's own ways (its own end, the tape's end, a divergence), whatever the answers say. Read
+// as a stream, a chunk at a time, it gives the same answers or the same refusal. The
 // verifier, given the same bytes, gives a verdict and never throws: a refusal is one line.
 #include <cstdint>
 #include <filesystem>
@@ -83,6 +84,37 @@ void readAsAFile(std::string_view bytes) {
     propertyFailed("a refusal that is not one line naming the file: " + said);
 }
 
+// The bytes streamed (scanTape) as the replays read them: the answers parseTape reads, or its
+// refusal word for word.
+void checkStreamed(std::string_view bytes) {
+  if (tapes::claimedAnswers(bytes) > 200000) return;  // reading that many says nothing more
+  std::optional<tapes::Tape> whole;
+  std::string wholeRefusal, streamRefusal;
+  try {
+    whole = tapes::parseTape(bytes);
+  } catch (const tapes::TapeError& e) {
+    wholeRefusal = e.what();
+  }
+  std::size_t n = 0;
+  bool differs = false;
+  try {
+    const tapes::Tape scanned = tapes::scanTape(bytes, [&](const tapes::Token& token) {
+      if (whole && (n >= whole->tokens.size() || whole->tokens[n].kind != token.kind ||
+                    whole->tokens[n].value != token.value))
+        differs = true;
+      ++n;
+    });
+    if (whole &&
+        (scanned.tokenCount != whole->tokens.size() || n != scanned.tokenCount ||
+         !(scanned.header == whole->header) || scanned.end.has_value() != whole->end.has_value()))
+      differs = true;
+  } catch (const tapes::TapeError& e) {
+    streamRefusal = e.what();
+  }
+  if (differs || wholeRefusal != streamRefusal)
+    propertyFailed("streamed, the tape reads otherwise: " + streamRefusal + " / " + wholeRefusal);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -97,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   readAsAFile(asText(data, size));
   const std::string mended = withChecksumsMended(std::string(asText(data, size)));
   checkVerdict(mended);
+  checkStreamed(mended);
   tapes::Tape parsed;
   try {
     parsed = tapes::parseTape(mended);

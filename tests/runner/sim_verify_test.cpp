@@ -130,8 +130,9 @@ TEST(SimTape, VerifyJsonPrintsTheRefusalOfATapeWhoseTextIsNotUtf8) {
 }
 
 // A tape of 500 bytes that claims 2^25 answers once took 1.3 GB of the verifier before it was
-// refused, and three at once brought the board down: it is refused before any of that is taken.
-TEST(SimTape, VerifyRefusesATapeClaimingMillionsOfAnswersWithinLittleMemory) {
+// refused, and three at once brought the board down: its answers are read as the replay comes to
+// them, a chunk at a time, and the first one is not what the game asks.
+TEST(SimTape, VerifyReadsATapeClaimingMillionsOfAnswersWithinLittleMemory) {
   TempDir dir;
   copyDataFiles(dir.path());
   tapes::TapeHeader header;
@@ -142,9 +143,91 @@ TEST(SimTape, VerifyRefusesATapeClaimingMillionsOfAnswersWithinLittleMemory) {
   const MeasuredRun run = runSimCapped(dir.path(), {"--verify", "claims.mdr"}, rlim_t{512} << 20);
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_EQ(run.err,
-            "moldrake: the tape is too large to read: its 33554432 answers would take more than "
-            "the 64 MiB of memory a tape may take\n");
+            "moldrake: the tape ends at answer 1: the game asked for a clock reading where the "
+            "tape holds a key\n");
   EXPECT_LT(run.peakKiB, 256 * 1024);
+}
+
+// The midnight game's tape, idling at its name entry until it holds about `answers` answers: the
+// polls of the clock and the keys that repeat there while the entry waits for its first key are
+// written again and again before it, in chunks of 2^16 as a recorder would, nearly all of each
+// chunk a back-reference.
+std::string idlingAtTheEntry(std::uint64_t answers) {
+  const tapes::Tape golden = tapes::parseTape(readFileBytes(goldenTapeFile("midnight")));
+  const std::vector<tapes::Token>& tokens = golden.tokens;
+  // The entry opens with the score file read (the update before the one that saves the name), and
+  // waits for its first key.
+  std::size_t at = lastAnswerOf(golden, tapes::Answer::UpdatedScores);
+  while (tokens[--at].kind != tapes::Answer::UpdatedScores) {
+  }
+  while (tokens[at].kind != tapes::Answer::Key) ++at;
+  const auto same = [&](std::size_t a, std::size_t b) {
+    return tokens[a].kind == tokens[b].kind && tokens[a].value == tokens[b].value;
+  };
+  // The last place before it where the answers have repeated with a short period three times.
+  const auto repeats = [&](std::size_t end, std::size_t p) {
+    for (std::size_t i = end - 2 * p; i < end; ++i)
+      if (!same(i, i - p)) return false;
+    return true;
+  };
+  std::size_t period = 0;
+  for (; period == 0; --at) {
+    for (std::size_t p = 1; p <= 32 && period == 0; ++p)
+      if (repeats(at, p)) period = p;
+  }
+  ++at;
+  std::string bytes = tapes::encodeStart() + tapes::encodeHeader(golden.header);
+  std::vector<tapes::Token> chunk;
+  std::uint64_t written = 0;
+  const auto put = [&](const tapes::Token& token) {
+    chunk.push_back(token);
+    if (chunk.size() < (1u << 16)) return;
+    bytes += tapes::encodeAnswers(chunk);
+    written += chunk.size();
+    chunk.clear();
+  };
+  for (std::size_t i = 0; i < at; ++i) put(tokens[i]);
+  while (written + chunk.size() + period + (tokens.size() - at) <= answers) {
+    for (std::size_t i = at - period; i < at; ++i) put(tokens[i]);
+  }
+  for (std::size_t i = at; i < tokens.size(); ++i) put(tokens[i]);
+  if (!chunk.empty()) bytes += tapes::encodeAnswers(chunk);
+  tapes::TapeEnd end = *golden.end;
+  end.answers = written + chunk.size();
+  return bytes + tapes::encodeEnd(end);
+}
+
+// A long tape replays in the memory of its bytes and of a chunk, not of its answers: 2^24 answers
+// (once 512 MiB of tokens, refused) take no more than 2^20 do but for their longer tape. Both
+// idle for longer than the four hours of game time a verifier gives a tape, which stops them.
+TEST(SimTape, VerifyOfManyAnswersTakesNoMoreMemoryThanOfFewer) {
+  TempDir dir;
+  copyDataFiles(dir.path());
+  long peakKiB[2] = {};
+  long tapeKiB[2] = {};
+  const std::uint64_t answers[2] = {std::uint64_t{1} << 20, std::uint64_t{1} << 24};
+  // Both written before either runs: a child's peak counts what this process held when it forked.
+  for (int i = 0; i < 2; ++i) {
+    const std::string bytes = idlingAtTheEntry(answers[i]);
+    EXPECT_LE(tapes::claimedAnswers(bytes), answers[i]);
+    EXPECT_GT(tapes::claimedAnswers(bytes), answers[i] - 64);
+    std::ofstream(dir.path() / ("idle" + std::to_string(i) + ".mdr"), std::ios::binary) << bytes;
+    tapeKiB[i] = static_cast<long>(bytes.size() / 1024);
+  }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(answers[i]);
+    const MeasuredRun run = runSimCapped(
+        dir.path(), {"--verify", "idle" + std::to_string(i) + ".mdr"}, rlim_t{512} << 20);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err,
+              "moldrake: the tape plays for more than the 14400 s of game time a replay here may "
+              "take\n");
+    peakKiB[i] = run.peakKiB;
+  }
+  // The longer tape's own bytes (some 1 MiB) are all it takes more, and a few pages.
+  EXPECT_LT(peakKiB[1] - peakKiB[0], tapeKiB[1] - tapeKiB[0] + 2048)
+      << peakKiB[0] << " KiB against " << peakKiB[1] << " for tapes of " << tapeKiB[0] << " and "
+      << tapeKiB[1] << " KiB";
 }
 
 TEST(SimTape, VerifyTakesNoScriptNorItsOptions) {

@@ -76,6 +76,13 @@ std::string oneAnswer(int code, const std::string& values) {
   return answersChunk(payload + values);
 }
 
+// The tokens a stream reads from `bytes`.
+std::vector<Token> streamed(const std::string& bytes) {
+  std::vector<Token> tokens;
+  tapes::scanTape(bytes, [&](const Token& token) { tokens.push_back(token); });
+  return tokens;
+}
+
 tapes::TapeHeader sampleHeader() {
   tapes::TapeHeader header;
   header.programVersion = "9.8.7";
@@ -137,6 +144,7 @@ TEST(TapeFormat, EveryKindOfAnswerAndHeaderReadsBackAsWritten) {
   std::vector<Token> all = answers;
   all.insert(all.end(), second.begin(), second.end());
   EXPECT_TRUE(sameTokens(tape.tokens, all));
+  EXPECT_TRUE(sameTokens(streamed(bytes), all));
   ASSERT_TRUE(tape.end.has_value());
   EXPECT_EQ(tape.end->how, tapes::TapeEnd::How::Exited);
   EXPECT_EQ(tape.end->status, 1);
@@ -236,11 +244,18 @@ TEST(TapeFormat, DamagedTapesAreRefusedWithTheirReason) {
       {ended + tapes::encodeHeader(sampleHeader()), "something after the end"},
   };
   for (const Case& c : cases) {
-    try {
-      tapes::parseTape(c.bytes);
-      ADD_FAILURE() << "accepted: " << c.says;
-    } catch (const tapes::TapeError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    // Read whole or as a stream, refused alike.
+    for (const bool asStream : {false, true}) {
+      SCOPED_TRACE(asStream ? "streamed" : "read whole");
+      try {
+        if (asStream)
+          streamed(c.bytes);
+        else
+          tapes::parseTape(c.bytes);
+        ADD_FAILURE() << "accepted: " << c.says;
+      } catch (const tapes::TapeError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      }
     }
   }
 }
@@ -259,15 +274,23 @@ TEST(TapeFormat, ATapeCutAnywhereIsCutShortOrPlaysWithoutItsEnd) {
       const tapes::Tape tape = tapes::parseTape(bytes);
       EXPECT_FALSE(tape.end.has_value());
       EXPECT_EQ(tape.tokens.size(), cut == head.size() ? 0u : 2u);
+      const tapes::Tape scanned = tapes::scanTape(bytes, [](const Token&) {});
+      EXPECT_FALSE(scanned.end.has_value());
+      EXPECT_EQ(scanned.tokenCount, tape.tokens.size());
       continue;
     }
-    try {
-      tapes::parseTape(bytes);
-      ADD_FAILURE() << "accepted";
-    } catch (const tapes::TapeCut& e) {
-      EXPECT_NE(e.where().find("(the recording stopped before its end)"), std::string::npos)
-          << e.what();
-      EXPECT_EQ(std::string(e.what()).rfind("the tape is cut short", 0), 0u) << e.what();
+    for (const bool asStream : {false, true}) {
+      try {
+        if (asStream)
+          streamed(bytes);
+        else
+          tapes::parseTape(bytes);
+        ADD_FAILURE() << "accepted";
+      } catch (const tapes::TapeCut& e) {
+        EXPECT_NE(e.where().find("(the recording stopped before its end)"), std::string::npos)
+            << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("the tape is cut short", 0), 0u) << e.what();
+      }
     }
   }
 }
@@ -318,6 +341,51 @@ TEST(TapeFormat, ATapeIsRefusedBeforeItsAnswersTakeMoreThanTheBudget) {
       EXPECT_NE(std::string(c.says), "") << e.what();
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
+  }
+}
+
+// Streamed, a tape of millions of answers in back-references is read one chunk at a time: the
+// budget bounds a chunk, not the tape, and the stream gives every answer and the end.
+TEST(TapeFormat, AStreamReadsMillionsOfAnswersWithinTheBudgetOfAChunk) {
+  const std::string attack = answersClaimingTape(sampleHeader(), 32, 1u << 20);
+  tapes::TapeStream stream(attack);
+  std::uint64_t noKeys = 0;
+  while (const Token* token = stream.next()) noKeys += token->kind == Answer::NoKey ? 1 : 0;
+  EXPECT_EQ(noKeys, 32u << 20);
+  ASSERT_TRUE(stream.end().has_value());
+  EXPECT_EQ(stream.end()->answers, 32u << 20);
+
+  const std::string thousand = answersClaimingTape(sampleHeader(), 2, 500);
+  struct Case {
+    std::uint64_t budget;
+    const char* says;  // "" when it is read
+  };
+  const Case cases[] = {
+      {500, ""},
+      {499,
+       "the tape is too large to read: a chunk of 500 answers would take more than the 499 "
+       "bytes of memory a tape may take"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.budget);
+    try {
+      EXPECT_EQ(tapes::scanTape(
+                    thousand, [](const Token&) {}, c.budget)
+                    .tokenCount,
+                1000u);
+      EXPECT_STREQ(c.says, "");
+    } catch (const tapes::TapeError& e) {
+      EXPECT_STREQ(e.what(), c.says);
+    }
+  }
+}
+
+// The golden tapes' answers, streamed as the replays take them, are the ones read whole.
+TEST(TapeFormat, AStreamReadsTheGoldenTapesAsTheyReadWhole) {
+  for (const char* name : {"game207", "bot-seed1", "midnight"}) {
+    SCOPED_TRACE(name);
+    const std::string bytes = goldenTape(name);
+    EXPECT_TRUE(sameTokens(streamed(bytes), tapes::parseTape(bytes).tokens));
   }
 }
 

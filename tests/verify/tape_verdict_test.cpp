@@ -2,6 +2,7 @@
 // or forged from a golden one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -290,6 +291,14 @@ TEST(VerifyTape, ARunsKeyIsTheGameItsTapeAnsweredHoweverItWasWrittenOrEnded) {
 TEST(VerifyTape, TheLimitsStopAHeavyTape) {
   const std::string game = goldenTape("game207");
   const std::uint64_t answers = tapes::parseTape(game).tokens.size();
+  // The answers of the tape's largest chunk: the claims counted up to each of its bytes step up
+  // by a chunk's at each chunk's end.
+  std::uint64_t largestChunk = 0;
+  for (std::size_t end = 1, before = 0; end <= game.size(); ++end) {
+    const std::uint64_t claimed = tapes::claimedAnswers(game.substr(0, end));
+    largestChunk = std::max<std::uint64_t>(largestChunk, claimed - before);
+    before = claimed;
+  }
   const auto limits = [](const std::function<void(verify::Limits&)>& set) {
     verify::Limits l;
     set(l);
@@ -304,11 +313,12 @@ TEST(VerifyTape, TheLimitsStopAHeavyTape) {
       {"fewer answers", limits([&](verify::Limits& l) { l.maxAnswers = answers - 1; }),
        "the tape holds " + std::to_string(answers) + " answers, more than the " +
            std::to_string(answers - 1) + " a replay here may take"},
-      {"less memory",
-       limits([&](verify::Limits& l) { l.maxTapeMemory = answers * sizeof(tapes::Token) - 1; }),
-       "the tape is too large to read: its " + std::to_string(answers) +
-           " answers would take more than the " +
-           std::to_string(answers * sizeof(tapes::Token) - 1) + " bytes of memory a tape may take"},
+      // Streamed, the tape holds a chunk of its answers at a time: the memory bounds a chunk.
+      {"less memory than a chunk",
+       limits([&](verify::Limits& l) { l.maxTapeMemory = largestChunk - 1; }),
+       "the tape is too large to read: a chunk of " + std::to_string(largestChunk) +
+           " answers would take more than the " + std::to_string(largestChunk - 1) +
+           " bytes of memory a tape may take"},
       {"less game time", limits([](verify::Limits& l) { l.maxGameMicros = 30 * 1000000; }),
        "the tape plays for more than the 30 s of game time a replay here may take"},
       // The game's minute asks some 18 700: in its first minute and a bit, 5000 a minute (and
@@ -317,7 +327,7 @@ TEST(VerifyTape, TheLimitsStopAHeavyTape) {
        "the tape gives more answers than the 5000 a minute of its clock a replay here may take"},
       {"just enough", limits([&](verify::Limits& l) {
          l.maxAnswers = answers;
-         l.maxTapeMemory = answers * sizeof(tapes::Token) + 4096;
+         l.maxTapeMemory = largestChunk;
          l.maxAnswersPerMinute = answers;
        }),
        ""},
