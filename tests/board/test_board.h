@@ -13,7 +13,7 @@
 #include "fake_tapes.h"
 #include "memory_store.h"
 
-// A board server on 127.0.0.1, on a port of its own, answering on a thread of the test, over a
+// A board server on 127.0.0.1, on a free port, answering on a thread of the test, over a
 // store in memory.
 class TestBoard {
  public:

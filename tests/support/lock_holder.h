@@ -6,7 +6,8 @@
 
 // Another process keeping a file locked (util-linux flock(1), as a stopped copy of the game or
 // another program would): started in a process group of its own, it holds the lock from the
-// constructor's return until it is ended with the object.
+// constructor's return until the object lets it go (it holds the lock while its standard input
+// stays open).
 class LockHolder {
  public:
   explicit LockHolder(const std::filesystem::path& file);
@@ -21,4 +22,5 @@ class LockHolder {
 
  private:
   pid_t pid_ = -1;
+  int release_ = -1;  // the write end of the holder's standard input
 };
