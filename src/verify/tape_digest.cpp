@@ -40,27 +40,18 @@ const EVP_MD* sha256() {
 
 }  // namespace
 
-Sha256::Sha256() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+std::string tapeDigest(std::string_view bytes) {
+  const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(),
+                                                                   EVP_MD_CTX_free);
   const EVP_MD* method = sha256();
-  if (!context_ || method == nullptr || EVP_DigestInit_ex(context_.get(), method, nullptr) != 1)
-    noSha256();
-}
-
-void Sha256::add(std::string_view bytes) {
-  if (EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1) noSha256();
-}
-
-std::string Sha256::finish() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context_.get(), digest, &length) != 1) noSha256();
+  if (!context || method == nullptr || EVP_DigestInit_ex(context.get(), method, nullptr) != 1 ||
+      EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
+      EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+    noSha256();
+  }
   return lowerHex(std::string_view(reinterpret_cast<const char*>(digest), length));
-}
-
-std::string tapeDigest(std::string_view bytes) {
-  Sha256 sha;
-  sha.add(bytes);
-  return sha.finish();
 }
 
 }  // namespace verify

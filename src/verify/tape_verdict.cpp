@@ -174,11 +174,6 @@ Verdict verifyTape(std::string_view bytes, const FilePlaces& places, const Limit
   return verdictOf(bytes, places, limits, {}, true);
 }
 
-Verdict verifyTapeOfKnownDigest(std::string_view bytes, const FilePlaces& places,
-                                const Limits& limits) {
-  return verdictOf(bytes, places, limits, {}, false);
-}
-
 TapeVerifier::TapeVerifier(FilePlaces places, Limits limits)
     : places_(std::move(places)),
       limits_(limits),

@@ -57,11 +57,6 @@ struct Verdict {
 // collects the runs it reaches. Never throws for any input bytes.
 Verdict verifyTape(std::string_view tape, const FilePlaces& places, const Limits& limits = {});
 
-// verifyTape for a caller that has taken the tape's digest already (the board, which looks a tape
-// up by it before playing it): the verdict's digest is left empty, so SHA-256 is not taken twice.
-Verdict verifyTapeOfKnownDigest(std::string_view tape, const FilePlaces& places,
-                                const Limits& limits = {});
-
 // verifyTape for tape after tape against the same data files, as a board's workers verify them:
 // what every replay would otherwise read from the folder and digest again (the data files' bytes,
 // and their digests) is kept between the replays. The game still asks for every file, each read
@@ -72,7 +67,8 @@ class TapeVerifier {
   explicit TapeVerifier(FilePlaces places, Limits limits = {});
 
   Verdict verify(std::string_view tape) const;
-  // As verifyTapeOfKnownDigest.
+  // For a caller that has taken the tape's digest already (the board, which looks a tape up by it
+  // before playing it): the verdict's digest is left empty, so SHA-256 is not taken twice.
   Verdict verifyOfKnownDigest(std::string_view tape) const;
 
  private:

@@ -68,9 +68,10 @@ TEST(VerifyTape, EachGoldenTapeGivesTheRunItsReplayReaches) {
 
 // For a caller that took the digest itself: the same verdict, accepted or refused, but no digest.
 TEST(VerifyTape, OfAKnownDigestGivesTheSameVerdictWithoutTheDigest) {
+  const verify::TapeVerifier verifier(committedData());
   for (const std::string& bytes : {goldenTape("game207"), std::string("not a tape")}) {
     const verify::Verdict whole = verify::verifyTape(bytes, committedData());
-    verify::Verdict known = verify::verifyTapeOfKnownDigest(bytes, committedData());
+    verify::Verdict known = verifier.verifyOfKnownDigest(bytes);
     EXPECT_EQ(known.digest, "");
     known.digest = whole.digest;
     EXPECT_EQ(verify::verdictJson(known), verify::verdictJson(whole));
