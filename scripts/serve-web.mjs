@@ -3,7 +3,9 @@
 // A file is sent as its .br or .gz copy beside it (made at build time) where the client takes
 // that encoding. No name carries a hash, so every answer is revalidated (no-cache) against the
 // file's ETag; the service worker, the one that keeps a build, is never taken from a cache.
-// The tests use serve() with `hidden`, names answered with 404 (a page with a data file missing).
+// The tests use serve() with `hidden`, names answered with 404 (a page with a data file missing),
+// `encodings`, the compressed copies it may send (a host with gzip only), and `onSent`, which
+// hears of every answer: { name, status, encoding, bytes } (the body's bytes as sent).
 import crypto from 'node:crypto';
 import http from 'node:http';
 import fs from 'node:fs';
@@ -43,21 +45,34 @@ function readable(file) {
   }
 }
 
-export function serve(root, { port = 0, hidden = [] } = {}) {
+// The entity tags an If-None-Match header names ('*' for any).
+function tagsOf(header) {
+  return (header || '')
+    .split(',')
+    .map((tag) => tag.trim().replace(/^W\//, ''))
+    .filter((tag) => tag);
+}
+
+export function serve(root, { port = 0, hidden = [], encodings = ['br', 'gzip'], onSent = () => {} } = {}) {
+  const offered = ENCODINGS.filter((e) => encodings.includes(e.name));
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
     const name = decodeURIComponent(url.pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(root, name);
+    const answer = (status, headers, body) => {
+      response.writeHead(status, headers).end(body);
+      onSent({ name, status, encoding: headers && headers['Content-Encoding'], bytes: body ? body.length : 0 });
+    };
     if (hidden.includes(name) || !file.startsWith(path.resolve(root) + path.sep)) {
-      response.writeHead(404).end();
+      answer(404);
       return;
     }
     const taken = accepted(request.headers['accept-encoding']);
-    const encoding = ENCODINGS.find((e) => taken.has(e.name) && readable(file + e.ending));
+    const encoding = offered.find((e) => taken.has(e.name) && readable(file + e.ending));
     const sent = encoding ? file + encoding.ending : file;
     fs.readFile(sent, (error, bytes) => {
       if (error) {
-        response.writeHead(404).end();
+        answer(404);
         return;
       }
       const headers = {
@@ -68,11 +83,12 @@ export function serve(root, { port = 0, hidden = [] } = {}) {
         Vary: 'Accept-Encoding',
       };
       if (encoding) headers['Content-Encoding'] = encoding.name;
-      if (request.headers['if-none-match'] === headers.ETag) {
-        response.writeHead(304, { ETag: headers.ETag, 'Cache-Control': 'no-cache' }).end();
+      const tags = tagsOf(request.headers['if-none-match']);
+      if (tags.includes(headers.ETag) || tags.includes('*')) {
+        answer(304, { ETag: headers.ETag, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' });
         return;
       }
-      response.writeHead(200, headers).end(request.method === 'HEAD' ? undefined : bytes);
+      answer(200, headers, request.method === 'HEAD' ? undefined : bytes);
     });
   });
   return new Promise((resolve) => {

@@ -232,26 +232,31 @@ const cases = {
         `${name} has no compressed copies beside it`);
     }
 
-    // The first visit: every name Chromium asks for (the page's and the worker's), and what it
-    // is sent (it takes brotli).
-    const asked = new Set();
-    served.server.on('request', (request) => {
-      asked.add(decodeURIComponent(new URL(request.url, served.url).pathname).replace(/^\/+/, '') || 'index.html');
-    });
-    const context = await browser.newContext();
-    const page = await openTab(context, served.url);
-    await waitForKept(page, buildOf(root));
-    let gzip = 0;
-    let brotli = 0;
-    for (const name of asked) {
-      gzip += (await get(served.url, name, { 'Accept-Encoding': 'gzip' })).body.length;
-      brotli += (await get(served.url, name, { 'Accept-Encoding': 'br' })).body.length;
+    // The first visit, counted as the server sent it (the page's requests and the worker's), once
+    // with brotli and once from a host with gzip only: the bytes are the page's alone, each file
+    // sent whole at most once (the worker keeps what the page fetched by revalidating it).
+    const visits = {};
+    for (const encodings of [['br', 'gzip'], ['gzip']]) {
+      const answers = [];
+      const host = await serveFolder(root, { encodings, onSent: (a) => answers.push(a) });
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(host.url); // as a visitor comes: the folder's address, no test switch
+      await waitForKept(page, buildOf(root));
+      await context.close();
+      host.server.close();
+      const whole = answers.filter((a) => a.status === 200);
+      const bytes = answers.reduce((n, a) => n + a.bytes, 0);
+      const names = new Set(answers.map((a) => a.name));
+      visits[encodings[0]] = bytes;
+      console.log(`first visit (${encodings[0]}): ${answers.length} requests, ${names.size} files, ` +
+        `${answers.length - whole.length} revalidated, ${bytes} bytes`);
+      assert.ok(names.has('moldrake.wasm') && names.has('service-worker.js'), `asked: ${[...names]}`);
+      const twice = [...names].filter((name) => whole.filter((a) => a.name === name).length > 1);
+      assert.deepEqual(twice, [], `sent whole more than once in a first visit (${encodings[0]})`);
     }
-    console.log(`first visit: ${asked.size} files, ${gzip} bytes gzip, ${brotli} brotli`);
-    assert.ok(asked.has('moldrake.wasm') && asked.has('service-worker.js'), `asked: ${[...asked]}`);
-    assert.ok(gzip <= BUDGET, `a first visit takes ${gzip} bytes gzip, more than ${BUDGET}`);
-    await context.close();
-    served.server.close();
+    assert.ok(visits.gzip <= BUDGET, `a first visit takes ${visits.gzip} bytes gzip, more than ${BUDGET}`);
+    assert.ok(visits.br <= visits.gzip, `brotli ${visits.br} bytes, gzip ${visits.gzip}`);
   },
 
   // The start page: the start-up picture in the game's 4:3 rectangle and the start button on it,

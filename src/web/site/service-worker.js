@@ -5,11 +5,24 @@ const BUILD = '@BUILD@';
 const FILES = @FILES@;
 const CACHE = `moldrake-${BUILD}`;
 
+// The files are revalidated (no-cache), not fetched again (reload): what the page itself just
+// fetched is in the browser's HTTP cache, and its ETag answered 304 costs no bytes. The page is
+// asked for by the folder's address, the one a visit takes; it is kept as index.html.
+const PAGE = 'index.html';
+const fetchKept = (name) =>
+  fetch(new Request(name === PAGE ? './' : name, { cache: 'no-cache' })).then((response) => {
+    if (!response.ok) throw new Error(`${name}: ${response.status}`);
+    return response;
+  });
+
 self.addEventListener('install', (event) => {
   event.waitUntil(
-    caches
-      .open(CACHE)
-      .then((cache) => cache.addAll(FILES.map((name) => new Request(name, { cache: 'reload' }))))
+    Promise.all(FILES.map(fetchKept))
+      .then((responses) =>
+        caches
+          .open(CACHE)
+          .then((cache) => Promise.all(responses.map((response, i) => cache.put(FILES[i], response)))),
+      )
       .then(() => self.skipWaiting()),
   );
 });
@@ -37,7 +50,7 @@ self.addEventListener('fetch', (event) => {
   const url = new URL(request.url);
   const scope = new URL(self.registration.scope);
   if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return;
-  const name = url.pathname.slice(scope.pathname.length) || 'index.html';
+  const name = url.pathname.slice(scope.pathname.length) || PAGE;
   if (!FILES.includes(name)) return;
   event.respondWith(
     caches
