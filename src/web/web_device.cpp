@@ -44,6 +44,8 @@ static_assert(webcontract::kFrameWidth == kScreenWidth &&
 constexpr std::int64_t kKeyWaitMicros = 3600LL * 1000000;
 // The longest the program runs without letting the browser draw and take events.
 constexpr std::int64_t kYieldMicros = 8000;
+// The unheard voice's rate, until the page has sound.
+constexpr int kSilentRate = 44100;
 
 }  // namespace
 
@@ -101,12 +103,12 @@ void WebDevice::holdUntilStarted() {
   started_ = true;
   stoppedMicros_ += fineMicros() - before;
   lastYield_ = fineMicros();
-  // The page has its sound now (or knows there is none).
+  // The page has its sound now, or plays unheard until its context runs.
   if (const int rate = web_audio_rate(); rate > 0) {
     audioLive_ = true;
     voice_.emplace(tones_, rate);
   } else {
-    voice_.emplace(tones_, 44100);
+    voice_.emplace(tones_, kSilentRate);
   }
   silentFrom_ = fineMicros();
   if (!tones_.empty()) tonesQueued();
@@ -125,6 +127,17 @@ void WebDevice::keepSilentPace() {
   if (audioLive_ || !voice_) return;
   const std::int64_t due = (fineMicros() - silentFrom_) * voice_->sampleRate() / 1000000;
   if (due > voice_->position()) voice_->skip(static_cast<std::size_t>(due - voice_->position()));
+  // Sound that comes late is taken between tunes, so no tune is cut or played twice.
+  if (!voice_->idle()) return;
+  if (const int rate = web_audio_rate(); rate > 0) {
+    voice_.emplace(tones_, rate);
+    audioLive_ = true;
+  }
+}
+
+bool WebDevice::queueTone(const Tone& tone) {
+  keepSilentPace();
+  return tones_.tryPush(tone);
 }
 
 bool WebDevice::openGraphics() {

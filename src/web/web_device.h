@@ -50,7 +50,7 @@ class WebDevice : public PosixFileDevice {
   std::int64_t startOfDayMicros() const override { return startOfDayMicros_; }
   void sleepUntil(std::int64_t fineDeadline) override;
 
-  bool queueTone(const Tone& tone) override { return tones_.tryPush(tone); }
+  bool queueTone(const Tone& tone) override;
   std::size_t tonesWaiting() override { return tones_.size(); }
   // The voice's queue itself, for tests.
   ToneQueue& tones() { return tones_; }
@@ -88,7 +88,8 @@ class WebDevice : public PosixFileDevice {
   // Lets the browser run (its events, its drawing) when the program has not waited for a while.
   void yieldIfDue();
   void waitMillis(double millis);
-  // Without live sound the voice keeps the queue's pace unheard, so tunes take their time.
+  // Without live sound the voice keeps the queue's pace unheard, so tunes take their time; it
+  // goes live at the first quiet moment once the page's sound runs.
   void keepSilentPace();
   void showText();
 

@@ -99,11 +99,52 @@ async function openPage(browser, url, { viewport = { width: 1280, height: 800 },
 // The table a score file holds, as "name|score" rows.
 const tableOf = (bytes) => tableRows(bytes).map(({ name, score }) => `${name}|${score}`).join(', ');
 
+// Scripts run in the page before its own, as another engine's sound behaves, in Chromium:
+// a context that starts running only 2 s after its resume (as Firefox's may take over a second)...
+const LATE_CONTEXT = `(() => {
+  const resume = AudioContext.prototype.resume;
+  AudioContext.prototype.resume = function () {
+    return new Promise((later) => setTimeout(later, 2000)).then(() => resume.call(this));
+  };
+})()`;
+// ...and an output timestamp whose performanceTime runs ahead by the context's time (WebKit's).
+const AHEAD_TIMESTAMP = `(() => {
+  const stamp = AudioContext.prototype.getOutputTimestamp;
+  AudioContext.prototype.getOutputTimestamp = function () {
+    const real = stamp.call(this);
+    return { contextTime: real.contextTime, performanceTime: real.performanceTime + real.contextTime * 1000 };
+  };
+})()`;
+
+// The page in a new context whose pages first run `script`.
+async function openPageWith(browser, url, script) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.addInitScript(script);
+  return openTab(context, url);
+}
+
+// The pitches of the start-up's wipe tune, as the runner's speaker plays them.
+const startupPitches = () => pitches(readWav(path.join(runSim('wait 3\n', { wav: true }).dir, 'sound.wav')));
+
+// The tunes' latencies the page measured: their largest, and a line that says them all.
+async function latenciesOf(page) {
+  const info = await page.evaluate(() => ({
+    latencies: window.moldrake.audio.latencies,
+    base: window.moldrake.audio.context.baseLatency,
+    output: window.moldrake.audio.context.outputLatency,
+  }));
+  return {
+    worst: info.latencies.length ? Math.max(...info.latencies) : NaN,
+    text: `tune to first sample out: ${info.latencies.map((l) => l.toFixed(1)).join(', ')} ms; base latency ` +
+      `${((info.base || 0) * 1000).toFixed(1)} ms, output latency ${((info.output || 0) * 1000).toFixed(1)} ms`,
+  };
+}
+
 // Plays the start-up with the sound graph recording, and compares what it played with the
-// runner's speaker over the same seconds.
-async function startupTune(browser, url, kind) {
-  const expected = pitches(readWav(path.join(runSim('wait 3\n', { wav: true }).dir, 'sound.wav')));
-  const page = await openPage(browser, url);
+// runner's speaker over the same seconds (the page's own scripts preceded by `script`).
+async function startupTune(browser, url, kind, script = null) {
+  const expected = startupPitches();
+  const page = script ? await openPageWith(browser, url, script) : await openPage(browser, url);
   await page.waitForFunction(() => window.moldrake.frames > 0);
   await page.evaluate(() => window.moldrake.audio.ready);
   await page.evaluate(() => window.moldrake.startCapture());
@@ -113,24 +154,17 @@ async function startupTune(browser, url, kind) {
     { timeout: 60000, polling: 50 });
   const played = await page.evaluate(() => window.moldrake.stopCapture());
   const heard = pitches(played);
-  const info = await page.evaluate(() => ({
-    kind: window.moldrake.audio.kind,
-    latencies: window.moldrake.audio.latencies,
-    base: window.moldrake.audio.context.baseLatency,
-    output: window.moldrake.audio.context.outputLatency,
-  }));
-  const latency = info.latencies.length ? Math.max(...info.latencies) : NaN;
-  console.log(`sound: ${info.kind} at ${played.rate} Hz; pitches ${heard.pitches} (the runner's ` +
+  const used = await page.evaluate(() => window.moldrake.audio.kind);
+  const latency = await latenciesOf(page);
+  console.log(`sound: ${used} at ${played.rate} Hz; pitches ${heard.pitches} (the runner's ` +
     `${expected.pitches}); ${heard.sounding.toFixed(2)} s sounding (the runner's ` +
-    `${expected.sounding.toFixed(2)}); tune to first sample out: ` +
-    `${info.latencies.map((l) => l.toFixed(1)).join(', ')} ms; base latency ` +
-    `${((info.base || 0) * 1000).toFixed(1)} ms, output latency ${((info.output || 0) * 1000).toFixed(1)} ms`);
-  expect(info.kind === kind, `the sound went through ${info.kind}, not ${kind}`);
+    `${expected.sounding.toFixed(2)}); ${latency.text}`);
+  expect(used === kind, `the sound went through ${used}, not ${kind}`);
   expect(expected.pitches.length >= 3, `the runner's start-up holds pitches ${expected.pitches}`);
   expect(heard.sounding > expected.sounding * 0.5, `only ${heard.sounding.toFixed(2)} s of sound played`);
   expect(JSON.stringify(heard.pitches) === JSON.stringify(expected.pitches),
     `the page played pitches ${heard.pitches}, the runner ${expected.pitches} (semitones from A 440)`);
-  expect(latency < 150, `a tune took ${latency.toFixed(1)} ms to reach the output`);
+  expect(latency.worst < 150, `a tune took ${latency.worst.toFixed(1)} ms to reach the output`);
 }
 
 // --- the cases ----------------------------------------------------------------------------------
@@ -327,6 +361,43 @@ const cases = {
   // The same where the browser has no audio worklet: a script processor on the page.
   async 'startup-tune-script-processor'({ browser, url }) {
     await startupTune(browser, `${url}?script-processor`, 'script-processor');
+  },
+
+  // The same where the output timestamp runs ahead of the page's clock by the context's time: the
+  // latencies hold.
+  async 'startup-tune-timestamp-ahead'({ browser, url }) {
+    await startupTune(browser, url, 'worklet', AHEAD_TIMESTAMP);
+  },
+
+  // A context that runs only after the start stopped waiting for it (2 s after the key, the start
+  // waits 1): the visit is not silent. The next tune, the wipe of a game ended by Esc, is heard.
+  async 'late-sound'({ browser, url }) {
+    const expected = startupPitches();
+    const page = await openPageWith(browser, url, LATE_CONTEXT);
+    await page.waitForFunction(() => window.moldrake.frames > 0);
+    await page.evaluate(() => window.moldrake.audio.ready);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.moldrake.started);
+    const early = await page.evaluate(() => window.moldrake.audio.context.state);
+    expect(early !== 'running', `the context ran at the start (${early}): it was not late`);
+    await page.waitForFunction(() => window.moldrake.audio.context.state === 'running');
+    await waitForKeyWait(page);
+    await playFromMenu(page);
+    await page.evaluate(() => window.moldrake.startCapture());
+    await page.keyboard.press('Escape');
+    // The wipe tune's first sample heard, and the tune played through (the program waits for a
+    // key after it).
+    await page.waitForFunction(() => window.moldrake.audio.latencies.length > 0, null, { timeout: 15000 })
+      .catch(() => { throw new Error('no tune was heard once the context ran'); });
+    await waitForKeyWait(page);
+    const heard = pitches(await page.evaluate(() => window.moldrake.stopCapture()));
+    const latency = await latenciesOf(page);
+    console.log(`late sound: pitches ${heard.pitches} (the runner's ${expected.pitches}); ` +
+      `${heard.sounding.toFixed(2)} s sounding (the runner's ${expected.sounding.toFixed(2)}); ${latency.text}`);
+    expect(heard.sounding > expected.sounding * 0.5, `only ${heard.sounding.toFixed(2)} s of sound played`);
+    expect(JSON.stringify(heard.pitches) === JSON.stringify(expected.pitches),
+      `the page played pitches ${heard.pitches}, the runner ${expected.pitches} (semitones from A 440)`);
+    expect(latency.worst < 150, `a tune took ${latency.worst.toFixed(1)} ms to reach the output`);
   },
 
   // While the menu waits for 10 s, the page's main thread is busy at most 2% of the time.

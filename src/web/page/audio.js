@@ -2,6 +2,10 @@
 // and plays through an AudioWorklet (voice-worklet.js), or a script processor on the page where
 // the browser has no worklet. The audio thread asks for the next samples while it has less than
 // QUEUE_LOW queued, QUEUE_CHUNK at a time.
+//
+// The start waits for the context at most START_PATIENCE_MILLIS (some browsers take over a second
+// to run it after the key); a context that runs later says so through onLive, and the program
+// takes live sound from its next quiet moment.
 import { AUDIO_CHUNK_MAX } from './contract.js';
 
 const QUEUE_LOW = 2048;
@@ -17,8 +21,10 @@ export function createAudio({ program, scriptProcessor }) {
     node: null,
     ready: Promise.resolve(),
     quiet: true,
-    wokenAt: null,
+    wokenAt: null, // when a tune woke the quiet voice: performance.now() and the context's time
+    wokenContextTime: 0,
     latencies: [], // from a tune queued in silence to its first sample leaving the graph, in ms
+    onLive: null, // hears that the context runs with its sound path ready
     tap: null, // a watcher of every block the script processor plays
     onCaptured: null, // takes what the worklet recorded
   };
@@ -40,12 +46,12 @@ export function createAudio({ program, scriptProcessor }) {
       if (chunk) audio.node.port.postMessage({ chunk, quiet: audio.quiet }, [chunk.buffer]);
       else audio.node.port.postMessage({ chunk: new Float32Array(m.need), quiet: true });
     } else if (m.sounded !== undefined && audio.wokenAt !== null) {
-      const stamp = audio.context.getOutputTimestamp ? audio.context.getOutputTimestamp() : null;
-      const heardAt =
-        stamp && stamp.performanceTime
-          ? stamp.performanceTime + (m.sounded - stamp.contextTime) * 1000
-          : performance.now();
-      audio.latencies.push(heardAt - audio.wokenAt);
+      // On the context's own clock, from the wake to the sample, and then what the context says
+      // the way to the output adds. (Not getOutputTimestamp's performanceTime: one engine's runs
+      // ahead of performance.now() by the context's time.)
+      const context = audio.context;
+      const delay = (context.baseLatency || 0) + (context.outputLatency || 0);
+      audio.latencies.push((m.sounded - audio.wokenContextTime + delay) * 1000);
       audio.wokenAt = null;
     } else if (m.captured && audio.onCaptured) {
       audio.onCaptured(m.captured);
@@ -86,6 +92,11 @@ export function createAudio({ program, scriptProcessor }) {
       },
       () => useScriptProcessor(),
     );
+    audio.ready.then(sayIfLive);
+  }
+
+  function sayIfLive() {
+    if (audio.rate() > 0 && audio.onLive) audio.onLive();
   }
 
   // The context is made at once (it runs only after a key or a click); its worklet loads meanwhile.
@@ -97,6 +108,7 @@ export function createAudio({ program, scriptProcessor }) {
     } catch (e) {
       return;
     }
+    audio.context.addEventListener('statechange', sayIfLive);
     if (audio.context.audioWorklet && !scriptProcessor) useWorklet();
     else useScriptProcessor();
   };
@@ -116,6 +128,7 @@ export function createAudio({ program, scriptProcessor }) {
   audio.wake = () => {
     if (!audio.quiet || !audio.node) return;
     audio.wokenAt = performance.now();
+    audio.wokenContextTime = audio.context.currentTime;
     if (audio.kind === 'worklet') {
       const chunk = render(QUEUE_CHUNK);
       if (chunk) audio.node.port.postMessage({ chunk, quiet: audio.quiet }, [chunk.buffer]);

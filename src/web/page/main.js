@@ -41,6 +41,8 @@ const audio = createAudio({
   program: () => page.module,
   scriptProcessor: params.has('script-processor'),
 });
+// A context that runs only after the start gave up waiting: the program is woken to take it.
+audio.onLive = waits.wake;
 const start = createStart(element('start'), audio.start);
 const board = createBoard({
   address: boardAddress(params, BUILT_IN_BOARD),
