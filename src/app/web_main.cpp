@@ -34,8 +34,9 @@ std::uint64_t framesShown = 0;
 std::uint64_t framesDigest = tapes::FramesDigest().value();
 tapes::FramesDigest recordedFrames;
 
-// The session's tape, while it is written.
+// The session's tape, while it is written; the tape played back, while it plays.
 tapes::TapeWriter* sessionTape = nullptr;
+const tapes::ReplayDevice* replaying = nullptr;
 
 // Records the session, and keeps the digest of the frames the page was given.
 class PageRecorder : public tapes::RecordingDevice {
@@ -94,6 +95,10 @@ int replay(WebDevice& device) {
     return tapes::kReplayFailed;
   }
   tapes::ReplayDevice replayer(*read, device, {.paced = true});
+  replaying = &replayer;
+  struct Played {
+    ~Played() { replaying = nullptr; }
+  } played;
   const tapes::ReplayEnd end = tapes::replayProgram(
       *read, replayer, [&] { return runProgram(replayer, read->header.seed); });
   framesShown = replayer.framesShown();
@@ -116,6 +121,12 @@ EMSCRIPTEN_KEEPALIVE int moldrake_tape_so_far() {
 // The frames shown so far (or by the replay that ended), and their digest as 16 hex digits.
 EMSCRIPTEN_KEEPALIVE double moldrake_frames_shown() {
   return static_cast<double>(framesShown);
+}
+
+// The tape's clock as the game last read it in the replay that plays, in microseconds; -1 when
+// none plays.
+EMSCRIPTEN_KEEPALIVE double moldrake_replay_micros() {
+  return replaying != nullptr ? static_cast<double>(replaying->lastReadingMicros()) : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* moldrake_frames_digest() {

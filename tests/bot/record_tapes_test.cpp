@@ -1,5 +1,7 @@
 // Records the bot's whole games as tapes in tests/demos/tapes/ when MOLDRAKE_RECORD_TAPES is set
-// (scripts/update-demos.sh --tapes); otherwise skipped. The tapes are replayed by the demos.
+// (scripts/update-demos.sh --tapes); otherwise skipped. The tapes are replayed by the demos;
+// bot-seed7, a short game that starts as soon as the menu is up, is also the page's recorded game
+// to watch (src/web/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,7 +22,8 @@ TEST(BotTapes, RecordWholeGames) {
     const char* name;
   };
   for (const Recording& r : {Recording{.seed = 1, .rows = 16, .name = "bot-seed1"},
-                             Recording{.seed = 3, .rows = 16, .name = "bot-seed3"}}) {
+                             Recording{.seed = 3, .rows = 16, .name = "bot-seed3"},
+                             Recording{.seed = 7, .rows = 8, .name = "bot-seed7"}}) {
     SCOPED_TRACE(r.name);
     TempDir dir;
     copyDataFiles(dir.path());

@@ -278,14 +278,34 @@ const cases = {
       `Esc did not leave the replay before its end (${shown.frames} frames)`);
   },
 
-  // The start page's link to a recorded game plays the tape shipped with the page.
+  // The start page's link to a recorded game plays the tape shipped with the page, and play shows
+  // at once: a shape falls in the well within 2 s of the tape's clock (the start-up's wipe takes
+  // one).
   async 'linked-tape'({ browser, url }) {
     const page = await openPage(browser, url);
     const link = await page.getAttribute('#tapes-link', 'href');
     await page.goto(testing(new URL(link, url).href));
     await waitForProgram(page);
+    // Frame by frame: the tape's clock at the first frame whose well holds a shape alone (one to
+    // four cells in the rows above the floor's) moved since the frame before.
+    await page.evaluate(`(() => {
+      let before = null;
+      window.moldrake.onFrame = () => {
+        const now = (${wellInPage})().slice(0, 15).join('');
+        const cells = (now.match(/#/g) || []).length;
+        const shape = cells > 0 && cells <= 4;
+        if (shape && before !== null && now !== before && window.fellAt === undefined) {
+          window.fellAt = window.moldrake.module._moldrake_replay_micros();
+        }
+        before = shape ? now : null;
+      };
+    })()`);
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => window.moldrake.tapes.replaying && window.moldrake.frames > 30);
+    await page.waitForFunction(() => window.fellAt !== undefined, null, { timeout: 60000, polling: 100 });
+    const fellAt = await page.evaluate(() => window.fellAt);
+    console.log(`recorded game: the first shape falls at ${(fellAt / 1e6).toFixed(2)} s of the tape`);
+    assert.ok(fellAt >= 0 && fellAt < 2e6, `the recorded game shows no falling shape until ${fellAt / 1e6} s`);
     assert.deepEqual(await page.evaluate(() => window.moldrake.errorLines), []);
   },
 };
