@@ -197,8 +197,8 @@ const cases = {
 
   // The server sends each file as its .br or its .gz as the client asks, the same bytes once
   // decoded; revalidates by ETag; never lets the page, the worker or the manifest be cached
-  // unasked. A first visit (what Chromium fetches until the worker has kept the build) is at
-  // most 168 KB in gzip.
+  // unasked. A first visit (what Chromium fetches until the worker has kept the build, as the
+  // server sent it) sends no file whole twice and is at most 168 KB in gzip.
   async compression({ browser, serveFolder }) {
     const served = await serveFolder(root);
     const names = [...filesOf(root), 'service-worker.js'];
@@ -222,6 +222,8 @@ const cases = {
       const first = await get(served.url, name, { 'Accept-Encoding': 'gzip' });
       const again = await get(served.url, name, { 'Accept-Encoding': 'gzip', 'If-None-Match': first.headers.etag });
       assert.equal(again.status, 304, `${name}: not revalidated by its ETag`);
+      const listed = await get(served.url, name, { 'Accept-Encoding': 'gzip', 'If-None-Match': `"other", W/${first.headers.etag}` });
+      assert.equal(listed.status, 304, `${name}: not revalidated by its ETag in a list`);
     }
     for (const name of ['', 'index.html', 'service-worker.js', 'manifest.webmanifest']) {
       const answer = await get(served.url, name);
