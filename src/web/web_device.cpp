@@ -103,7 +103,7 @@ void WebDevice::holdUntilStarted() {
   started_ = true;
   stoppedMicros_ += fineMicros() - before;
   lastYield_ = fineMicros();
-  // The page has its sound now, or plays unheard until its context runs.
+  // The page has its sound now; else the voice plays unheard until the page says it has.
   if (const int rate = web_audio_rate(); rate > 0) {
     audioLive_ = true;
     voice_.emplace(tones_, rate);
