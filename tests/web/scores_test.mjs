@@ -111,6 +111,17 @@ const persistAnswers = (kept) =>
   `window.persistCalls = 0;
    StorageManager.prototype.persist = () => { window.persistCalls += 1; return Promise.resolve(${kept}); };`;
 
+// A tab of a new context whose persist() answers `kept`, its table of low scores stored, in
+// the menu.
+async function persistAnswered(browser, url, kept) {
+  const context = await newContext(browser, VIEWPORT);
+  await context.addInitScript(persistAnswers(kept));
+  const page = await openTab(context, url);
+  await withTable(page, lowScoreFile());
+  await toMenu(page);
+  return page;
+}
+
 // A game scored and its name saved, and the browser's answer to the page's persist() in (an
 // evaluate runs after the answer's own callbacks).
 async function scoreAndAsk(page, name) {
@@ -238,16 +249,12 @@ const cases = {
   },
 
   // A browser that will not promise to keep the site's storage (persist() answers false, as
-  // Safari does for a page not on the Home Screen): after the first score saved the page says, in
+  // Safari does for a page not on the Home Screen): once a changed table is saved the page says, in
   // a band beside the picture and never on it, that the best scores stay only while the site is
   // visited or once the page is on the Home Screen; its OK gives the picture its room back, and a
   // later visit is not told again. A browser that keeps the storage says nothing.
   async 'persist-refused'({ browser, url }) {
-    const context = await newContext(browser, VIEWPORT);
-    await context.addInitScript(persistAnswers(false));
-    const page = await openTab(context, url);
-    await withTable(page, lowScoreFile());
-    await toMenu(page);
+    const page = await persistAnswered(browser, url, false);
     await scoreAndAsk(page, 'TOLD');
     const text = await page.evaluate(() => window.moldrake.persistNotice);
     assert.ok(text && /best scores/i.test(text) && /visit/.test(text) && /Home Screen/.test(text),
@@ -269,16 +276,12 @@ const cases = {
     await toMenu(page);
     await scoreAndAsk(page, 'AGAIN');
     assert.equal(await page.evaluate(() => window.moldrake.persistNotice), null, 'told a second time');
-    await context.close();
+    await page.context().close();
 
-    const keeping = await newContext(browser, VIEWPORT);
-    await keeping.addInitScript(persistAnswers(true));
-    const kept = await openTab(keeping, url);
-    await withTable(kept, lowScoreFile());
-    await toMenu(kept);
+    const kept = await persistAnswered(browser, url, true);
     await scoreAndAsk(kept, 'KEPT');
     assert.equal(await kept.evaluate(() => window.moldrake.persistNotice), null, 'told where the storage is kept');
-    await keeping.close();
+    await kept.context().close();
   },
 };
 
