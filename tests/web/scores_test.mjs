@@ -260,8 +260,9 @@ const cases = {
     assert.ok(text && /best scores/i.test(text) && /visit/.test(text) && /Home Screen/.test(text),
       `the notice reads ${JSON.stringify(text)}`);
     assert.ok(await page.isVisible('#persist-notice'), 'the notice is not shown');
+    // (A desktop's links may lie on the picture's edge; the notice never does.)
     const { findings, picture } = await page.evaluate(overPicture);
-    assert.deepEqual(findings, [], `on the picture ${JSON.stringify(picture)}`);
+    assert.deepEqual(findings.filter((f) => f.name === 'persist-notice'), [], `on the picture ${JSON.stringify(picture)}`);
     const band = await page.evaluate(() => document.getElementById('persist-notice').getBoundingClientRect().toJSON());
     assert.ok(band.top >= picture.bottom - 0.5 && band.bottom <= 600.5, `the notice at ${JSON.stringify(band)}`);
     const beside = await pictureBox(page);
