@@ -5,6 +5,7 @@
 //   node scores_test.mjs [CASE]
 // Environment and skipping as harness.mjs says.
 import assert from 'node:assert/strict';
+import { overPicture } from './layout_checks.mjs';
 import {
   enterName,
   leaveTable,
@@ -103,6 +104,37 @@ async function failingStorage({ browser, url }, failure, reason) {
   await page.waitForFunction(() => !window.moldrake.keyWait);
   await context.close();
 }
+
+// A browser whose navigator.storage.persist() answers `kept`, counting its calls in
+// window.persistCalls (an init script).
+const persistAnswers = (kept) =>
+  `window.persistCalls = 0;
+   StorageManager.prototype.persist = () => { window.persistCalls += 1; return Promise.resolve(${kept}); };`;
+
+// A tab of a new context whose persist() answers `kept`, its table of low scores stored, in
+// the menu.
+async function persistAnswered(browser, url, kept) {
+  const context = await newContext(browser, VIEWPORT);
+  await context.addInitScript(persistAnswers(kept));
+  const page = await openTab(context, url);
+  await withTable(page, lowScoreFile());
+  await toMenu(page);
+  return page;
+}
+
+// A game scored and its name saved, and the browser's answer to the page's persist() in (an
+// evaluate runs after the answer's own callbacks).
+async function scoreAndAsk(page, name) {
+  await playToNameEntry(page);
+  await saveName(page, name);
+  await page.waitForFunction(() => window.persistCalls > 0);
+}
+
+const pictureBox = (page) =>
+  page.evaluate(() => {
+    const { width, height } = document.getElementById('screen').getBoundingClientRect();
+    return { width, height };
+  });
 
 // --- the cases ----------------------------------------------------------------------------------
 
@@ -214,6 +246,43 @@ const cases = {
     assert.ok(table && namesOf(table)[0] === 'AFTER', `the table after the reload: ${table && namesOf(table)}`);
     assert.equal(await page.evaluate(() => window.moldrake.storageNotice), null);
     await context.close();
+  },
+
+  // A browser that will not promise to keep the site's storage (persist() answers false, as
+  // Safari does for a page not on the Home Screen): once a changed table is saved the page says, in
+  // a band beside the picture and never on it, that the best scores stay only while the site is
+  // visited or once the page is on the Home Screen; its OK gives the picture its room back, and a
+  // later visit is not told again. A browser that keeps the storage says nothing.
+  async 'persist-refused'({ browser, url }) {
+    const page = await persistAnswered(browser, url, false);
+    await scoreAndAsk(page, 'TOLD');
+    const text = await page.evaluate(() => window.moldrake.persistNotice);
+    assert.ok(text && /best scores/i.test(text) && /visit/.test(text) && /Home Screen/.test(text),
+      `the notice reads ${JSON.stringify(text)}`);
+    assert.ok(await page.isVisible('#persist-notice'), 'the notice is not shown');
+    // (A desktop's links may lie on the picture's edge; the notice never does.)
+    const { findings, picture } = await page.evaluate(overPicture);
+    assert.deepEqual(findings.filter((f) => f.name === 'persist-notice'), [], `on the picture ${JSON.stringify(picture)}`);
+    const band = await page.evaluate(() => document.getElementById('persist-notice').getBoundingClientRect().toJSON());
+    assert.ok(band.top >= picture.bottom - 0.5 && band.bottom <= 600.5, `the notice at ${JSON.stringify(band)}`);
+    const beside = await pictureBox(page);
+    await page.click('#persist-ok');
+    await page.waitForFunction(() => window.moldrake.persistNotice === null);
+    const whole = await pictureBox(page);
+    assert.ok(whole.height >= beside.height + band.height - 1,
+      `the picture did not get its room back: ${JSON.stringify(beside)} then ${JSON.stringify(whole)}`);
+
+    await page.reload();
+    await waitForProgram(page);
+    await toMenu(page);
+    await scoreAndAsk(page, 'AGAIN');
+    assert.equal(await page.evaluate(() => window.moldrake.persistNotice), null, 'told a second time');
+    await page.context().close();
+
+    const kept = await persistAnswered(browser, url, true);
+    await scoreAndAsk(kept, 'KEPT');
+    assert.equal(await kept.evaluate(() => window.moldrake.persistNotice), null, 'told where the storage is kept');
+    await kept.context().close();
   },
 };
 

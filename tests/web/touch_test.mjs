@@ -2,9 +2,12 @@
 // and a tablet in both orientations, each case its own browser context; fingers are put down and
 // lifted through the browser's own touch input (the DevTools protocol), several at once where a
 // case needs it. What the controls make the game do is compared with the headless runner fed the
-// same keys and seed. One case, or all:  node touch_test.mjs [CASE]
+// same keys and seed. Its geometry (layout_checks.mjs: targets a finger hits, nothing on the
+// picture, the safe area kept), full screen, the start page's help and what axe-core finds are
+// checked here too. One case, or all:  node touch_test.mjs [CASE]
 // Environment and skipping as harness.mjs says.
 import path from 'node:path';
+import { outOfSafeArea, overPicture, targetSizes } from './layout_checks.mjs';
 import {
   expect,
   expectFrame,
@@ -20,6 +23,7 @@ import {
   waitForLanding,
   waitForProgram,
   waitForTable,
+  waitForFallingShape,
   wellInPage,
   withTable,
 } from './harness.mjs';
@@ -31,6 +35,9 @@ const DEVICES = {
   'phone-landscape': { width: 844, height: 390, scale: 3 },
   'tablet-portrait': { width: 820, height: 1180, scale: 2 },
   'tablet-landscape': { width: 1180, height: 820, scale: 2 },
+  // The shortest of them: a phone's landscape less the browser's bars (an iPhone 14's).
+  'short-landscape': { width: 750, height: 340, scale: 3 },
+  'tall-portrait': { width: 412, height: 839, scale: 2.625 }, // a Pixel 7's
 };
 
 // How long the page may take to draw the runner's frame.
@@ -38,7 +45,9 @@ const FRAME_TIMEOUT = 10000;
 
 // --- the browser and its fingers ------------------------------------------------------------------
 
-async function openTouchPage(browser, url, device, { touch = true } = {}) {
+// A new context emulating `device` (a touch screen unless `touch` is false), with `script` run
+// before the page's own and the screen's safe area inset by `insets` (a notch, a home indicator).
+async function openTouchPage(browser, url, device, { touch = true, script = null, insets = null } = {}) {
   const { width, height, scale } = DEVICES[device];
   const context = await newContext(browser, {
     viewport: { width, height },
@@ -46,7 +55,12 @@ async function openTouchPage(browser, url, device, { touch = true } = {}) {
     isMobile: touch,
     hasTouch: touch,
   }, 60000);
+  if (script) await context.addInitScript(script);
   const page = await context.newPage();
+  if (insets) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 0, left: 0, right: 0, bottom: 0, ...insets } });
+  }
   page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
   await page.goto(`${url}?test&seed=${SEED}`);
   await waitForProgram(page);
@@ -143,8 +157,8 @@ async function checkLayout(page, device) {
       `${device}: the control ${c.name} is off the screen (${JSON.stringify(c)})`);
   }
   if (device.endsWith('portrait')) {
-    expect(Math.abs(picture.width - screen.width) < 1 && picture.top < 1,
-      `${device}: the picture is not on top at the full width (${JSON.stringify(picture)})`);
+    expect(Math.abs(picture.width - screen.width) < 1 && controls.every((c) => c.top >= picture.bottom - 0.5),
+      `${device}: the picture is not above the controls at the full width (${JSON.stringify(picture)})`);
   } else if (device.startsWith('phone')) {
     expect(Math.abs(picture.height - screen.height) < 1,
       `${device}: the picture is not as tall as the screen (${JSON.stringify(picture)})`);
@@ -272,11 +286,220 @@ async function play({ browser, url }, device) {
   await page.context().close();
 }
 
+// --- the page's geometry, full screen, help and accessibility -------------------------------------
+
+// The layouts a finger meets: a phone and a tablet both ways, and the shortest landscape.
+const LAYOUTS = ['phone-portrait', 'phone-landscape', 'tablet-portrait', 'tablet-landscape', 'short-landscape'];
+
+const sizes = (targets) => targets.map((t) => `${t.name} ${t.width.toFixed(1)}x${t.height.toFixed(1)}`).join(', ');
+
+// layout_checks.mjs's findings on the page as it is now, each a failure naming `where`; the
+// targets measured. The start page is a desktop's until the first touch: its links may lie on
+// the picture's edge (`picture` false), never under a finger's size.
+async function expectGeometry(page, where, { picture = true } = {}) {
+  const { targets, findings } = await page.evaluate(targetSizes);
+  console.log(`${where}: ${sizes(targets)}`);
+  expect(findings.length === 0, `${where}: targets smaller than 44x44 CSS px: ${sizes(findings)}`);
+  const over = await page.evaluate(overPicture);
+  expect(!picture || over.findings.length === 0,
+    `${where}: on the picture ${JSON.stringify(over.picture)}: ${JSON.stringify(over.findings)}`);
+  const safe = await page.evaluate(outOfSafeArea);
+  expect(safe.findings.length === 0,
+    `${where}: out of the safe area ${JSON.stringify(safe.safe)}: ${JSON.stringify(safe.findings)}`);
+  return targets;
+}
+
+// The centre of the element `selector` selects.
+const centreOf = (page, selector) =>
+  page.evaluate((selector) => {
+    const r = document.querySelector(selector).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  }, selector);
+
+// The controls a finger cannot reach: those whose centre the page's hit test gives to another
+// element (hidden, or under something else).
+const unreachable = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('#touch button, #touch .pad')].filter((e) => {
+      const r = e.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      return !hit || !e.contains(hit);
+    }).map((e) => e.dataset.touch || e.id));
+
+// What the page does without element full screen (an iPhone's), as an init script makes it.
+const NO_FULL_SCREEN = {
+  'not enabled': () => Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false }),
+  'no call': () => { delete Element.prototype.requestFullscreen; },
+};
+
+// The paragraphs of help the start page shows, in order: id and font size (CSS px).
+const helpShown = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('#title p[id$="-help"]')]
+      .filter((p) => p.getClientRects().length > 0)
+      .map((p) => ({ id: p.id, size: parseFloat(getComputedStyle(p).fontSize) })));
+
+// What axe-core (from the tests' node_modules) finds on the page as it is now: its serious and
+// critical violations, the page's landmarks and heading, and the text whose contrast it could
+// not decide.
+async function axeFindings(page) {
+  await page.addScriptTag({ path: path.join(process.env.MOLDRAKE_WEB_MODULES, 'axe-core', 'axe.min.js') });
+  const result = await page.evaluate(() => window.axe.run(document));
+  const named = (rules) => rules.map((r) => `${r.id} (${r.impact}): ${r.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  return [
+    ...named(result.violations.filter((r) => ['serious', 'critical'].includes(r.impact) ||
+      ['region', 'landmark-one-main', 'page-has-heading-one', 'heading-order'].includes(r.id))),
+    // (A glyph alone, the pad's arrows, is an icon: its contrast is not for axe to decide.)
+    ...result.incomplete.filter((r) => r.id === 'color-contrast').flatMap((r) => r.nodes)
+      .filter((n) => !n.any.some((check) => check.data && check.data.messageKey === 'nonBmp'))
+      .map((n) => `contrast undecided: ${n.target.join(' ')}: ${n.any.map((check) => check.message).join('; ')}`),
+  ];
+}
+
 const cases = {
   'play-phone-portrait': (env) => play(env, 'phone-portrait'),
   'play-phone-landscape': (env) => play(env, 'phone-landscape'),
   'play-tablet-portrait': (env) => play(env, 'tablet-portrait'),
   'play-tablet-landscape': (env) => play(env, 'tablet-landscape'),
+
+  // Every control and link a finger uses is at least 44x44 CSS px, on the start page and in play,
+  // on every layout; none is on the picture or out of the safe area; Esc (which ends a game) is
+  // at least a target's width from Enter.
+  async targets({ browser, url }) {
+    for (const device of LAYOUTS) {
+      const page = await openTouchPage(browser, url, device);
+      await page.waitForFunction(() => window.moldrake.frames > 0);
+      // The tape's link as a game's end shows it.
+      await page.evaluate(() => Object.assign(document.getElementById('tape-download'), { hidden: false, href: '#' }));
+      const before = await expectGeometry(page, `${device}, the start page`, { picture: false });
+      for (const name of ['play', 'tapes-link', 'tape-download', 'Play a tape']) {
+        expect(before.some((t) => t.name === name), `${device}: no ${name} measured: ${sizes(before)}`);
+      }
+      await page.evaluate(() => { document.getElementById('tape-download').hidden = true; });
+      await startByTouch(page, await fingersOn(page));
+      await waitForKeyWait(page);
+      const targets = await expectGeometry(page, `${device}, in play`);
+      const [esc, enter] = ['esc', 'enter'].map((name) => targets.find((t) => t.name === name));
+      const apart = Math.max(esc.left - (enter.left + enter.width), enter.left - (esc.left + esc.width),
+        esc.top - (enter.top + enter.height), enter.top - (esc.top + esc.height));
+      expect(apart >= 44, `${device}: Esc is ${apart.toFixed(1)} px from Enter`);
+      await page.context().close();
+    }
+  },
+
+  // Portrait: the controls along the bottom, the picture above them at the full width (on a
+  // Pixel 7, at least the 34.7% of the height it had with the controls under it at the top).
+  async portrait({ browser, url }) {
+    for (const device of ['phone-portrait', 'tall-portrait']) {
+      const page = await openTouchPage(browser, url, device);
+      await startByTouch(page, await fingersOn(page));
+      await waitForKeyWait(page);
+      const { picture, controls, screen } = await layoutOf(page);
+      const top = Math.min(...controls.map((c) => c.top));
+      const bottom = Math.max(...controls.map((c) => c.bottom));
+      expect(bottom >= screen.height - 25, `${device}: the controls end at y ${bottom.toFixed(1)} of ${screen.height}`);
+      expect(top >= picture.bottom - 0.5 && top >= screen.height / 2,
+        `${device}: the controls start at y ${top.toFixed(1)}, the picture ends at ${picture.bottom.toFixed(1)}`);
+      const share = picture.height / screen.height;
+      expect(picture.width >= screen.width - 1 && (device !== 'tall-portrait' || share >= 0.347),
+        `${device}: the picture is ${picture.width.toFixed(1)}x${picture.height.toFixed(1)}, ${(100 * share).toFixed(1)}% of the height`);
+      await page.context().close();
+    }
+  },
+
+  // A notched phone: the page covers the screen (viewport-fit=cover) and keeps its controls, the
+  // full-screen button and the links out of the notch and off the home indicator, both ways.
+  async 'safe-area'({ browser, url }) {
+    for (const [device, insets] of [
+      ['phone-landscape', { left: 47, right: 47, bottom: 21 }],
+      ['phone-portrait', { top: 47, bottom: 34 }],
+    ]) {
+      const page = await openTouchPage(browser, url, device, { insets });
+      await page.waitForFunction(() => window.moldrake.frames > 0);
+      const viewport = await page.getAttribute('meta[name="viewport"]', 'content');
+      expect(/viewport-fit=cover/.test(viewport), `the viewport is "${viewport}"`);
+      await expectGeometry(page, `${device} with ${JSON.stringify(insets)}, the start page`, { picture: false });
+      await startByTouch(page, await fingersOn(page));
+      await waitForKeyWait(page);
+      await expectGeometry(page, `${device} with ${JSON.stringify(insets)}, in play`);
+      await page.context().close();
+    }
+  },
+
+  // Full screen on a phone, both ways: the button takes the game with its controls, which stay
+  // where a finger reaches them; a game started, ended by Esc, and full screen left by the button.
+  async 'full-screen'({ browser, url }) {
+    for (const device of ['phone-portrait', 'phone-landscape']) {
+      const page = await openTouchPage(browser, url, device);
+      const hands = await fingersOn(page);
+      await startByTouch(page, hands);
+      await waitForKeyWait(page);
+      await hands.tap(await centreOf(page, '#fullscreen'));
+      await page.waitForFunction(() => document.fullscreenElement !== null);
+      const holds = await page.evaluate(() => ['stage', 'touch', 'fullscreen'].filter((id) =>
+        !document.fullscreenElement.contains(document.getElementById(id))));
+      expect(holds.length === 0, `${device}: full screen leaves out ${holds.join(', ')}`);
+      expect((await unreachable(page)).length === 0, `${device}: in full screen out of reach: ${await unreachable(page)}`);
+      await expectGeometry(page, `${device}, full screen`);
+      await hands.tap(await spot(page, 'enter'));
+      await waitForFallingShape(page);
+      await hands.tap(await spot(page, 'esc'));
+      await page.waitForFunction(() => !window.moldrake.inPlay);
+      expect(await page.evaluate(() => document.fullscreenElement !== null), `${device}: Esc left full screen`);
+      await hands.tap(await centreOf(page, '#fullscreen'));
+      await page.waitForFunction(() => document.fullscreenElement === null);
+      expect((await unreachable(page)).length === 0, `${device}: after full screen out of reach: ${await unreachable(page)}`);
+      await page.context().close();
+    }
+  },
+
+  // Where the browser gives no element full screen, the button is not shown, on the start page
+  // or among the controls.
+  async 'no-full-screen'({ browser, url }) {
+    for (const [what, script] of Object.entries(NO_FULL_SCREEN)) {
+      const page = await openTouchPage(browser, url, 'phone-portrait', { script });
+      await page.waitForFunction(() => window.moldrake.frames > 0);
+      expect(await page.isHidden('#fullscreen'), `${what}: the start page shows the full-screen button`);
+      await startByTouch(page, await fingersOn(page));
+      expect(await page.isHidden('#fullscreen'), `${what}: the controls show the full-screen button`);
+      await page.context().close();
+    }
+  },
+
+  // The start page of a touch screen leads with the touch help, in letters of 16 px at least; a
+  // desktop's gives the keys.
+  async 'start-help'({ browser, url }) {
+    for (const [device, touch, first] of [
+      ['phone-portrait', true, 'touch-help'],
+      ['short-landscape', true, 'touch-help'],
+      ['tablet-landscape', false, 'key-help'],
+    ]) {
+      const page = await openTouchPage(browser, url, device, { touch });
+      await page.waitForFunction(() => window.moldrake.frames > 0);
+      const help = await helpShown(page);
+      expect(help.length > 0 && help[0].id === first && (!touch || help[0].size >= 16),
+        `${device}${touch ? '' : ' with a mouse'}: the help shown is ${JSON.stringify(help)}`);
+      await page.context().close();
+    }
+  },
+
+  // axe-core finds nothing serious or critical, and the page has its landmark and heading, with
+  // every text's contrast decided: on a desktop's start page, a phone's, and among the controls.
+  async accessibility({ browser, url }) {
+    for (const [device, touch] of [['tablet-landscape', false], ['phone-portrait', true]]) {
+      const page = await openTouchPage(browser, url, device, { touch });
+      await page.waitForFunction(() => window.moldrake.frames > 0 && document.querySelector('#title img').complete);
+      const start = await axeFindings(page);
+      expect(start.length === 0, `${device}, the start page:\n${start.join('\n')}`);
+      if (touch) {
+        await startByTouch(page, await fingersOn(page));
+        await waitForKeyWait(page);
+        const play = await axeFindings(page);
+        expect(play.length === 0, `${device}, in play:\n${play.join('\n')}`);
+      }
+      await page.context().close();
+    }
+  },
 
   // A pad arrow held repeats as a held key, and stops when the finger lifts: the highlight ends
   // where the runner's does for as many Downs as the page sent. The repeat waits as the desktop's

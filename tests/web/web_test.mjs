@@ -462,7 +462,7 @@ const cases = {
     const full = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
     await page.keyboard.press('F11');
     await page.waitForFunction(() => document.fullscreenElement !== null);
-    expect((await full()) === 'stage', `F11 made ${await full()} full screen, not the stage`);
+    expect((await full()) === 'game', `F11 made ${await full()} full screen, not the game with its controls`);
     await page.keyboard.press('Alt+Enter');
     await page.waitForFunction(() => document.fullscreenElement === null);
     await page.click('#fullscreen');

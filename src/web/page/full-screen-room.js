@@ -5,8 +5,9 @@
 const GAP = 4; // px between the button and the game
 
 export function makeRoomForFullScreenButton(button, stage) {
-  // On a touch screen the button sits among the controls, which keep clear of the game already.
-  if (document.documentElement.classList.contains('touch')) {
+  // On a touch screen the button sits among the controls, which keep clear of the game already;
+  // a button not shown needs no room.
+  if (document.documentElement.classList.contains('touch') || button.hidden) {
     stage.style.top = '';
     return;
   }

@@ -17,12 +17,14 @@ import { createStart } from './start.js';
 import { listenToTouch } from './touch.js';
 import { listenToStartPage } from './start-page.js';
 import { createTapes } from './tape-page.js';
+import { createPersistNotice } from './persist-notice.js';
 import { createScoreStore } from './scores.js';
 import { createStorageNotice } from './storage-notice.js';
 import { createWaits } from './wait.js';
 
 const params = new URLSearchParams(location.search);
 const element = (id) => document.getElementById(id);
+const game = element('game');
 const stage = element('stage');
 const endPanel = element('end');
 const againButton = element('again');
@@ -35,7 +37,12 @@ const screen = createScreen({
   errors: element('errors'),
 });
 const notice = createStorageNotice(element('storage-notice'));
-const scores = createScoreStore({ onProblem: notice.show, onStored: notice.hide });
+const persistNotice = createPersistNotice(element('persist-notice'), () => layout());
+const scores = createScoreStore({
+  onProblem: notice.show,
+  onStored: notice.hide,
+  onNotKept: persistNotice.show,
+});
 const waits = createWaits();
 const audio = createAudio({
   program: () => page.module,
@@ -133,7 +140,7 @@ listenToKeys({
   program: () => page.module,
   start,
   onKeyGiven: waits.wake,
-  toggleFullScreen: () => toggleFullScreen(stage),
+  toggleFullScreen: () => toggleFullScreen(game),
 });
 const startWhenReady = () => {
   if (!start.started && page.module !== null) start.start();
@@ -141,14 +148,15 @@ const startWhenReady = () => {
 stage.addEventListener('pointerdown', startWhenReady);
 listenToStartPage(element('start'), startWhenReady);
 const fullScreenButton = element('fullscreen');
-listenToFullScreenButton(fullScreenButton, stage);
-const layout = () => {
+listenToFullScreenButton(fullScreenButton, game);
+function layout() {
+  persistNotice.makeRoom();
   makeRoomForFullScreenButton(fullScreenButton, stage);
   screen.layout();
-};
+}
 window.addEventListener('resize', layout);
 document.addEventListener('fullscreenchange', layout);
-listenToTouch({ layout, fullScreenButton });
+listenToTouch({ layout, fullScreenButton, game });
 listenForAway({
   program: () => page.module,
   audio,
@@ -163,7 +171,7 @@ againButton.addEventListener('click', () => {
 
 if (params.has('test')) {
   const { exposeForTests } = await import('./test-hooks.js');
-  exposeForTests({ page, screen, audio, start, scores, notice, tapes });
+  exposeForTests({ page, screen, audio, start, scores, notice, persistNotice, tapes });
 }
 audio.prepare();
 layout();

@@ -7,6 +7,7 @@
 //
 // Where the storage cannot keep the table (none, full, an error), the visit's own copy carries
 // on, the program is answered from it, and `onProblem` is told why in plain words; the game goes on.
+// Where the browser will not keep the storage for good, `onNotKept` is told.
 import { SCORES_FOLDER } from './contract.js';
 
 const DATABASE = SCORES_FOLDER;
@@ -150,7 +151,7 @@ function stepLock() {
 
 const same = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
 
-export function createScoreStore({ onProblem = () => {}, onStored = () => {} } = {}) {
+export function createScoreStore({ onProblem = () => {}, onStored = () => {}, onNotKept = () => {} } = {}) {
   const record = scoreRecord();
   const lock = stepLock();
   let read = new Uint8Array(0); // the bytes the step read, for the program to copy
@@ -168,7 +169,8 @@ export function createScoreStore({ onProblem = () => {}, onStored = () => {} } =
   function askToPersist(before, after) {
     if (persistAsked || before.length === 0 || same(before, after)) return;
     persistAsked = true;
-    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+    if (!navigator.storage || !navigator.storage.persist) return;
+    navigator.storage.persist().then((kept) => kept || onNotKept(), () => {});
   }
 
   return {

@@ -4,15 +4,18 @@
 // every frame), `errorLines`, `source` (the 320x200 canvas the frames are drawn into before
 // scaling), `audio`, startCapture/stopCapture (what the sound graph plays between them),
 // readScoreFile/writeScoreFile (the score file as the browser's storage holds it, null when it
-// holds none, and one put there, or for the visit where the storage fails), `storageNotice` (the notice's text, null when none is shown)
-// `persistAsked` (the page asked for persistent storage), and `tapes` (tape-page.js: the
+// holds none, and one put there, or for the visit where the storage fails), `storageNotice` (the
+// notice's text, null when none is shown), `persistNotice` (the text of the notice that the
+// storage may be cleared, null when it is not shown), `persistAsked` (the page asked for
+// persistent storage), and `tapes` (tape-page.js: the
 // session's tape, the frames shown and their digest).
-export function exposeForTests({ page, screen, audio, start, scores, notice, tapes }) {
+export function exposeForTests({ page, screen, audio, start, scores, notice, persistNotice, tapes }) {
   const hooks = page;
   Object.defineProperties(hooks, {
     started: { get: () => start.started },
     errorLines: { get: () => screen.errorLines },
     storageNotice: { get: () => notice.text },
+    persistNotice: { get: () => persistNotice.text },
     persistAsked: { get: () => scores.persistAsked },
   });
   hooks.source = screen.source;

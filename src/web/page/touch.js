@@ -248,7 +248,8 @@ function keyboardButton(field) {
 }
 
 // The panel of controls, hidden: Esc, F1, F2 and the pad on the left; the system keyboard,
-// Enter, Turn and Drop on the right (`right`, where the full-screen button joins them).
+// Enter, Turn and Drop on the right (`typing`, the keyboard's and Enter's row, where the
+// full-screen button joins them). Esc, which ends a game, is on the other side from Enter.
 function controlPanel(fingers) {
   const panel = element('div');
   panel.id = 'touch';
@@ -269,27 +270,28 @@ function controlPanel(fingers) {
   for (const type of ['contextmenu', 'selectstart', 'dblclick']) {
     panel.addEventListener(type, (event) => event.preventDefault());
   }
-  return { panel, right };
+  return { panel, typing };
 }
 
 // layout(): the picture fitted again to its box (which shrinks to make room for the controls);
-// fullScreenButton: moved among the controls, off the picture. The controls' look is the page's
-// stylesheet's (index.html), for html.touch and #touch.
-export function listenToTouch({ layout, fullScreenButton }) {
+// fullScreenButton: moved among the controls, off the picture; game: the element the panel goes
+// into (the one full screen takes). The controls' look is the page's stylesheet's (index.html),
+// for html.touch and #touch.
+export function listenToTouch({ layout, fullScreenButton, game }) {
   let shown = false;
   const fingers = fingersOn(heldKeys());
-  const { panel, right } = controlPanel(fingers);
+  const { panel, typing } = controlPanel(fingers);
 
   function show() {
     if (shown) return;
     shown = true;
     document.documentElement.classList.add('touch');
-    if (fullScreenButton) right.append(fullScreenButton);
+    if (fullScreenButton) typing.append(fullScreenButton);
     panel.hidden = false;
     layout();
   }
 
-  document.body.append(panel);
+  game.append(panel);
   window.addEventListener(
     'pointerdown',
     (event) => {
