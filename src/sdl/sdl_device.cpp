@@ -529,10 +529,12 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
 
 ToneQueue& SdlDevice::tones() {
   if (!audio_) {
-    audio_ = std::make_unique<SdlAudio>();
-    if (!audio_->hasDevice()) {
-      std::cerr << "moldrake: playing without sound: " << audio_->noDeviceReason() << std::endl;
-    }
+    SdlAudio::FirstOpen firstOpen;
+    // Said from the audio's own thread, as it opens beside the first frames.
+    firstOpen.noDevice = [](const std::string& whyNot) {
+      std::cerr << "moldrake: playing without sound: " << whyNot << std::endl;
+    };
+    audio_ = std::make_unique<SdlAudio>(SdlAudio::kCloseAfter, std::move(firstOpen));
     audio_->hold(pausedByAbsence());
   }
   return audio_->queue();
