@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sdl/library_messages.h"
+#include "sdl/subsystem_lock.h"
 
 SdlAudio::SdlAudio(std::chrono::milliseconds closeAfter, FirstOpen firstOpen)
     : closeAfter_(closeAfter), firstOpen_(std::move(firstOpen)) {
@@ -79,6 +80,8 @@ bool SdlAudio::openDevice(std::string* whyNot) {
     if (whyNot) *whyNot = *SDL_GetError() != '\0' ? SDL_GetError() : "no audio device";
     return false;
   };
+  // Beside the game's thread opening or closing the window.
+  const std::lock_guard subsystems(sdlSubsystemLock());
   // Without a device the subsystem would keep a hot-plug thread waking ten times a second, so it
   // lives exactly as long as the device.
   silenceSoundLibrary();
@@ -106,6 +109,7 @@ bool SdlAudio::openDevice(std::string* whyNot) {
 }
 
 void SdlAudio::closeDevice() {
+  const std::lock_guard subsystems(sdlSubsystemLock());
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);

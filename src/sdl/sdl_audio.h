@@ -25,7 +25,9 @@
 //
 // The callback shares no lock with the game: it takes tones from the queue, which neither side
 // waits on, and leaves how long it has been quiet in an atomic counter. Only the helper calls
-// SDL's audio functions after the constructor, and it never holds its lock while it does.
+// SDL's audio functions (the destructor too, once the helper has ended), and it never holds its
+// lock while it does. The device's open and close hold SDL's subsystem lock
+// (sdl/subsystem_lock.h), as the window's do on the game's thread.
 class SdlAudio {
  public:
   static constexpr int kSampleRate = 44100;

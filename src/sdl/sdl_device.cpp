@@ -20,6 +20,7 @@
 #include "machine/control_flow.h"
 #include "sdl/library_messages.h"
 #include "sdl/pc_keys.h"
+#include "sdl/subsystem_lock.h"
 #include "sdl/window_icon.h"
 #include "sdl/window_manager_state.h"
 
@@ -126,7 +127,10 @@ SdlDevice::SdlDevice(PosixFiles files)
   // handlers), on the text screens as well as in the window. SDL looks for the session bus
   // already here.
   avoidLaunchingABus();
-  SDL_Init(SDL_INIT_EVENTS);
+  {
+    const std::lock_guard subsystems(sdlSubsystemLock());
+    eventsStarted_ = SDL_Init(SDL_INIT_EVENTS) == 0;
+  }
   treatHangUpAsTerminate();
   // While another process keeps the score file locked, the window goes on drawing, and a close
   // (or a signal, which SDL makes one) ends the wait at once.
@@ -144,7 +148,8 @@ SdlDevice::SdlDevice(PosixFiles files)
 SdlDevice::~SdlDevice() {
   destroyWindow();
   terminal_.finish();
-  audio_.reset();
+  audio_.reset();  // joins the audio's thread, so without the subsystem lock
+  const std::lock_guard subsystems(sdlSubsystemLock());
   SDL_Quit();
   restoreHangUp();
 }
@@ -169,6 +174,8 @@ bool SdlDevice::openWindow() {
   // Drawn in software straight into the window system's shared image: a 320x200 picture needs
   // no graphics driver, and none is loaded (a GL driver alone takes many megabytes and tens of
   // milliseconds to start).
+  // Until the window stands: the audio's thread may be opening or closing the sound meanwhile.
+  std::unique_lock subsystems(sdlSubsystemLock());
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   {
     // The window system's keyboard tables for a UTF-8 locale take most of the window's start-up
@@ -207,9 +214,11 @@ bool SdlDevice::openWindow() {
   }
   if (!SDL_GetWindowSurface(window_)) {
     graphicsError_ = std::string("SDL: ") + SDL_GetError();
+    subsystems.unlock();
     destroyWindow();
     return false;
   }
+  subsystems.unlock();
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
   restoredSize_ = RestoredSize();
   restoredSize_.observe(true, start.width, start.height);
@@ -269,9 +278,12 @@ void SdlDevice::destroyWindow() {
   if (staging_) SDL_FreeSurface(staging_);
   staging_ = nullptr;
   scaler_.reset();
-  SDL_DestroyWindow(window_);
-  window_ = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  {
+    const std::lock_guard subsystems(sdlSubsystemLock());
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
   // The keyboard belonged to the window.
   modifiers_.releaseAll();
   presence_.reset();
@@ -424,7 +436,7 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
 }
 
 bool SdlDevice::pumpEvents() {
-  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
+  if (!eventsStarted_) return false;
   bool input = false;
   controllers_.update();
   SDL_Event event;
@@ -530,9 +542,11 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
 ToneQueue& SdlDevice::tones() {
   if (!audio_) {
     SdlAudio::FirstOpen firstOpen;
-    // Said from the audio's own thread, as it opens beside the first frames.
+    firstOpen.before = beforeFirstSoundOpen_;
+    // Said from the audio's own thread, as it opens beside the first frames: in one write, so
+    // that it is not cut by a line of the game's thread.
     firstOpen.noDevice = [](const std::string& whyNot) {
-      std::cerr << "moldrake: playing without sound: " << whyNot << std::endl;
+      std::cerr << "moldrake: playing without sound: " + whyNot + "\n" << std::flush;
     };
     audio_ = std::make_unique<SdlAudio>(SdlAudio::kCloseAfter, std::move(firstOpen));
     audio_->hold(pausedByAbsence());
