@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -171,11 +172,11 @@ bool SdlDevice::openGraphics() {
 }
 
 bool SdlDevice::openWindow() {
+  // Until the window stands: the audio's thread may be opening or closing the sound meanwhile.
+  std::unique_lock subsystems(sdlSubsystemLock());
   // Drawn in software straight into the window system's shared image: a 320x200 picture needs
   // no graphics driver, and none is loaded (a GL driver alone takes many megabytes and tens of
   // milliseconds to start).
-  // Until the window stands: the audio's thread may be opening or closing the sound meanwhile.
-  std::unique_lock subsystems(sdlSubsystemLock());
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   {
     // The window system's keyboard tables for a UTF-8 locale take most of the window's start-up

@@ -119,7 +119,9 @@ class SdlDevice : public PosixFileDevice {
   ModifierKeys modifiers_;
   GameControllers controllers_;
   bool closeRequested_ = false;
-  bool eventsStarted_ = false;  // SDL's event queue, for the device's whole life
+  // SDL's event queue, kept for the device's whole life (asking SDL would read its count of
+  // users, which the audio's thread changes).
+  bool eventsStarted_ = false;
 
   TextTerminal terminal_;
   TextScreen textScreen_;
