@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 #include "sdl/joystick_keys.h"
+#include "sdl/subsystem_lock.h"
 
 namespace {
 
@@ -42,8 +44,11 @@ std::optional<GamepadKeys::Button> buttonFor(Uint8 button) {
 
 bool GameControllers::open() {
   if (open_) return true;
-  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
-  open_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  {
+    const std::lock_guard subsystems(sdlSubsystemLock());
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    open_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  }
   update();
   return open_;
 }
@@ -55,6 +60,7 @@ void GameControllers::close() {
   for (SDL_Joystick* joystick : joysticks_) SDL_JoystickClose(joystick);
   joysticks_.clear();
   pads_.releaseAll();
+  const std::lock_guard subsystems(sdlSubsystemLock());
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   open_ = false;
 }

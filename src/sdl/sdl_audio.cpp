@@ -5,16 +5,13 @@
 #include <algorithm>
 
 #include "sdl/library_messages.h"
+#include "sdl/subsystem_lock.h"
 
-SdlAudio::SdlAudio(std::chrono::milliseconds closeAfter) : closeAfter_(closeAfter) {
-  // The first tune follows at once, so the device is opened here and stays open for it.
-  voice_.emplace(queue_, rate_);
-  hasDevice_ = openDevice(&noDeviceReason_);
-  if (hasDevice_) {
-    rate_ = voice_->sampleRate();
-    state_ = State::kOpen;
-  }
+SdlAudio::SdlAudio(std::chrono::milliseconds closeAfter, FirstOpen firstOpen)
+    : closeAfter_(closeAfter), firstOpen_(std::move(firstOpen)) {
+  voice_.emplace(queue_, kSampleRate);
   helper_ = std::thread([this] {
+    openFirst();
     run();
     // SDL keeps per-thread data (its error text) for every thread that calls it; a thread it did
     // not start must let it go itself.
@@ -32,11 +29,59 @@ SdlAudio::~SdlAudio() {
   if (device_ != 0) closeDevice();
 }
 
+void SdlAudio::openFirst() {
+  // The first tune follows at once, so the device is opened at the start and stays open for it.
+  if (firstOpen_.before) firstOpen_.before();
+  std::string whyNot;
+  const bool opened = openDevice(&whyNot);
+  {
+    std::lock_guard lock(signal_);
+    firstOpenTried_ = true;
+    hasDevice_ = opened;
+    noDeviceReason_ = whyNot;
+    if (opened) {
+      rate_ = voice_->sampleRate();
+      state_ = State::kOpen;
+    }
+  }
+  wake_.notify_all();
+  if (!opened && firstOpen_.noDevice) firstOpen_.noDevice(whyNot);
+}
+
+void SdlAudio::waitForFirstOpen(std::unique_lock<std::mutex>& lock) {
+  wake_.wait(lock, [this] { return firstOpenTried_; });
+}
+
+bool SdlAudio::hasDevice() {
+  std::unique_lock lock(signal_);
+  waitForFirstOpen(lock);
+  return hasDevice_;
+}
+
+std::string SdlAudio::noDeviceReason() {
+  std::unique_lock lock(signal_);
+  waitForFirstOpen(lock);
+  return noDeviceReason_;
+}
+
+int SdlAudio::sampleRate() {
+  std::unique_lock lock(signal_);
+  waitForFirstOpen(lock);
+  return rate_;
+}
+
+bool SdlAudio::firstOpenTried() {
+  std::lock_guard lock(signal_);
+  return firstOpenTried_;
+}
+
 bool SdlAudio::openDevice(std::string* whyNot) {
   const auto fail = [whyNot] {
     if (whyNot) *whyNot = *SDL_GetError() != '\0' ? SDL_GetError() : "no audio device";
     return false;
   };
+  // Beside the game's thread opening or closing the window.
+  const std::lock_guard subsystems(sdlSubsystemLock());
   // Without a device the subsystem would keep a hot-plug thread waking ten times a second, so it
   // lives exactly as long as the device.
   silenceSoundLibrary();
@@ -64,6 +109,7 @@ bool SdlAudio::openDevice(std::string* whyNot) {
 }
 
 void SdlAudio::closeDevice() {
+  const std::lock_guard subsystems(sdlSubsystemLock());
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -108,7 +154,8 @@ void SdlAudio::waitWhileHeld(std::unique_lock<std::mutex>& lock) {
 }
 
 bool SdlAudio::deviceOpen() {
-  std::lock_guard lock(signal_);
+  std::unique_lock lock(signal_);
+  waitForFirstOpen(lock);
   return state_ != State::kClosed;
 }
 

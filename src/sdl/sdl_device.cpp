@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "machine/control_flow.h"
 #include "sdl/library_messages.h"
 #include "sdl/pc_keys.h"
+#include "sdl/subsystem_lock.h"
 #include "sdl/window_icon.h"
 #include "sdl/window_manager_state.h"
 
@@ -126,7 +128,10 @@ SdlDevice::SdlDevice(PosixFiles files)
   // handlers), on the text screens as well as in the window. SDL looks for the session bus
   // already here.
   avoidLaunchingABus();
-  SDL_Init(SDL_INIT_EVENTS);
+  {
+    const std::lock_guard subsystems(sdlSubsystemLock());
+    eventsStarted_ = SDL_Init(SDL_INIT_EVENTS) == 0;
+  }
   treatHangUpAsTerminate();
   // While another process keeps the score file locked, the window goes on drawing, and a close
   // (or a signal, which SDL makes one) ends the wait at once.
@@ -144,7 +149,8 @@ SdlDevice::SdlDevice(PosixFiles files)
 SdlDevice::~SdlDevice() {
   destroyWindow();
   terminal_.finish();
-  audio_.reset();
+  audio_.reset();  // joins the audio's thread, so without the subsystem lock
+  const std::lock_guard subsystems(sdlSubsystemLock());
   SDL_Quit();
   restoreHangUp();
 }
@@ -166,6 +172,8 @@ bool SdlDevice::openGraphics() {
 }
 
 bool SdlDevice::openWindow() {
+  // Until the window stands: the audio's thread may be opening or closing the sound meanwhile.
+  std::unique_lock subsystems(sdlSubsystemLock());
   // Drawn in software straight into the window system's shared image: a 320x200 picture needs
   // no graphics driver, and none is loaded (a GL driver alone takes many megabytes and tens of
   // milliseconds to start).
@@ -207,9 +215,11 @@ bool SdlDevice::openWindow() {
   }
   if (!SDL_GetWindowSurface(window_)) {
     graphicsError_ = std::string("SDL: ") + SDL_GetError();
+    subsystems.unlock();
     destroyWindow();
     return false;
   }
+  subsystems.unlock();
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
   restoredSize_ = RestoredSize();
   restoredSize_.observe(true, start.width, start.height);
@@ -269,9 +279,12 @@ void SdlDevice::destroyWindow() {
   if (staging_) SDL_FreeSurface(staging_);
   staging_ = nullptr;
   scaler_.reset();
-  SDL_DestroyWindow(window_);
-  window_ = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  {
+    const std::lock_guard subsystems(sdlSubsystemLock());
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
   // The keyboard belonged to the window.
   modifiers_.releaseAll();
   presence_.reset();
@@ -424,7 +437,7 @@ bool SdlDevice::handleEvent(const SDL_Event& event) {
 }
 
 bool SdlDevice::pumpEvents() {
-  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
+  if (!eventsStarted_) return false;
   bool input = false;
   controllers_.update();
   SDL_Event event;
@@ -529,10 +542,14 @@ void SdlDevice::sleepUntil(std::int64_t fineDeadline) {
 
 ToneQueue& SdlDevice::tones() {
   if (!audio_) {
-    audio_ = std::make_unique<SdlAudio>();
-    if (!audio_->hasDevice()) {
-      std::cerr << "moldrake: playing without sound: " << audio_->noDeviceReason() << std::endl;
-    }
+    SdlAudio::FirstOpen firstOpen;
+    firstOpen.before = beforeFirstSoundOpen_;
+    // Said from the audio's own thread, as it opens beside the first frames: in one write, so
+    // that it is not cut by a line of the game's thread.
+    firstOpen.noDevice = [](const std::string& whyNot) {
+      std::cerr << "moldrake: playing without sound: " + whyNot + "\n" << std::flush;
+    };
+    audio_ = std::make_unique<SdlAudio>(SdlAudio::kCloseAfter, std::move(firstOpen));
     audio_->hold(pausedByAbsence());
   }
   return audio_->queue();

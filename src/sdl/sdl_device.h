@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,8 @@ class SdlDevice : public PosixFileDevice {
   // Opens the next window full screen or not, whatever the window file remembers.
   void startFullScreen(bool full) { fullScreenAtStart_ = full; }
   SDL_Window* window() const { return window_; }
+  // For tests: called on the audio's thread before its first open, to hold the open back.
+  void beforeFirstSoundOpen(std::function<void()> hook) { beforeFirstSoundOpen_ = std::move(hook); }
 
  private:
   bool openWindow();
@@ -116,14 +119,18 @@ class SdlDevice : public PosixFileDevice {
   ModifierKeys modifiers_;
   GameControllers controllers_;
   bool closeRequested_ = false;
+  // SDL's event queue, kept for the device's whole life (asking SDL would read its count of
+  // users, which the audio's thread changes).
+  bool eventsStarted_ = false;
 
   TextTerminal terminal_;
   TextScreen textScreen_;
   bool textInWindow_ = false;
   bool textChanged_ = false;    // since the window last showed the text screen
   bool windowRefused_ = false;  // no window could be opened: the text screen stays on the terminal
-  // Opened once the window is up (or by the first tune), since opening a sound server can take a
-  // tenth of a second; closed before SDL itself shuts down.
+  // Made once the window is up (or by the first tune); it opens the sound on its own thread,
+  // since finding no sound device can take SDL a tenth of a second. Ended before SDL shuts down.
   std::unique_ptr<SdlAudio> audio_;
+  std::function<void()> beforeFirstSoundOpen_;
   // The data files and scores.dat, where the program was told to keep them.
 };

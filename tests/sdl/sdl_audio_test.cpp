@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -89,6 +91,36 @@ TEST(SdlAudio, WithoutADeviceASilentPlayerKeepsThePace) {
     EXPECT_GE(took, 85.0);
     EXPECT_LT(took, 1000.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(40));  // let the last one end
+  }
+}
+
+// The game's first frames do not wait for the device: a start with no sound device can take SDL
+// some 100 ms to give up on. Held back here, the first open leaves the game free to go on.
+TEST(SdlAudio, TheFirstOpenIsTheHelpersAndTheTonesQueuedMeanwhileWait) {
+  for (const char* name : {"dummy", "no-such-driver"}) {
+    SCOPED_TRACE(name);
+    ScopedEnvironment driver("SDL_AUDIODRIVER", name);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> toldNoDevice{0};
+    SdlAudio::FirstOpen firstOpen;
+    firstOpen.before = [released] { released.wait(); };
+    firstOpen.noDevice = [&toldNoDevice](const std::string& whyNot) {
+      EXPECT_FALSE(whyNot.empty());
+      ++toldNoDevice;
+    };
+    SdlAudio audio(kShortQuiet, firstOpen);
+    // What the game does at the start, while the open is still to come.
+    ASSERT_TRUE(audio.queue().tryPush({440.0, 20000}));
+    audio.queued();
+    audio.hold(false);
+    EXPECT_FALSE(audio.firstOpenTried());
+    EXPECT_EQ(audio.queue().size(), 1u) << "nothing takes the tone before the open";
+    release.set_value();
+    EXPECT_EQ(audio.hasDevice(), std::string(name) == "dummy");
+    EXPECT_TRUE(audio.firstOpenTried());
+    EXPECT_GE(waitUntil([&] { return audio.queue().empty(); }), 0) << "the waiting tone was lost";
+    EXPECT_EQ(toldNoDevice.load(), audio.hasDevice() ? 0 : 1);
   }
 }
 

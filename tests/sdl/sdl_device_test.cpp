@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -303,6 +306,54 @@ TEST_F(SdlDeviceTest, TheWindowClosesWithTheDevice) {
     EXPECT_NE(own.window(), nullptr);
   }
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+// Giving up on a missing sound device can take SDL a tenth of a second, and the first frame does
+// not wait for it: with the open held back, the window opens, the frame is shown and a tune is
+// queued; once the open goes on, the tune is played from its first tone (or by the silent player).
+TEST_F(SdlDeviceTest, TheFirstFrameDoesNotWaitForTheSoundDevice) {
+  for (const char* driver : {"dummy", "no-such-driver"}) {
+    SCOPED_TRACE(driver);
+    ScopedEnvironment sound("SDL_AUDIODRIVER", driver);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto openWent = std::make_shared<std::atomic<bool>>(false);
+    SdlDevice own;
+    // Bounded, so that an open on the game's own thread makes the case fail rather than hang.
+    own.beforeFirstSoundOpen([released, openWent] {
+      released.wait_for(std::chrono::seconds(5));
+      *openWent = true;
+    });
+    // Let go on every way out, before the device joins the audio's thread.
+    struct Release {
+      std::promise<void>* promise;
+      void now() {
+        if (promise) promise->set_value();
+        promise = nullptr;
+      }
+      ~Release() { now(); }
+    } letGo{&release};
+
+    ASSERT_TRUE(own.openGraphics());
+    Frame frame{};
+    frame.fill(3);
+    Palette palette{};
+    palette[3] = {63, 0, 0};
+    EXPECT_TRUE(own.present(frame, palette));
+    EXPECT_FALSE(*openWent) << "the first frame waited for the sound device";
+    ASSERT_TRUE(own.queueTone({440.0, 20000}));
+    ASSERT_TRUE(own.queueTone({0.0, 20000}));
+    own.tonesQueued();
+    EXPECT_EQ(own.tonesWaiting(), 2u) << "a tone was taken before the device was there";
+
+    letGo.now();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (own.tonesWaiting() != 0 && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(*openWent);
+    EXPECT_EQ(own.tonesWaiting(), 0u) << "the tune queued before the open was never played";
+  }
 }
 
 TEST_F(SdlWindowTest, ShowsThePaletteColoursWidenedToEightBits) {
