@@ -36,7 +36,11 @@ std::int64_t timeOfDayMicros() {
       std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch());
   const std::time_t seconds = static_cast<std::time_t>(sinceEpoch.count() / 1000000);
   std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &seconds);
+#else
   localtime_r(&seconds, &local);
+#endif
   const std::int64_t daySeconds = local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec;
   return daySeconds * 1000000 + sinceEpoch.count() % 1000000;
 }
