@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/data_folder_option.h"
 #include "files/file_places.h"
+#include "files/process.h"
 #include "machine/daily_seed.h"
 #include "program_version.h"
 #include "sdl/sdl_device.h"
@@ -91,7 +92,9 @@ int main(int argc, char** argv) {
           return "";
         },
         true}}};
-  const cli::CommandOutcome outcome = cli::readCommandLine(line, argc, argv, std::cout, std::cerr);
+  const ProgramArguments arguments(argc, argv);
+  const cli::CommandOutcome outcome =
+      cli::readCommandLine(line, arguments.count(), arguments.values(), std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
   if (recordFile && replayFile) {
     return std::cerr << cli::wrongUse(line, "--record and --replay cannot be used together")

@@ -1,29 +1,11 @@
 #include "files/file_places.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <system_error>
-
 #include "files/data_files.h"
-#include "files/home_folder.h"
 #include "files/posix_files.h"
-
-#ifndef MOLDRAKE_DATA_FROM_BINARY
-#define MOLDRAKE_DATA_FROM_BINARY "../share/games/moldrake"
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
 
 bool absolute(const std::optional<std::string>& path) {
   return path && !path->empty() && (*path)[0] == '/';
@@ -31,6 +13,7 @@ bool absolute(const std::optional<std::string>& path) {
 
 // The user's own data folder for the game; empty when the environment names none.
 fs::path userDataFolder(const FilePlaceFacts& facts) {
+  if (facts.appData) return facts.appData->empty() ? fs::path() : *facts.appData / "MolDrake";
   // A relative XDG_DATA_HOME is not one, by the XDG rules.
   if (absolute(facts.xdgDataHome)) return fs::path(*facts.xdgDataHome) / "moldrake";
   if (absolute(facts.home)) return fs::path(facts.home) / ".local" / "share" / "moldrake";
@@ -43,7 +26,11 @@ FilePlaces awayFromHere(const FilePlaceFacts& facts, fs::path data, std::string 
   places.dataFolder = std::move(data);
   places.dataNote = std::move(note);
   places.scoresFolder = userDataFolder(facts);
-  if (places.scoresFolder.empty()) {
+  if (places.scoresFolder.empty() && facts.appData) {
+    places.error =
+        "no folder to keep it in: APPDATA is not an absolute path, and Windows names no "
+        "roaming application data folder";
+  } else if (places.scoresFolder.empty()) {
     places.error =
         "no home folder to keep it in: neither XDG_DATA_HOME nor HOME is an absolute path, and "
         "the password database names none";
@@ -54,10 +41,6 @@ FilePlaces awayFromHere(const FilePlaceFacts& facts, fs::path data, std::string 
 }
 
 }  // namespace
-
-fs::path installedDataFromBinary() {
-  return MOLDRAKE_DATA_FROM_BINARY;
-}
 
 FilePlaces chooseFilePlaces(const FilePlaceFacts& facts) {
   if (facts.dataOption) {
@@ -87,13 +70,6 @@ FilePlaces chooseFilePlaces(const FilePlaceFacts& facts) {
                       "looked in the working directory, then " + installed->string());
 }
 
-bool sameFolderOnDisk(const fs::path& a, const fs::path& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 std::vector<std::string> dataFilesIn(const fs::path& folder) {
   const PosixFiles files(folder, folder);
   std::vector<std::string> held;
@@ -108,16 +84,9 @@ int countDataFiles(const fs::path& folder) {
   return static_cast<int>(dataFilesIn(folder).size());
 }
 
-FilePlaces findFilePlaces(const std::optional<std::string>& dataOption) {
-  FilePlaceFacts facts;
-  if (dataOption) facts.dataOption = *dataOption;
-  std::error_code ec;
-  facts.binary = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) facts.binary.clear();
-  facts.workingDir = fs::current_path(ec);
-  facts.xdgDataHome = environment("XDG_DATA_HOME");
-  facts.home = homeFolder();
-  facts.dataFilesIn = dataFilesIn;
-  facts.sameFolder = sameFolderOnDisk;
-  return chooseFilePlaces(facts);
+fs::path chooseSettingsFolder(const char* xdgConfigHome, const char* home) {
+  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/')
+    return fs::path(xdgConfigHome) / "moldrake";
+  if (home != nullptr && home[0] == '/') return fs::path(home) / ".config" / "moldrake";
+  return {};
 }

@@ -12,6 +12,7 @@
 #include "cli/command_line.h"
 #include "cli/data_folder_option.h"
 #include "files/file_places.h"
+#include "files/process.h"
 #include "headless/headless_device.h"
 #include "machine/control_flow.h"
 #include "machine/daily_seed.h"
@@ -238,9 +239,13 @@ int run(const cli::CommandLine& line, Options& o, const char* stackBase) {
 }  // namespace runner
 
 int main(int argc, char** argv) {
+  // What it writes there (the text screens, the frames' digests) is compared byte for byte.
+  keepStandardOutputBinary();
+  const ProgramArguments arguments(argc, argv);
   runner::Options options;
   const cli::CommandLine line = runner::commandLine(options);
-  const cli::CommandOutcome outcome = cli::readCommandLine(line, argc, argv, std::cout, std::cerr);
+  const cli::CommandOutcome outcome =
+      cli::readCommandLine(line, arguments.count(), arguments.values(), std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
   const char stackBase = 0;
   return runner::run(line, options, &stackBase);

@@ -15,7 +15,6 @@
 #include <thread>
 #include <utility>
 
-#include "files/home_folder.h"
 #include "files/scoped_environment.h"
 #include "machine/control_flow.h"
 #include "sdl/library_messages.h"
@@ -196,7 +195,7 @@ bool SdlDevice::openWindow() {
     return false;
   }
 
-  windowFile_ = windowSettingsPath(std::getenv("XDG_CONFIG_HOME"), homeFolder().c_str());
+  windowFile_ = findWindowSettingsFile();
   windowOnDisk_ = readWindowSettings(windowFile_);
   SDL_Rect desktop{0, 0, 0, 0};
   SDL_GetDisplayUsableBounds(0, &desktop);

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "files/file_places.h"
+
 namespace {
 
 std::string_view trimmed(std::string_view text) {
@@ -24,6 +26,11 @@ std::optional<int> sideFrom(std::string_view value, int smallest) {
   if (error != std::errc{} || end != value.data() + value.size()) return std::nullopt;
   if (number < smallest || number > kMaxWindowSide) return std::nullopt;
   return number;
+}
+
+// The window's file in `folder`; empty when the folder is.
+std::filesystem::path fileIn(const std::filesystem::path& folder) {
+  return folder.empty() ? folder : folder / "window.conf";
 }
 
 }  // namespace
@@ -91,15 +98,11 @@ std::string formatWindowSettings(const WindowSettings& settings) {
 }
 
 std::filesystem::path windowSettingsPath(const char* xdgConfigHome, const char* home) {
-  std::filesystem::path folder;
-  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
-    folder = xdgConfigHome;
-  } else if (home != nullptr && home[0] == '/') {
-    folder = std::filesystem::path(home) / ".config";
-  } else {
-    return {};
-  }
-  return folder / "moldrake" / "window.conf";
+  return fileIn(chooseSettingsFolder(xdgConfigHome, home));
+}
+
+std::filesystem::path findWindowSettingsFile() {
+  return fileIn(findSettingsFolder());
 }
 
 std::optional<WindowSettings> readWindowSettings(const std::filesystem::path& path) {

@@ -1,0 +1,45 @@
+// Where the game's files are on a POSIX system: the binary from /proc/self/exe, the XDG folders,
+// the folders' identity from their device and inode.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "files/file_places.h"
+#include "files/home_folder.h"
+#include "files/process.h"
+
+#ifndef MOLDRAKE_DATA_FROM_BINARY
+#define MOLDRAKE_DATA_FROM_BINARY "../share/games/moldrake"
+#endif
+
+namespace fs = std::filesystem;
+
+fs::path installedDataFromBinary() {
+  return MOLDRAKE_DATA_FROM_BINARY;
+}
+
+bool sameFolderOnDisk(const fs::path& a, const fs::path& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+FilePlaces findFilePlaces(const std::optional<std::string>& dataOption) {
+  FilePlaceFacts facts;
+  if (dataOption) facts.dataOption = *dataOption;
+  std::error_code ec;
+  facts.binary = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) facts.binary.clear();
+  facts.workingDir = fs::current_path(ec);
+  facts.xdgDataHome = environmentVariable("XDG_DATA_HOME");
+  facts.home = homeFolder();
+  facts.dataFilesIn = dataFilesIn;
+  facts.sameFolder = sameFolderOnDisk;
+  return chooseFilePlaces(facts);
+}
+
+fs::path findSettingsFolder() {
+  return chooseSettingsFolder(std::getenv("XDG_CONFIG_HOME"), homeFolder().c_str());
+}

@@ -1,0 +1,94 @@
+// Where the game's files are on Windows: the data beside the .exe when installed, the score file
+// in the roaming application data folder, the settings in the local one; a folder's identity
+// from its volume and file index (the C library's st_ino is always 0 there).
+#include <windows.h>
+// After windows.h, which it needs.
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <optional>
+#include <system_error>
+
+#include "files/file_places.h"
+#include "files/process.h"
+#include "files/windows_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The running program's own file.
+fs::path moduleFile() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (size == 0) return {};
+    if (size < name.size()) {
+      name.resize(size);
+      return fs::path(name);
+    }
+    name.resize(name.size() * 2);
+  }
+}
+
+// The variable's folder when it is an absolute path, else the known folder; empty when neither.
+fs::path folderOf(const char* variable, const KNOWNFOLDERID& known) {
+  if (const std::optional<std::string> value = environmentVariable(variable)) {
+    const fs::path folder(*value);
+    if (folder.is_absolute()) return folder;
+  }
+  PWSTR path = nullptr;
+  fs::path folder;
+  if (::SHGetKnownFolderPath(known, 0, nullptr, &path) == S_OK) folder = fs::path(path);
+  ::CoTaskMemFree(path);
+  return folder;
+}
+
+struct Identity {
+  DWORD volume = 0;
+  DWORD indexHigh = 0;
+  DWORD indexLow = 0;
+};
+
+std::optional<Identity> identityOf(const fs::path& path) {
+  // No access asked, and backup semantics, so that a folder opens too.
+  const HANDLE handle =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  ::CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+}  // namespace
+
+fs::path installedDataFromBinary() {
+  return ".";
+}
+
+bool sameFolderOnDisk(const fs::path& a, const fs::path& b) {
+  const std::optional<Identity> first = identityOf(a);
+  const std::optional<Identity> second = identityOf(b);
+  return first && second && first->volume == second->volume &&
+         first->indexHigh == second->indexHigh && first->indexLow == second->indexLow;
+}
+
+FilePlaces findFilePlaces(const std::optional<std::string>& dataOption) {
+  FilePlaceFacts facts;
+  if (dataOption) facts.dataOption = *dataOption;
+  std::error_code ec;
+  facts.binary = moduleFile();
+  facts.workingDir = fs::current_path(ec);
+  facts.appData = folderOf("APPDATA", FOLDERID_RoamingAppData);
+  facts.dataFilesIn = dataFilesIn;
+  facts.sameFolder = sameFolderOnDisk;
+  return chooseFilePlaces(facts);
+}
+
+fs::path findSettingsFolder() {
+  const fs::path local = folderOf("LOCALAPPDATA", FOLDERID_LocalAppData);
+  return local.empty() ? local : local / "MolDrake";
+}
