@@ -40,7 +40,35 @@ fs::path makeTemporaryFolder(fs::path& base, std::string& error) {
   return {};
 }
 #else
+// A new folder moldrake-sim-XXXXXX in $TMPDIR (an absolute one), else /tmp.
 fs::path makeTemporaryFolder(fs::path& base, std::string& error) {
+  const char* tmp = std::getenv("TMPDIR");
+  base = tmp != nullptr && *tmp == '/' ? fs::path(tmp) : fs::path("/tmp");
+  std::string pattern = (base / "moldrake-sim-XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (mkdtemp(name.data()) == nullptr) {
+    error = std::strerror(errno);
+    return {};
+  }
+  return fs::path(name.data());
+}
+#endif
+
+}  // namespace
+
+RunnerScores placeRunnerScores(FilePlaces& places, const std::optional<std::string>& scoresFile,
+                               bool dataGiven, bool keep) {
+  if (scoresFile) {
+    const fs::path file(*scoresFile);
+    places.scoresFolder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    places.scoresName = file.filename().string();
+    places.scoresNote = "--scores " + *scoresFile;
+    places.error.clear();  // the user's data folder is not needed
+    return {};
+  }
+  // Beside the data files of a run folder, as the game keeps it.
+  if (dataGiven || places.scoresFolder == places.dataFolder) return {};
   fs::path base;
   std::string failure;
   const fs::path folder = makeTemporaryFolder(base, failure);

@@ -90,6 +90,12 @@ std::string whyNoDisplay(const std::string& firstError) {
   return firstError.empty() ? "SDL found no display" : "SDL: " + firstError;
 }
 
+#if defined(_WIN32)
+// Windows has no hangup, and no session bus to avoid.
+void treatHangUpAsTerminate() {}
+void restoreHangUp() {}
+void avoidLaunchingABus() {}
+#else
 // A hangup of the terminal asks the program to stop as SIGTERM does; SDL's handler of that makes
 // it a close request. raise is safe in a signal handler.
 void hangUpAsTerminate(int) {
@@ -120,6 +126,7 @@ void avoidLaunchingABus() {
   }
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
+#endif
 
 }  // namespace
 
