@@ -26,9 +26,9 @@ struct SharedFolder {
     copyDataFiles(dir.path());
     std::ofstream(dir.path() / "scores.dat", std::ios::binary)
         << storedTable(std::vector<StoredRow>(5, {"-", "0"}));
-    std::signal(SIGPIPE, SIG_IGN);  // a runner may end before it has read its whole script
+    ignoreBrokenPipes(true);  // a runner may end before it has read its whole script
   }
-  ~SharedFolder() { std::signal(SIGPIPE, SIG_DFL); }
+  ~SharedFolder() { ignoreBrokenPipes(false); }
   // The names the table on disk holds, as the game reads them.
   std::vector<std::string> names() const {
     const std::vector<std::string> texts = storedTexts(readFileBytes(dir.path() / "scores.dat"));

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -25,4 +26,10 @@ std::string readFileBytes(const std::filesystem::path& file) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+void ignoreBrokenPipes([[maybe_unused]] bool ignore) {
+#if defined(SIGPIPE)
+  std::signal(SIGPIPE, ignore ? SIG_IGN : SIG_DFL);
+#endif
 }

@@ -31,3 +31,8 @@ inline void fillPlace(ScreenServices& screen, const place::Rect& r, int colour) 
 std::filesystem::path sourceDir();  // the checkout
 std::filesystem::path simBinary();  // moldrake-sim
 std::string readFileBytes(const std::filesystem::path& file);
+
+// Whether a write to a pipe whose reader has gone fails (with EPIPE) rather than end the test
+// (SIGPIPE): for tests that feed runners which may end before reading all. Windows has no such
+// signal: the write just fails there.
+void ignoreBrokenPipes(bool ignore);
