@@ -50,6 +50,10 @@ FilePlaces chooseFilePlaces(const FilePlaceFacts& facts) {
   std::optional<fs::path> installed;
   if (!facts.binary.empty()) {
     installed = (facts.binary.parent_path() / facts.installedFromBinary).lexically_normal();
+    // The binary's own folder ("." from it) is named without a closing separator.
+    if (!installed->has_filename() && installed->has_relative_path()) {
+      installed = installed->parent_path();
+    }
   }
   // Started in the installed folder itself, by whatever path, the game is the installed one:
   // the score file is not written among the installed files.
