@@ -1,6 +1,7 @@
 #include "files/file_places.h"
 
 #include "files/data_files.h"
+#include "files/file_stamp.h"
 #include "files/posix_files.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +73,12 @@ FilePlaces chooseFilePlaces(const FilePlaceFacts& facts) {
   }
   return awayFromHere(facts, *installed,
                       "looked in the working directory, then " + installed->string());
+}
+
+bool sameFolderOnDisk(const fs::path& a, const fs::path& b) {
+  FileStamp first;
+  FileStamp second;
+  return stampOf(a, first) && stampOf(b, second) && first.sameFileAs(second);
 }
 
 std::vector<std::string> dataFilesIn(const fs::path& folder) {
