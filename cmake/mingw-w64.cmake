@@ -22,3 +22,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# zlib's static library, not its import library (libz-mingw-w64-dev has both).
+set(ZLIB_USE_STATIC_LIBS ON)

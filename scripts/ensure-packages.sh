@@ -30,10 +30,10 @@ tests="$tests nginx openssl"
 tests="$tests libpipewire-0.3-0"
 # The Windows build: the -posix cross compilers (mingw-w64's win32 thread model has no
 # std::mutex), windres, zlib for libpng, dpkg-dev for `apt-get source`, the JSON headers and
-# GoogleTest's sources copied into it, Wine 64-bit to run the programs and tests, zip to pack.
+# GoogleTest's sources copied into it, Wine 64-bit to run the programs and tests.
 # The window's test under Wine takes Xvfb, xdotool and ImageMagick's import from the test set.
 windows="cmake make g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev"
-windows="$windows dpkg-dev nlohmann-json3-dev googletest wine64 wine zip"
+windows="$windows dpkg-dev nlohmann-json3-dev googletest wine64 wine"
 # Node.js and npm count as there when their commands are (they may come from elsewhere than
 # Debian's packages, which would then conflict).
 node_packages() {

@@ -2,6 +2,10 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -125,10 +129,18 @@ bool writeWindowSettings(const std::filesystem::path& path, const WindowSettings
   fresh += ".new";
   // Created afresh, never through whatever a stale new file or a link in its name points at.
   std::filesystem::remove(fresh, ec);
+#if defined(_WIN32)
+  // By its wide name, and binary: the text's LFs stay LFs.
+  const int fd =
+      ::_wopen(fresh.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
   const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+#endif
   if (fd < 0) return false;
   const std::string text = formatWindowSettings(settings);
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  // A few bytes: the count fits the unsigned int Windows' write takes.
+  bool ok = ::write(fd, text.data(), static_cast<unsigned>(text.size())) ==
+            static_cast<ssize_t>(text.size());
   ok = ::close(fd) == 0 && ok;
   if (ok) std::filesystem::rename(fresh, path, ec);
   if (!ok || ec) {

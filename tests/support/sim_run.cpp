@@ -1,12 +1,54 @@
 #include "support/sim_run.h"
 
+#if defined(_WIN32)
+#include "support/windows_child.h"
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "support/test_support.h"
+
+#if defined(_WIN32)
+
+namespace {
+
+// The runner started directly (no shell on Windows), its output into sim.out and sim.err.
+SimResult runInFolder(const std::filesystem::path& folder, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), simBinary().string());
+  HANDLE input = windows_child::nullInput();
+  HANDLE out = windows_child::fileToWrite(folder / "sim.out");
+  HANDLE err = windows_child::fileToWrite(folder / "sim.err");
+  HANDLE process = windows_child::start(arguments, folder, input, out, err);
+  for (HANDLE h : {input, out, err}) {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  SimResult result;
+  // As on POSIX: a run that hangs is stopped after two minutes and reads as -1.
+  result.status = windows_child::finish(process, std::chrono::minutes(2));
+  result.out = readFileBytes(folder / "sim.out");
+  result.err = readFileBytes(folder / "sim.err");
+  return result;
+}
+
+}  // namespace
+
+SimResult runSim(const std::filesystem::path& folder, const std::string& script,
+                 const std::vector<std::string>& options) {
+  std::ofstream(folder / "script.txt", std::ios::binary) << script;
+  std::vector<std::string> arguments = options;
+  arguments.push_back("script.txt");
+  return runInFolder(folder, arguments);
+}
+
+SimResult runSimArgs(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  return runInFolder(folder, args);
+}
+
+#else
 
 SimResult runSim(const std::filesystem::path& folder, const std::string& script,
                  const std::vector<std::string>& options) {
@@ -38,6 +80,8 @@ SimResult runSimArgs(const std::filesystem::path& folder, const std::vector<std:
   result.err = readFileBytes(folder / "sim.err");
   return result;
 }
+
+#endif
 
 void copyDataFiles(const std::filesystem::path& folder) {
   for (const char* name : {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"}) {
