@@ -105,9 +105,9 @@ moldrake_layer(cli)
 # Windows.
 moldrake_layer(files    BELOW machine OPENS_FILES
   POSIX_ONLY posix_files.cpp posix_places.cpp posix_open.cpp file_system_calls.cpp home_folder.cpp
-    posix_process.cpp
+    posix_process.cpp posix_stamp.cpp
   WINDOWS_ONLY windows_files.cpp windows_places.cpp windows_open.cpp windows_file_system_calls.cpp
-    windows_process.cpp windows_text.cpp)
+    windows_process.cpp windows_stamp.cpp windows_text.cpp)
 moldrake_layer(tapes    BELOW files OPENS_FILES)
 moldrake_layer(headless BELOW files OPENS_FILES)
 moldrake_layer(sdl      BELOW files OPENS_FILES ONLY_IF MOLDRAKE_NATIVE_SDL)

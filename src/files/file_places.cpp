@@ -1,6 +1,7 @@
 #include "files/file_places.h"
 
 #include "files/data_files.h"
+#include "files/file_stamp.h"
 #include "files/posix_files.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +51,10 @@ FilePlaces chooseFilePlaces(const FilePlaceFacts& facts) {
   std::optional<fs::path> installed;
   if (!facts.binary.empty()) {
     installed = (facts.binary.parent_path() / facts.installedFromBinary).lexically_normal();
+    // The binary's own folder ("." from it) is named without a closing separator.
+    if (!installed->has_filename() && installed->has_relative_path()) {
+      installed = installed->parent_path();
+    }
   }
   // Started in the installed folder itself, by whatever path, the game is the installed one:
   // the score file is not written among the installed files.
@@ -68,6 +73,12 @@ FilePlaces chooseFilePlaces(const FilePlaceFacts& facts) {
   }
   return awayFromHere(facts, *installed,
                       "looked in the working directory, then " + installed->string());
+}
+
+bool sameFolderOnDisk(const fs::path& a, const fs::path& b) {
+  FileStamp first;
+  FileStamp second;
+  return stampOf(a, first) && stampOf(b, second) && first.sameFileAs(second);
 }
 
 std::vector<std::string> dataFilesIn(const fs::path& folder) {

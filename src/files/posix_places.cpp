@@ -1,7 +1,4 @@
-// Where the game's files are on a POSIX system: the binary from /proc/self/exe, the XDG folders,
-// the folders' identity from their device and inode.
-#include <sys/stat.h>
-
+// Where the game's files are on a POSIX system: the binary from /proc/self/exe, the XDG folders.
 #include <cstdlib>
 #include <system_error>
 
@@ -17,13 +14,6 @@ namespace fs = std::filesystem;
 
 fs::path installedDataFromBinary() {
   return MOLDRAKE_DATA_FROM_BINARY;
-}
-
-bool sameFolderOnDisk(const fs::path& a, const fs::path& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 FilePlaces findFilePlaces(const std::optional<std::string>& dataOption) {

@@ -1,6 +1,5 @@
 // Where the game's files are on Windows: the data beside the .exe when installed, the score file
-// in the roaming application data folder, the settings in the local one; a folder's identity
-// from its volume and file index (the C library's st_ino is always 0 there).
+// in the roaming application data folder, the settings in the local one.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <knownfolders.h>
@@ -11,7 +10,6 @@
 
 #include "files/file_places.h"
 #include "files/process.h"
-#include "files/windows_text.h"
 
 namespace fs = std::filesystem;
 
@@ -44,36 +42,10 @@ fs::path folderOf(const char* variable, const KNOWNFOLDERID& known) {
   return folder;
 }
 
-struct Identity {
-  DWORD volume = 0;
-  DWORD indexHigh = 0;
-  DWORD indexLow = 0;
-};
-
-std::optional<Identity> identityOf(const fs::path& path) {
-  // No access asked, and backup semantics, so that a folder opens too.
-  const HANDLE handle =
-      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
-  ::CloseHandle(handle);
-  if (!known) return std::nullopt;
-  return Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-}
-
 }  // namespace
 
 fs::path installedDataFromBinary() {
   return ".";
-}
-
-bool sameFolderOnDisk(const fs::path& a, const fs::path& b) {
-  const std::optional<Identity> first = identityOf(a);
-  const std::optional<Identity> second = identityOf(b);
-  return first && second && first->volume == second->volume &&
-         first->indexHigh == second->indexHigh && first->indexLow == second->indexLow;
 }
 
 FilePlaces findFilePlaces(const std::optional<std::string>& dataOption) {
