@@ -36,3 +36,7 @@ std::string readFileBytes(const std::filesystem::path& file);
 // (SIGPIPE): for tests that feed runners which may end before reading all. Windows has no such
 // signal: the write just fails there.
 void ignoreBrokenPipes(bool ignore);
+
+// Sets the modification time of a file or a folder (fs::last_write_time, which on Windows cannot
+// set a folder's).
+void setLastWriteTime(const std::filesystem::path& path, std::filesystem::file_time_type at);
