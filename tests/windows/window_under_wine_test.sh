@@ -16,7 +16,7 @@ for built in "$game" "$sim" "$awaiter"; do
 done
 
 # Room for the two windows side by side: a window reads back only where it is not covered.
-screen=2048x800x24
+screen=3072x800x24
 . "$src/tests/tapes/window_session.sh"
 winplayer=""
 cleanup_both() {
@@ -51,14 +51,17 @@ player=$!
 reached linux.mdr '^screen: runMainMenu$'
 linuxwin=$(timeout 20 xdotool search --sync --onlyvisible --name '^MolDrake$' 2>/dev/null | head -n 1)
 [ -n "$linuxwin" ] || fail "no window of the Linux game"
-# Out of the way of the Windows game's, which opens where this one did.
-xdotool windowmove --sync "$linuxwin" 1040 0 2>/dev/null || fail "the Linux window did not move"
+# Out of the way of the Windows game's, which opens in the middle of the screen as this one did.
+xdotool windowmove --sync "$linuxwin" 2100 0 2>/dev/null || fail "the Linux window did not move"
 (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$wingame" --window --record win.mdr >win.out 2>game.err) &
 winplayer=$!
 reached win.mdr '^screen: runMainMenu$'
 windows=$(timeout 20 xdotool search --sync --onlyvisible --name '^MolDrake$' 2>/dev/null)
 winwin=$(echo "$windows" | grep -vx "$linuxwin" | head -n 1)
 [ -n "$winwin" ] || fail "no window of the Windows game"
+# A covered part of a window reads back as what covers it.
+eval "$(xdotool getwindowgeometry --shell "$winwin" | sed 's/^/W/')"
+[ $((WX + WWIDTH)) -le 2100 ] || fail "the windows overlap: the Windows one at $WX,$WY, ${WWIDTH}x$WHEIGHT"
 
 # A window's picture: its size and its pixels, without the header's name and place.
 cat >"$dir/picture" <<'EOF'

@@ -6,6 +6,24 @@ set(MOLDRAKE_LINUX_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH
   "The Linux build whose game and runner the Windows programs are compared with")
 set(linux_bin ${MOLDRAKE_LINUX_BUILD}/bin)
 
+# The window device's parts that need no display, on SDL's display-less driver: the suites of
+# tests/sdl/ but those that fork the game and signal it, hide a library from it through LD_AUDIT,
+# watch its files with inotify or read its window from X11 (the window under Wine is tested whole,
+# below).
+file(GLOB sdl_test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/sdl/*.cpp)
+foreach(posix_only child_processes locked_score_file_test quiet_start_test
+    signal_during_game_test signal_exit_test x11_window_test)
+  list(REMOVE_ITEM sdl_test_srcs ${CMAKE_SOURCE_DIR}/tests/sdl/${posix_only}.cpp)
+endforeach()
+add_executable(sdl_tests ${sdl_test_srcs} ${CMAKE_SOURCE_DIR}/tests/support/score_records.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/temp_dir.cpp)
+target_include_directories(sdl_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(sdl_tests PRIVATE moldrake_shell moldrake_sdl moldrake_tapes PNG::PNG
+  GTest::gtest GTest::gtest_main moldrake_warnings)
+gtest_discover_tests(sdl_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60
+  NO_PRETTY_VALUES PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=dummy
+  ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy TIMEOUT 120 LABELS sdl)
+
 # Each Windows program as one command for the scripts: the program under Wine in this build's
 # prefix.
 foreach(program moldrake moldrake-sim)
