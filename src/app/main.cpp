@@ -1,4 +1,5 @@
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "cli/data_folder_option.h"
 #include "files/file_places.h"
 #include "files/process.h"
+#include "files/utf8_path.h"
 #include "machine/daily_seed.h"
 #include "program_version.h"
 #include "sdl/sdl_device.h"
@@ -20,7 +22,8 @@
 namespace {
 
 // moldrake --record FILE: the game as usual, every answer of the window written to the tape.
-int record(SdlDevice& device, const char* file, std::optional<std::uint64_t> seed) {
+int record(SdlDevice& device, const std::filesystem::path& file,
+           std::optional<std::uint64_t> seed) {
   std::unique_ptr<tapes::TapeWriter> writer;
   try {
     writer =
@@ -37,7 +40,7 @@ int record(SdlDevice& device, const char* file, std::optional<std::uint64_t> see
 }
 
 // moldrake --replay FILE: the tape shown in the window at the pace it was recorded; Esc leaves.
-int replay(SdlDevice& device, const char* file) {
+int replay(SdlDevice& device, const std::filesystem::path& file) {
   const std::optional<tapes::TapeBytes> read = tapes::openTapeForReplay(file, std::cerr);
   if (!read) return tapes::kReplayFailed;
   const tapes::Tape& recorded = read->tape;
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
   }
   SdlDevice device{PosixFiles(findFilePlaces(dataFolder))};
   if (fullScreen) device.startFullScreen(*fullScreen);
-  if (recordFile) return record(device, recordFile->c_str(), seed);
-  if (replayFile) return replay(device, replayFile->c_str());
+  if (recordFile) return record(device, pathFromUtf8(*recordFile), seed);
+  if (replayFile) return replay(device, pathFromUtf8(*replayFile));
   return runProgram(device, seed);
 }

@@ -7,6 +7,7 @@
 #include "files/data_file.h"
 #include "files/file_steps.h"
 #include "files/posix_files.h"
+#include "files/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +40,6 @@ FileAnswer PosixFiles::readDataFile(std::string_view name) const {
 }
 
 fs::path PosixFiles::scoreEntry(std::string_view name) const {
-  if (!places_.scoresName.empty()) return places_.scoresFolder / places_.scoresName;
+  if (!places_.scoresName.empty()) return places_.scoresFolder / pathFromUtf8(places_.scoresName);
   return resolveDataFile(places_.scoresFolder, name);
 }

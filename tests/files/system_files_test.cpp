@@ -15,6 +15,7 @@
 #include "files/posix_files.h"
 #include "files/process.h"
 #include "files/scoped_environment.h"
+#include "files/utf8_path.h"
 #include "support/test_support.h"
 
 #ifdef _WIN32
@@ -70,12 +71,12 @@ TEST(SystemFiles, BytesAreReadAndWrittenAsTheyAre) {
 
 TEST(SystemFiles, FoldersNamedOutsideAsciiHoldTheDataAndTheScores) {
   TempDir dir;
-  const fs::path profile = dir.path() / fs::path(kCyrillic);
-  const fs::path data = profile / fs::path(std::string(kCyrillic) + " data");
+  const fs::path profile = dir.path() / pathFromUtf8(kCyrillic);
+  const fs::path data = profile / pathFromUtf8(std::string(kCyrillic) + " data");
   fs::create_directories(data);
   writeBytes(data / "FONT.DAT", "font");
   // The score folder is made at the first write, with its parents.
-  const fs::path scores = profile / "AppData" / fs::path(kCyrillic) / "MolDrake";
+  const fs::path scores = profile / "AppData" / pathFromUtf8(kCyrillic) / "MolDrake";
   const PosixFiles files(data, scores);
   EXPECT_EQ(files.readDataFile("font.dat").bytes, "font");
   EXPECT_EQ(dataFilesIn(data), std::vector<std::string>{"FONT.DAT"});
@@ -122,7 +123,7 @@ TEST(SystemFiles, WindowsKeepsTheScoresInTheRoamingApplicationData) {
     fs::path scoresFolder;
     std::string error;
   };
-  const fs::path roaming = fs::path("/users") / kCyrillic / "AppData" / "Roaming";
+  const fs::path roaming = fs::path("/users") / pathFromUtf8(kCyrillic) / "AppData" / "Roaming";
   const std::vector<Case> cases = {
       {"started beside the .exe", "/games/MolDrake", 4, roaming, "/games/MolDrake",
        roaming / "MolDrake", ""},
@@ -156,7 +157,7 @@ TEST(SystemFiles, WindowsKeepsTheScoresInTheRoamingApplicationData) {
 
 TEST(SystemFiles, OnWindowsTheFoldersComeFromTheProfilesVariables) {
   TempDir dir;
-  const fs::path profile = dir.path() / "users" / fs::path(kCyrillic);
+  const fs::path profile = dir.path() / "users" / pathFromUtf8(kCyrillic);
   const fs::path roaming = profile / "AppData" / "Roaming";
   const fs::path local = profile / "AppData" / "Local";
   const ScopedEnvironment appData("APPDATA", roaming.string().c_str());
