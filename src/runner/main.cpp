@@ -240,8 +240,8 @@ int run(const cli::CommandLine& line, Options& o, const char* stackBase) {
 }  // namespace runner
 
 int main(int argc, char** argv) {
-  // What it writes there (the text screens, the frames' digests) is compared byte for byte.
-  keepStandardOutputBinary();
+  // What it writes (the text screens, the frames' digests, its errors) is compared byte for byte.
+  keepStandardStreamsBinary();
   const ProgramArguments arguments(argc, argv);
   runner::Options options;
   const cli::CommandLine line = runner::commandLine(options);

@@ -122,7 +122,12 @@ TEST(MergeScoreFile, FindsTheFileWhateverTheCaseOfItsName) {
   writeBytes(f.dir.path() / "SCORES.DAT", storedRecord("UPPER"));
   mergeScoreFile(f.m.game);
   EXPECT_EQ(f.m.game.scores.rows[0].name, padded("UPPER"));
-  EXPECT_FALSE(fs::exists(f.file()));
+  // The entry keeps its spelling, even where the folder ignores case.
+  std::vector<std::string> tables;
+  for (const auto& e : fs::directory_iterator(f.dir.path())) {
+    if (e.path().extension() != ".lock") tables.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(tables, std::vector<std::string>{"SCORES.DAT"}) << "no scores.dat beside it";
   EXPECT_EQ(fs::file_size(f.dir.path() / "SCORES.DAT"), 200u);
 }
 
