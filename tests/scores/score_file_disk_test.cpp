@@ -1,7 +1,8 @@
-// The score file's contents and neighbours, on every system: a directory in its place, a file
-// longer or shorter than the table or filled with noise, a new file of the player's own under the
-// name the game once wrote through, a second name for the file. (The faults that rest on POSIX,
-// the modes, FIFOs, full disks and links, are in score_file_faults_test.cpp.)
+// The score file's contents and neighbours, on every system: a file the game may not change, a
+// directory in its place, a file longer or shorter than the table or filled with noise, a new
+// file of the player's own under the name the game once wrote through, a second name for the
+// file. (The faults that rest on POSIX, the modes of folders, FIFOs, full disks, links and
+// owners, are in score_file_faults_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,6 +25,14 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace scorefolder;
+
+TEST(ScoreFileFaults, AReadOnlyFileIsNeitherMergedNorSaved) {
+  Folder f;
+  writeBytes(f.file(), storedSample());
+  Lock lock(f.file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  if (!lock.locked()) GTEST_SKIP() << "root, and no immutable flag on this file system";
+  expectRefused(f, lock.reason(), storedSample());
+}
 
 TEST(ScoreFileFaults, ADirectoryNamedScoresDatIsRefusedAndLeftAlone) {
   Folder f;

@@ -43,57 +43,6 @@ namespace {
 
 using namespace scorefolder;
 
-bool runningAsRoot() {
-  return geteuid() == 0;
-}
-
-// The immutable flag stops even root; it needs a file system and the right to set it.
-bool setImmutable(const fs::path& path, bool on) {
-  const std::string command =
-      std::string("chattr ") + (on ? "+i" : "-i") + " '" + path.string() + "' 2>/dev/null";
-  return std::system(command.c_str()) == 0;
-}
-
-// What locks a file or folder against this process: the mode bits for a player, the immutable
-// flag for root (whom the mode bits do not stop). Undone with the object.
-class Lock {
- public:
-  Lock(const fs::path& path, fs::perms mode) : path_(path) {
-    if (runningAsRoot()) {
-      immutable_ = setImmutable(path, true);
-      locked_ = immutable_;
-    } else {
-      fs::permissions(path, mode);
-      locked_ = true;
-    }
-  }
-  ~Lock() {
-    if (immutable_) setImmutable(path_, false);
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-  bool locked() const { return locked_; }
-  // The reason the system gives when the game tries to change what is locked.
-  std::string reason() const {
-    return immutable_ ? "Operation not permitted" : "Permission denied";
-  }
-
- private:
-  fs::path path_;
-  bool immutable_ = false;
-  bool locked_ = false;
-};
-
-TEST(ScoreFileFaults, AReadOnlyFileIsNeitherMergedNorSaved) {
-  Folder f;
-  writeBytes(f.file(), storedSample());
-  Lock lock(f.file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  if (!lock.locked()) GTEST_SKIP() << "root, and no immutable flag on this file system";
-  expectRefused(f, lock.reason(), storedSample());
-}
-
 TEST(ScoreFileFaults, RootWritesAReadOnlyFileAndKeepsItsMode) {
   if (!runningAsRoot()) GTEST_SKIP() << "the mode bits stop a player (the case above)";
   Folder f;

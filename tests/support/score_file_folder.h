@@ -2,9 +2,14 @@
 
 // The score file's folder as the fault tests make it: a machine working in an empty folder, a
 // table of the tests' own, and what a refused merge and save must leave.
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -88,5 +93,52 @@ inline void expectRefused(Folder& f, const std::string& reason, const std::strin
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(f.fresh())));
 }
+
+inline bool runningAsRoot() {
+#ifdef _WIN32
+  return false;  // an administrator is stopped by a read-only file too
+#else
+  return geteuid() == 0;
+#endif
+}
+
+// The immutable flag stops even root; it needs a file system and the right to set it.
+inline bool setImmutable(const fs::path& path, bool on) {
+  const std::string command =
+      std::string("chattr ") + (on ? "+i" : "-i") + " '" + path.string() + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+// What locks a file or folder against this process: the mode bits for a player, the immutable
+// flag for root (whom the mode bits do not stop). Undone with the object.
+class Lock {
+ public:
+  Lock(const fs::path& path, fs::perms mode) : path_(path) {
+    if (runningAsRoot()) {
+      immutable_ = setImmutable(path, true);
+      locked_ = immutable_;
+    } else {
+      fs::permissions(path, mode);
+      locked_ = true;
+    }
+  }
+  ~Lock() {
+    if (immutable_) setImmutable(path_, false);
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+  bool locked() const { return locked_; }
+  // The reason the system gives when the game tries to change what is locked.
+  std::string reason() const {
+    return immutable_ ? "Operation not permitted" : "Permission denied";
+  }
+
+ private:
+  fs::path path_;
+  bool immutable_ = false;
+  bool locked_ = false;
+};
 
 }  // namespace scorefolder
