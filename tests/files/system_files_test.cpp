@@ -2,6 +2,9 @@
 // defaults would break it: bytes read and written as they are (no stop at 0x1A, no CR added or
 // dropped), names outside ASCII, two files told apart, the Windows places; and the score file's
 // update on Windows, through the lock file beside it.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/data_file.h"
 #include "files/file_places.h"
 #include "files/posix_files.h"
 #include "files/process.h"
@@ -54,6 +58,14 @@ TEST(SystemFiles, BytesAreReadAndWrittenAsTheyAre) {
   writeBytes(dir.path() / "FONT.DAT", bytes);
   const PosixFiles files(dir.path(), dir.path());
   EXPECT_EQ(files.readDataFile("FONT.DAT").bytes, bytes);
+  // Through the C library's own reads, as a tape is read.
+  int error = 0;
+  const int fd = openRegularFile(dir.path() / "FONT.DAT", O_RDONLY, error);
+  ASSERT_GE(fd, 0) << openFailureText(error);
+  std::string read(bytes.size() + 1, '\0');
+  const auto got = ::read(fd, read.data(), static_cast<unsigned>(read.size()));
+  ::close(fd);
+  EXPECT_EQ(read.substr(0, static_cast<std::size_t>(std::max<decltype(got)>(got, 0))), bytes);
 
   // The head written over the start, and the bytes past it kept, each as they are.
   writeBytes(dir.path() / "scores.dat", std::string(8, 'x') + bytes);
