@@ -1,5 +1,4 @@
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -22,12 +21,11 @@
 namespace {
 
 // moldrake --record FILE: the game as usual, every answer of the window written to the tape.
-int record(SdlDevice& device, const std::filesystem::path& file,
-           std::optional<std::uint64_t> seed) {
+int record(SdlDevice& device, const std::string& file, std::optional<std::uint64_t> seed) {
   std::unique_ptr<tapes::TapeWriter> writer;
   try {
-    writer =
-        std::make_unique<tapes::TapeWriter>(file, tapes::RecordingDevice::headerFor(device, seed));
+    writer = std::make_unique<tapes::TapeWriter>(pathFromUtf8(file),
+                                                 tapes::RecordingDevice::headerFor(device, seed));
   } catch (const std::exception& e) {
     std::cerr << "moldrake: " << e.what() << '\n';
     return 2;
@@ -40,8 +38,9 @@ int record(SdlDevice& device, const std::filesystem::path& file,
 }
 
 // moldrake --replay FILE: the tape shown in the window at the pace it was recorded; Esc leaves.
-int replay(SdlDevice& device, const std::filesystem::path& file) {
-  const std::optional<tapes::TapeBytes> read = tapes::openTapeForReplay(file, std::cerr);
+int replay(SdlDevice& device, const std::string& file) {
+  const std::optional<tapes::TapeBytes> read =
+      tapes::openTapeForReplay(pathFromUtf8(file), std::cerr);
   if (!read) return tapes::kReplayFailed;
   const tapes::Tape& recorded = read->tape;
   tapes::TokenStream tokens(read->bytes);
@@ -111,7 +110,7 @@ int main(int argc, char** argv) {
   }
   SdlDevice device{PosixFiles(findFilePlaces(dataFolder))};
   if (fullScreen) device.startFullScreen(*fullScreen);
-  if (recordFile) return record(device, pathFromUtf8(*recordFile), seed);
-  if (replayFile) return replay(device, pathFromUtf8(*replayFile));
+  if (recordFile) return record(device, *recordFile, seed);
+  if (replayFile) return replay(device, *replayFile);
   return runProgram(device, seed);
 }
