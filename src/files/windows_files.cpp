@@ -154,14 +154,10 @@ void makeFolder(const fs::path& folder) {
 
 }  // namespace
 
-FileAnswer PosixFiles::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) const {
-  if (!places_.error.empty()) return noScoresFolder(name, places_.error);
-  const fs::path entry = scoreEntry(name);
-  return noted(answer(entry,
-                      [&](FileAnswer&) {
-                        makeFolder(places_.scoresFolder);
-                        const ScoreLock lock(entry, entryName(entry), lockWait_);
-                        updateLocked(*calls_, entry, update);
-                      }),
-               places_.scoresNote);
+void filesteps::updateScoreFileLocked(const FileSystemCalls& sys, const fs::path& folder,
+                                      const fs::path& entry, const PosixFiles::LockWait& wait,
+                                      const ScoreFileUpdate& update) {
+  makeFolder(folder);
+  const ScoreLock lock(entry, entryName(entry), wait);
+  updateLocked(sys, entry, update);
 }

@@ -22,8 +22,8 @@ TEST(SimNames, ADataFolderAndAScoreFileNamedOutsideAsciiAreTaken) {
   fs::create_directories(data);
   copyDataFiles(data);
   const fs::path scores = dir.path() / pathFromUtf8(kCyrillic) / "scores.dat";
-  const SimResult r = runSim(dir.path(), "wait 3\nstate\n",
-                             {"--data", data.string(), "--scores", scores.string()});
+  const SimResult r =
+      runSim(dir.path(), "wait 3\nstate\n", {"--data", data.string(), "--scores", scores.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("screen: runMainMenu"), std::string::npos) << r.out;
