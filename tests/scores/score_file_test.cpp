@@ -12,6 +12,7 @@
 #include "core/game.h"
 #include "scores/scoreboard.h"
 #include "shell/startup.h"
+#include "support/score_file_folder.h"
 #include "support/score_records.h"
 #include "support/test_support.h"
 
@@ -19,22 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+using scorefolder::writeBytes;
 
 std::string padded(const std::string& text) {
   return text + std::string(20 - text.size(), ' ');
 }
 
 // A machine with the default table, working in an empty folder.
-struct ScoreFixture {
-  TempDir dir;
-  ScopedEnvironment cwd{dir.path()};
-  TestMachine m;
-  ScoreFixture() { loadDefaultScoreTable(m.game); }
-  fs::path file() const { return dir.path() / "scores.dat"; }
-};
+using ScoreFixture = scorefolder::Folder;
 
 TEST(Scramble, ShiftsEveryStoredCharacterAndComesBack) {
   static_assert(kScrambleOffset >= 32 && 'z' + kScrambleOffset <= 255);
