@@ -1,9 +1,5 @@
 #include "headless/data_file_cache.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,36 +22,11 @@ void write(const fs::path& file, const std::string& bytes) {
 
 // The folder and its files as last changed an hour ago, so that the cache may keep them; `at`
 // gives every one the same time, so that a change shows in more than the modification time.
-#ifdef _WIN32
-// libstdc++ sets a time there through _wutime, which opens no folder: by the handle instead.
-void age(const fs::path& folder) {
-  static const FILETIME at = [] {
-    FILETIME now{};
-    ::GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER ticks{};  // tenths of a microsecond
-    ticks.LowPart = now.dwLowDateTime;
-    ticks.HighPart = now.dwHighDateTime;
-    ticks.QuadPart -= 3600ull * 10000000ull;
-    return FILETIME{ticks.LowPart, ticks.HighPart};
-  }();
-  const auto setTime = [](const fs::path& path) {
-    const HANDLE handle =
-        ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << path;
-    EXPECT_TRUE(::SetFileTime(handle, nullptr, nullptr, &at)) << path;
-    ::CloseHandle(handle);
-  };
-  for (const auto& entry : fs::directory_iterator(folder)) setTime(entry.path());
-  setTime(folder);
-}
-#else
 void age(const fs::path& folder) {
   static const auto at = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  for (const auto& entry : fs::directory_iterator(folder)) fs::last_write_time(entry.path(), at);
-  fs::last_write_time(folder, at);
+  for (const auto& entry : fs::directory_iterator(folder)) setLastWriteTime(entry.path(), at);
+  setLastWriteTime(folder, at);
 }
-#endif
 
 void expectSameAnswer(const FileAnswer& got, const FileAnswer& want) {
   EXPECT_EQ(got.name, want.name);

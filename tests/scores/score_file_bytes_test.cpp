@@ -30,9 +30,7 @@ TEST(ScoreFileBytes, TheScoreboardsSaveKeepsTheFileAsTheStartWroteIt) {
       {"a file of one row and a name",
        storedRecord("ANNA") + storedRecord("9000") + storedRecord("BO")},
   };
-#ifdef SIGPIPE  // Windows has no broken-pipe signal
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  ignoreBrokenPipes(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -55,9 +53,7 @@ TEST(ScoreFileBytes, TheScoreboardsSaveKeepsTheFileAsTheStartWroteIt) {
     EXPECT_EQ(runner.err(), "");
     EXPECT_EQ(readFileBytes(file), started);
   }
-#ifdef SIGPIPE  // Windows has no broken-pipe signal
-  std::signal(SIGPIPE, SIG_DFL);
-#endif
+  ignoreBrokenPipes(false);
 }
 
 }  // namespace

@@ -26,15 +26,9 @@ struct SharedFolder {
     copyDataFiles(dir.path());
     std::ofstream(dir.path() / "scores.dat", std::ios::binary)
         << storedTable(std::vector<StoredRow>(5, {"-", "0"}));
-#ifdef SIGPIPE                      // Windows has no broken-pipe signal
-    std::signal(SIGPIPE, SIG_IGN);  // a runner may end before it has read its whole script
-#endif
+    ignoreBrokenPipes(true);  // a runner may end before it has read its whole script
   }
-  ~SharedFolder() {
-#ifdef SIGPIPE
-    std::signal(SIGPIPE, SIG_DFL);
-#endif
-  }
+  ~SharedFolder() { ignoreBrokenPipes(false); }
   // The names the table on disk holds, as the game reads them.
   std::vector<std::string> names() const {
     const std::vector<std::string> texts = storedTexts(readFileBytes(dir.path() / "scores.dat"));

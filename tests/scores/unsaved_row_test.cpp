@@ -53,9 +53,7 @@ TEST(UnsavedScoreRow, ReachesTheFileAtTheScoreboardsSaveOnceTheFileIsMended) {
        .onDisk = {"TWO", "6", "-", "0", "-", "0", "-", "0", "-", "0"},
        .shownRow = "1: TWO|6\n"},
   };
-#ifdef SIGPIPE                    // Windows has no broken-pipe signal
-  std::signal(SIGPIPE, SIG_IGN);  // a runner may end before it has read its whole script
-#endif
+  ignoreBrokenPipes(true);  // a runner may end before it has read its whole script
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -84,9 +82,7 @@ TEST(UnsavedScoreRow, ReachesTheFileAtTheScoreboardsSaveOnceTheFileIsMended) {
     EXPECT_EQ(textsOnDisk(file), c.onDisk);
     EXPECT_NE(lastTable(runner.out()).find(c.shownRow), std::string::npos) << runner.out();
   }
-#ifdef SIGPIPE  // Windows has no broken-pipe signal
-  std::signal(SIGPIPE, SIG_DFL);
-#endif
+  ignoreBrokenPipes(false);
 }
 
 }  // namespace

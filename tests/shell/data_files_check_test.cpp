@@ -24,6 +24,7 @@ const char* const kDataFiles[] = {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTR
 // Starts the game and leaves through "exit game".
 const char* const kStartAndLeave = "wait 3\nkey Up\nkey Enter\nwait 10\n";
 
+#if !defined(_WIN32)  // FIFOs, devices and symbolic links: POSIX's
 TEST(DataFileCheck, AnythingButARegularFileCountsAsMissing) {
   struct Kind {
     const char* name;
@@ -64,6 +65,7 @@ TEST(DataFileCheck, AnythingButARegularFileCountsAsMissing) {
     }
   }
 }
+#endif
 
 // The check asks for "FONT.DAT" and the font loader for "font.Dat"; both must reach the file
 // that works, here the first in byte order, while the other entry would stop the start.

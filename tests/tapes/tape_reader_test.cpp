@@ -37,6 +37,7 @@ Read readForReplay(const fs::path& file) {
   return {played, err.str()};
 }
 
+#if !defined(_WIN32)  // FIFOs and symbolic links: POSIX's
 // Whatever the name is, the replay says at once what it is not, and never waits on it or reads
 // it without end.
 TEST(TapeReader, ANameThatIsNoTapeFileIsRefusedWithItsReason) {
@@ -72,6 +73,7 @@ TEST(TapeReader, ANameThatIsNoTapeFileIsRefusedWithItsReason) {
     EXPECT_EQ(read.said, "moldrake: " + c.file.string() + c.says + "\n");
   }
 }
+#endif
 
 TEST(TapeReader, ATapeUpToTheLimitIsRead) {
   TempDir dir;

@@ -15,6 +15,8 @@ for built in "$game" "$sim" "$awaiter"; do
   [ -x "$built" ] || { echo "skipped: no Linux build ($built); make test builds it first"; exit 77; }
 done
 
+# Room for the two windows side by side: a window reads back only where it is not covered.
+screen=2048x800x24
 . "$src/tests/tapes/window_session.sh"
 winplayer=""
 cleanup_both() {
@@ -46,16 +48,17 @@ reached() {
 (cd "$dir" && XDG_CONFIG_HOME="$dir/config" SDL_AUDIODRIVER=dummy \
   exec "$game" --window --record linux.mdr >linux.out 2>linux.err) &
 player=$!
+reached linux.mdr '^screen: runMainMenu$'
+linuxwin=$(timeout 20 xdotool search --sync --onlyvisible --name '^MolDrake$' 2>/dev/null | head -n 1)
+[ -n "$linuxwin" ] || fail "no window of the Linux game"
+# Out of the way of the Windows game's, which opens where this one did.
+xdotool windowmove --sync "$linuxwin" 1040 0 2>/dev/null || fail "the Linux window did not move"
 (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$wingame" --window --record win.mdr >win.out 2>game.err) &
 winplayer=$!
-reached linux.mdr '^screen: runMainMenu$'
 reached win.mdr '^screen: runMainMenu$'
-
 windows=$(timeout 20 xdotool search --sync --onlyvisible --name '^MolDrake$' 2>/dev/null)
-[ "$(echo "$windows" | wc -l)" -eq 2 ] || fail "not two windows: $windows"
-linuxwin=$(xdotool search --pid "$player" --name '^MolDrake$' 2>/dev/null | head -n 1)
-[ -n "$linuxwin" ] || fail "no window of the Linux game"
 winwin=$(echo "$windows" | grep -vx "$linuxwin" | head -n 1)
+[ -n "$winwin" ] || fail "no window of the Windows game"
 
 # A window's picture: its size and its pixels, without the header's name and place.
 cat >"$dir/picture" <<'EOF'
