@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "files/utf8_path.h"
+
 namespace {
 
 char lowerAscii(char c) {
@@ -35,7 +37,7 @@ std::filesystem::path resolveDataFile(const std::filesystem::path& folder, std::
     }
   }
   // A folder that cannot be listed can still hold the name as it is spelt.
-  std::filesystem::path entry(best.empty() ? std::string(name) : best);
+  const std::filesystem::path entry = pathFromUtf8(best.empty() ? name : best);
   return folder == "." ? entry : folder / entry;
 }
 

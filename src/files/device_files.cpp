@@ -1,5 +1,6 @@
-// What PosixFiles does alike on every system: the data files and the score file's name. The
-// score file's locked update is each system's own (posix_files.cpp, windows_files.cpp).
+// What PosixFiles does alike on every system: the data files, the score file's name and the
+// answer of its update. The locked update itself is each system's own (posix_files.cpp,
+// windows_files.cpp).
 #include <fcntl.h>
 
 #include <utility>
@@ -7,6 +8,7 @@
 #include "files/data_file.h"
 #include "files/file_steps.h"
 #include "files/posix_files.h"
+#include "files/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +41,17 @@ FileAnswer PosixFiles::readDataFile(std::string_view name) const {
 }
 
 fs::path PosixFiles::scoreEntry(std::string_view name) const {
-  if (!places_.scoresName.empty()) return places_.scoresFolder / places_.scoresName;
+  if (!places_.scoresName.empty()) return places_.scoresFolder / pathFromUtf8(places_.scoresName);
   return resolveDataFile(places_.scoresFolder, name);
+}
+
+FileAnswer PosixFiles::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) const {
+  if (!places_.error.empty()) return noScoresFolder(name, places_.error);
+  const fs::path entry = scoreEntry(name);
+  return noted(answer(entry,
+                      [&](FileAnswer&) {
+                        updateScoreFileLocked(*calls_, places_.scoresFolder, entry, lockWait_,
+                                              update);
+                      }),
+               places_.scoresNote);
 }

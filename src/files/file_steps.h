@@ -68,4 +68,10 @@ FileAnswer noScoresFolder(std::string_view name, const std::string& reason);
 // wait's report, else to standard error.
 void sayGoingOnUnlocked(const PosixFiles::LockWait& wait, const std::string& name);
 
+// The score file's update on this system: makes the score folder when missing, takes the lock
+// (waiting as `wait` says), reads the file at `entry` and writes update's bytes over its start.
+void updateScoreFileLocked(const FileSystemCalls& sys, const std::filesystem::path& folder,
+                           const std::filesystem::path& entry, const PosixFiles::LockWait& wait,
+                           const ScoreFileUpdate& update);
+
 }  // namespace filesteps

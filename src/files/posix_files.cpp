@@ -160,15 +160,11 @@ void makeFolder(const fs::path& folder) {
 
 }  // namespace
 
-FileAnswer PosixFiles::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) const {
-  if (!places_.error.empty()) return noScoresFolder(name, places_.error);
-  const fs::path entry = scoreEntry(name);
-  return noted(answer(entry,
-                      [&](FileAnswer&) {
-                        makeFolder(places_.scoresFolder);
-                        const fs::path target = followLinks(entry);
-                        const Descriptor file(openLocked(target, entryName(entry), lockWait_));
-                        updateLocked(*calls_, target, file.fd, update);
-                      }),
-               places_.scoresNote);
+void filesteps::updateScoreFileLocked(const FileSystemCalls& sys, const fs::path& folder,
+                                      const fs::path& entry, const PosixFiles::LockWait& wait,
+                                      const ScoreFileUpdate& update) {
+  makeFolder(folder);
+  const fs::path target = followLinks(entry);
+  const Descriptor file(openLocked(target, entryName(entry), wait));
+  updateLocked(sys, target, file.fd, update);
 }

@@ -5,6 +5,7 @@
 #include "files/file_places.h"
 #include "files/home_folder.h"
 #include "files/process.h"
+#include "files/utf8_path.h"
 
 #ifndef MOLDRAKE_DATA_FROM_BINARY
 #define MOLDRAKE_DATA_FROM_BINARY "../share/games/moldrake"
@@ -18,7 +19,7 @@ fs::path installedDataFromBinary() {
 
 FilePlaces findFilePlaces(const std::optional<std::string>& dataOption) {
   FilePlaceFacts facts;
-  if (dataOption) facts.dataOption = *dataOption;
+  if (dataOption) facts.dataOption = pathFromUtf8(*dataOption);
   std::error_code ec;
   facts.binary = fs::read_symlink("/proc/self/exe", ec);
   if (ec) facts.binary.clear();

@@ -7,7 +7,7 @@ ProgramArguments::ProgramArguments(int argc, char** argv) : strings_(argv, argv 
   pointers_.push_back(nullptr);
 }
 
-void keepStandardOutputBinary() {}
+void keepStandardStreamsBinary() {}
 
 std::optional<std::string> environmentVariable(const char* name) {
   const char* value = std::getenv(name);

@@ -24,9 +24,9 @@ class ProgramArguments {
   std::vector<const char*> pointers_;  // into strings_, with argv's closing null
 };
 
-// Makes standard output carry the bytes as written: Windows' C library otherwise writes CR before
-// every LF. Nothing elsewhere.
-void keepStandardOutputBinary();
+// Makes standard output and standard error carry the bytes as written: Windows' C library
+// otherwise writes CR before every LF. Nothing elsewhere.
+void keepStandardStreamsBinary();
 
 // The variable's value; nothing when it is not set.
 std::optional<std::string> environmentVariable(const char* name);

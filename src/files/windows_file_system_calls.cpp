@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "files/file_system_calls.h"
+#include "files/utf8_path.h"
 #include "files/windows_text.h"
 
 namespace {
@@ -60,7 +61,7 @@ int FileSystemCalls::fsync(int fd) const {
 
 int FileSystemCalls::rename(const char* from, const char* to) const {
   // Replaces the file in one step, and returns only once the move is on the disk.
-  if (::MoveFileExW(std::filesystem::path(from).c_str(), std::filesystem::path(to).c_str(),
+  if (::MoveFileExW(pathFromUtf8(from).c_str(), pathFromUtf8(to).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return 0;
   }

@@ -15,6 +15,7 @@
 
 #include "files/file_steps.h"
 #include "files/posix_files.h"
+#include "files/utf8_path.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ int makeFresh(const fs::path& target, std::string& fresh) {
     for (int i = 0; i < 6; ++i, seed /= 36) fresh += kLetters[seed % 36];
     seed = seed * 6364136223846793005u + 1442695040888963407u;
     const int fd =
-        ::_wopen(fs::path(fresh).c_str(), O_RDWR | O_CREAT | O_EXCL | _O_BINARY | _O_NOINHERIT,
+        ::_wopen(pathFromUtf8(fresh).c_str(), O_RDWR | O_CREAT | O_EXCL | _O_BINARY | _O_NOINHERIT,
                  _S_IREAD | _S_IWRITE);
     if (fd >= 0) return fd;
     if (errno == EACCES || errno == EPERM || errno == EROFS) return -1;
@@ -105,7 +106,7 @@ bool replaceWhole(const FileSystemCalls& sys, const fs::path& target, std::strin
   std::string fresh;
   Descriptor out(makeFresh(target, fresh));
   if (out.fd < 0) return false;
-  const fs::path made(fresh);
+  const fs::path made = pathFromUtf8(fresh);
   try {
     writeAt(sys, out.fd, bytes, 0);
     if (sys.fsync(out.fd) != 0) refuseErrno(errno);
@@ -153,14 +154,10 @@ void makeFolder(const fs::path& folder) {
 
 }  // namespace
 
-FileAnswer PosixFiles::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) const {
-  if (!places_.error.empty()) return noScoresFolder(name, places_.error);
-  const fs::path entry = scoreEntry(name);
-  return noted(answer(entry,
-                      [&](FileAnswer&) {
-                        makeFolder(places_.scoresFolder);
-                        const ScoreLock lock(entry, entryName(entry), lockWait_);
-                        updateLocked(*calls_, entry, update);
-                      }),
-               places_.scoresNote);
+void filesteps::updateScoreFileLocked(const FileSystemCalls& sys, const fs::path& folder,
+                                      const fs::path& entry, const PosixFiles::LockWait& wait,
+                                      const ScoreFileUpdate& update) {
+  makeFolder(folder);
+  const ScoreLock lock(entry, entryName(entry), wait);
+  updateLocked(sys, entry, update);
 }

@@ -26,6 +26,10 @@ int openRegularFile(const std::filesystem::path& path, int accessFlags, int& err
     if (error != ENOENT || (accessFlags & O_CREAT) == 0) return -1;
   } else if ((error = refusal(st.st_mode)) != 0) {
     return -1;
+  } else if ((accessFlags & (O_WRONLY | O_RDWR)) != 0 && (st.st_mode & _S_IWRITE) == 0) {
+    // Windows refuses to write a read-only file; said here too, where Wine runs as root.
+    error = EACCES;
+    return -1;
   }
   const int fd =
       ::_wopen(path.c_str(), accessFlags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);

@@ -10,6 +10,7 @@
 
 #include "files/file_places.h"
 #include "files/process.h"
+#include "files/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +33,7 @@ fs::path moduleFile() {
 // The variable's folder when it is an absolute path, else the known folder; empty when neither.
 fs::path folderOf(const char* variable, const KNOWNFOLDERID& known) {
   if (const std::optional<std::string> value = environmentVariable(variable)) {
-    const fs::path folder(*value);
+    const fs::path folder = pathFromUtf8(*value);
     if (folder.is_absolute()) return folder;
   }
   PWSTR path = nullptr;
@@ -50,7 +51,7 @@ fs::path installedDataFromBinary() {
 
 FilePlaces findFilePlaces(const std::optional<std::string>& dataOption) {
   FilePlaceFacts facts;
-  if (dataOption) facts.dataOption = *dataOption;
+  if (dataOption) facts.dataOption = pathFromUtf8(*dataOption);
   std::error_code ec;
   facts.binary = moduleFile();
   facts.workingDir = fs::current_path(ec);

@@ -22,9 +22,11 @@ ProgramArguments::ProgramArguments(int argc, char** argv) {
   pointers_.push_back(nullptr);
 }
 
-void keepStandardOutputBinary() {
-  ::fflush(stdout);
-  ::_setmode(::_fileno(stdout), _O_BINARY);
+void keepStandardStreamsBinary() {
+  for (FILE* stream : {stdout, stderr}) {
+    ::fflush(stream);
+    ::_setmode(::_fileno(stream), _O_BINARY);
+  }
 }
 
 std::optional<std::string> environmentVariable(const char* name) {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/utf8_path.h"
 namespace fs = std::filesystem;
 
 namespace runner {
@@ -60,7 +61,7 @@ fs::path makeTemporaryFolder(fs::path& base, std::string& error) {
 RunnerScores placeRunnerScores(FilePlaces& places, const std::optional<std::string>& scoresFile,
                                bool dataGiven, bool keep) {
   if (scoresFile) {
-    const fs::path file(*scoresFile);
+    const fs::path file = pathFromUtf8(*scoresFile);
     places.scoresFolder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     places.scoresName = file.filename().string();
     places.scoresNote = "--scores " + *scoresFile;

@@ -2,6 +2,9 @@
 // defaults would break it: bytes read and written as they are (no stop at 0x1A, no CR added or
 // dropped), names outside ASCII, two files told apart, the Windows places; and the score file's
 // update on Windows, through the lock file beside it.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "files/data_file.h"
 #include "files/file_places.h"
 #include "files/posix_files.h"
 #include "files/process.h"
 #include "files/scoped_environment.h"
+#include "files/utf8_path.h"
 #include "support/test_support.h"
 
 #ifdef _WIN32
@@ -53,6 +58,14 @@ TEST(SystemFiles, BytesAreReadAndWrittenAsTheyAre) {
   writeBytes(dir.path() / "FONT.DAT", bytes);
   const PosixFiles files(dir.path(), dir.path());
   EXPECT_EQ(files.readDataFile("FONT.DAT").bytes, bytes);
+  // Through the C library's own reads, as a tape is read.
+  int error = 0;
+  const int fd = openRegularFile(dir.path() / "FONT.DAT", O_RDONLY, error);
+  ASSERT_GE(fd, 0) << openFailureText(error);
+  std::string read(bytes.size() + 1, '\0');
+  const auto got = ::read(fd, read.data(), static_cast<unsigned>(read.size()));
+  ::close(fd);
+  EXPECT_EQ(read.substr(0, static_cast<std::size_t>(std::max<decltype(got)>(got, 0))), bytes);
 
   // The head written over the start, and the bytes past it kept, each as they are.
   writeBytes(dir.path() / "scores.dat", std::string(8, 'x') + bytes);
@@ -70,12 +83,12 @@ TEST(SystemFiles, BytesAreReadAndWrittenAsTheyAre) {
 
 TEST(SystemFiles, FoldersNamedOutsideAsciiHoldTheDataAndTheScores) {
   TempDir dir;
-  const fs::path profile = dir.path() / fs::path(kCyrillic);
-  const fs::path data = profile / fs::path(std::string(kCyrillic) + " data");
+  const fs::path profile = dir.path() / pathFromUtf8(kCyrillic);
+  const fs::path data = profile / pathFromUtf8(std::string(kCyrillic) + " data");
   fs::create_directories(data);
   writeBytes(data / "FONT.DAT", "font");
   // The score folder is made at the first write, with its parents.
-  const fs::path scores = profile / "AppData" / fs::path(kCyrillic) / "MolDrake";
+  const fs::path scores = profile / "AppData" / pathFromUtf8(kCyrillic) / "MolDrake";
   const PosixFiles files(data, scores);
   EXPECT_EQ(files.readDataFile("font.dat").bytes, "font");
   EXPECT_EQ(dataFilesIn(data), std::vector<std::string>{"FONT.DAT"});
@@ -122,7 +135,7 @@ TEST(SystemFiles, WindowsKeepsTheScoresInTheRoamingApplicationData) {
     fs::path scoresFolder;
     std::string error;
   };
-  const fs::path roaming = fs::path("/users") / kCyrillic / "AppData" / "Roaming";
+  const fs::path roaming = fs::path("/users") / pathFromUtf8(kCyrillic) / "AppData" / "Roaming";
   const std::vector<Case> cases = {
       {"started beside the .exe", "/games/MolDrake", 4, roaming, "/games/MolDrake",
        roaming / "MolDrake", ""},
@@ -156,7 +169,7 @@ TEST(SystemFiles, WindowsKeepsTheScoresInTheRoamingApplicationData) {
 
 TEST(SystemFiles, OnWindowsTheFoldersComeFromTheProfilesVariables) {
   TempDir dir;
-  const fs::path profile = dir.path() / "users" / fs::path(kCyrillic);
+  const fs::path profile = dir.path() / "users" / pathFromUtf8(kCyrillic);
   const fs::path roaming = profile / "AppData" / "Roaming";
   const fs::path local = profile / "AppData" / "Local";
   const ScopedEnvironment appData("APPDATA", roaming.string().c_str());

@@ -108,6 +108,9 @@ TEST(SharedScoreFile, TwentyCopiesStartedAtOnceAllStart) {
   EXPECT_EQ(folder.names(), std::vector<std::string>(5, "-"));
   for (const auto& entry : fs::directory_iterator(folder.dir.path())) {
     const std::string name = entry.path().filename().string();
+#ifdef _WIN32
+    if (name == "scores.dat.lock") continue;  // Windows' update locks it, and it stays
+#endif
     EXPECT_FALSE(name.rfind("scores.dat.", 0) == 0) << name << " left beside the table";
   }
 }
