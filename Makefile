@@ -3,9 +3,9 @@
 # and the browser build of every layer (its tree under build/, which the browser tests then use),
 # its tests, then the build under AddressSanitizer and UndefinedBehaviorSanitizer (asan), the SDL
 # device's tests under ThreadSanitizer (tsan), the fuzz targets from their committed corpora
-# and a fixed seed (fuzz), and the Windows build with its tests under Wine (windows). The builds are the presets of CMakePresets.json. `make play` needs
-# only the game's packages; `make test` adds GoogleTest, Google Benchmark, clang, emscripten and
-# Chromium. `make test` builds with warnings as errors (MOLDRAKE_WERROR); `make play` does not, so
+# and a fixed seed (fuzz), and the Windows build with its tests under Wine (windows). The builds
+# are the presets of CMakePresets.json. `make play` needs only the game's packages; `make test`
+# adds GoogleTest, Google Benchmark, clang, emscripten, Chromium, mingw-w64 and Wine. `make test` builds with warnings as errors (MOLDRAKE_WERROR); `make play` does not, so
 # a newer compiler's new warning never stops a player's build.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
