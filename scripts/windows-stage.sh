@@ -42,6 +42,8 @@ if command -v Xvfb >/dev/null 2>&1; then
   # starts it there.
   [ -n "$number" ] && export MOLDRAKE_WINE_DISPLAY=":$number" DISPLAY=":$number"
 fi
+# The server starts in the prefix; its first client fills a new one (some 4 s, once).
+mkdir -p "$prefix"
 /usr/lib/wine/wineserver -p
 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
 cmake --build --preset windows-test -j "$jobs"
