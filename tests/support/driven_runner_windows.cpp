@@ -10,8 +10,9 @@
 
 namespace fs = std::filesystem;
 
-// A thread reads the runner's output as it comes (a pipe on Windows cannot be waited on with a
-// deadline); the test's waits wait on what it has read.
+// The runner by CreateProcess (driven_runner.cpp has what both systems share). A thread reads its
+// output as it comes (a pipe on Windows cannot be waited on with a deadline); the test's waits
+// wait on what it has read.
 struct DrivenRunner::Child {
   HANDLE process = nullptr;
   HANDLE in = nullptr;
@@ -35,16 +36,6 @@ struct DrivenRunner::Child {
     more.notify_all();
   }
 };
-
-namespace {
-
-int occurrences(const std::string& in, const std::string& text) {
-  int n = 0;
-  for (std::size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++n;
-  return n;
-}
-
-}  // namespace
 
 DrivenRunner::DrivenRunner(const fs::path& folder, const std::string& id)
     : err_(folder / ("err." + id)), child_(std::make_unique<Child>()) {
@@ -77,14 +68,6 @@ void DrivenRunner::send(const std::string& lines) const {
   WriteFile(child_->in, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
 }
 
-bool DrivenRunner::waitFor(const std::string& text, int count) {
-  const Deadline until = deadlineIn(std::chrono::seconds(60));
-  while (occurrences(output_, text) < count) {
-    if (!readSome(until)) return false;
-  }
-  return true;
-}
-
 int DrivenRunner::finish() {
   if (child_->in) CloseHandle(child_->in);
   child_->in = nullptr;
@@ -94,10 +77,6 @@ int DrivenRunner::finish() {
     status_ = windows_child::finish(child_->process, std::chrono::minutes(2));
   if (child_->reader.joinable()) child_->reader.join();
   return status_;
-}
-
-std::string DrivenRunner::err() const {
-  return readFileBytes(err_);
 }
 
 bool DrivenRunner::readSome(Deadline until) {
