@@ -3,12 +3,13 @@
 #
 # Every program the build or ctest runs (the icon embedder, test discovery, the tests) goes
 # through wine-run, a wrapper made here: Debian's 64-bit Wine, quiet, in a prefix of this build
-# tree's own (never ~/.wine), without the offers to install Wine's .NET and browser.
+# tree's own (never ~/.wine), without the offers to install Wine's .NET and browser and without
+# menu entries of its programs in the home folder.
 set(MOLDRAKE_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(MOLDRAKE_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
 file(CONFIGURE OUTPUT ${MOLDRAKE_WINE_RUN} CONTENT [[#!/bin/sh
 # Made by cmake/windows.cmake: runs a Windows program under Wine in this build's prefix.
-WINEPREFIX=@MOLDRAKE_WINEPREFIX@ WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+WINEPREFIX=@MOLDRAKE_WINEPREFIX@ WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
   exec /usr/lib/wine/wine64 "$@"
 ]] @ONLY)
 file(CHMOD ${MOLDRAKE_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ

@@ -21,7 +21,7 @@ sh scripts/build-windows-deps.sh build-windows/deps "$jobs"
 cmake --preset windows >/dev/null
 build=build-windows
 prefix=$(pwd)/$build/wine-prefix
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 xvfb=""
 talk=$(mktemp -d)
 stop_server() {
