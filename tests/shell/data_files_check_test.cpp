@@ -70,6 +70,10 @@ TEST(DataFileCheck, AnythingButARegularFileCountsAsMissing) {
 // The check asks for "FONT.DAT" and the font loader for "font.Dat"; both must reach the file
 // that works, here the first in byte order, while the other entry would stop the start.
 TEST(DataFileCheck, TheCheckAndTheLoadersTakeTheSameOfTwoNamesThatDifferInCase) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows folder is case-insensitive: FONT.DAT and font.dat cannot stand "
+                  "side by side";
+#endif
   struct Case {
     const char* taken;    // holds the real data file
     const char* ignored;  // an empty file, which no loader accepts
