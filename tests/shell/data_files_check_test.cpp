@@ -71,8 +71,8 @@ TEST(DataFileCheck, AnythingButARegularFileCountsAsMissing) {
 // that works, here the first in byte order, while the other entry would stop the start.
 TEST(DataFileCheck, TheCheckAndTheLoadersTakeTheSameOfTwoNamesThatDifferInCase) {
 #ifdef _WIN32
-  GTEST_SKIP() << "a Windows folder is case-insensitive: two names differing in case cannot "
-                  "stand side by side";
+  GTEST_SKIP() << "a Windows folder is case-insensitive: FONT.DAT and font.dat cannot stand "
+                  "side by side";
 #endif
   struct Case {
     const char* taken;    // holds the real data file
