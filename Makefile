@@ -2,10 +2,10 @@
 # in stages, the fast first: the format and the layers, the normal build (the release preset)
 # and the browser build of every layer (its tree under build/, which the browser tests then use),
 # its tests, then the build under AddressSanitizer and UndefinedBehaviorSanitizer (asan), the SDL
-# device's tests under ThreadSanitizer (tsan), and the fuzz targets from their committed corpora
-# and a fixed seed (fuzz). The builds are the presets of CMakePresets.json. `make play` needs
-# only the game's packages; `make test` adds GoogleTest, Google Benchmark, clang, emscripten and
-# Chromium. `make test` builds with warnings as errors (MOLDRAKE_WERROR); `make play` does not, so
+# device's tests under ThreadSanitizer (tsan), the fuzz targets from their committed corpora
+# and a fixed seed (fuzz), and the Windows build with its tests under Wine (windows). The builds
+# are the presets of CMakePresets.json. `make play` needs only the game's packages; `make test`
+# adds GoogleTest, Google Benchmark, clang, emscripten, Chromium, mingw-w64 and Wine. `make test` builds with warnings as errors (MOLDRAKE_WERROR); `make play` does not, so
 # a newer compiler's new warning never stops a player's build.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
@@ -69,8 +69,19 @@ test:
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L sdl --output-on-failure -j $(JOBS)
 	@echo "== fuzz"
 	JOBS=$(JOBS) MOLDRAKE_WERROR=ON sh scripts/fuzz.sh
+	@echo "== windows"
+	JOBS=$(JOBS) sh scripts/windows-stage.sh
 	@echo "== nothing left in the checkout"
 	sh scripts/check-tree-unchanged.sh after $(BUILD)/tree-before-tests.txt
+
+# The game for Windows, cross-built with mingw-w64 (SDL2 and libpng from Debian's sources,
+# cached in build-windows/deps): build-windows/moldrake-VERSION-windows-x86_64.zip.
+.PHONY: windows
+windows:
+	@sh scripts/ensure-packages.sh windows
+	sh scripts/build-windows-deps.sh build-windows/deps $(JOBS)
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
 
 # The game for the browser: build-web/ holds the page, the script, the wasm and the data files
 # (copied to any static host, that folder is the game); web-serve serves it on 127.0.0.1.
@@ -82,4 +93,4 @@ web-serve: web
 	node scripts/serve-web.mjs build-web
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan build-fuzz build-deb build-web build-emcc
+	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan build-fuzz build-deb build-web build-emcc build-windows

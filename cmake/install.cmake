@@ -17,7 +17,7 @@ if(NOT IS_ABSOLUTE ${data_root})
   set(data_root ${CMAKE_INSTALL_PREFIX}/${data_root})
 endif()
 file(RELATIVE_PATH data_from_binary ${CMAKE_INSTALL_PREFIX}/games ${data_root}/games/moldrake)
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/files/file_places.cpp APPEND PROPERTY
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/files/posix_places.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS MOLDRAKE_DATA_FROM_BINARY="${data_from_binary}")
 
 install(FILES ${CMAKE_SOURCE_DIR}/data/BLOCKS.PIC ${CMAKE_SOURCE_DIR}/data/SCREEN.PIC

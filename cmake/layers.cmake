@@ -4,13 +4,15 @@
 # below too, so a layer is named here and nowhere else.
 #
 #   moldrake_layer(NAME [BELOW layer...] [MAINS_ON layer...] [OPENS_FILES]
-#                  [NATIVE_SKIP file.cpp...] [ONLY_IF var])
+#                  [NATIVE_SKIP file.cpp...] [POSIX_ONLY file.cpp...]
+#                  [WINDOWS_ONLY file.cpp...] [ONLY_IF var])
 #
 # BELOW names the layers it stands on directly; it sees those and everything they stand on, and
 # nothing else. MAINS_ON: layers only the folder's programs stand on (each main links its own
 # device), not its library. OPENS_FILES: the layer may open files itself (every other layer reaches files
-# through the device). NATIVE_SKIP: sources only the browser build compiles. ONLY_IF: built only
-# where the variable is true.
+# through the device). NATIVE_SKIP: sources only the browser build compiles. POSIX_ONLY and
+# WINDOWS_ONLY: sources of one system's side of a shared header, left out of the other system's
+# build. ONLY_IF: built only where the variable is true.
 #
 # Seeing only the layers below is made real by the include paths: includes are written
 # "layer/file.h", and no library is given src/ itself. Each layer gets an include root of its own
@@ -36,7 +38,8 @@ configure_file(${MOLDRAKE_LAYERS_ROOT}/cmake/program_version.h.in
   ${MOLDRAKE_GENERATED_INCLUDE}/program_version.h @ONLY)
 
 function(moldrake_layer name)
-  cmake_parse_arguments(PARSE_ARGV 1 layer "OPENS_FILES" "ONLY_IF" "BELOW;MAINS_ON;NATIVE_SKIP")
+  cmake_parse_arguments(PARSE_ARGV 1 layer "OPENS_FILES" "ONLY_IF"
+    "BELOW;MAINS_ON;NATIVE_SKIP;POSIX_ONLY;WINDOWS_ONLY")
   if(layer_ONLY_IF AND NOT ${layer_ONLY_IF})
     return()
   endif()
@@ -48,6 +51,14 @@ function(moldrake_layer name)
       list(REMOVE_ITEM srcs ${folder}/${skip})
     endforeach()
   endif()
+  if(WIN32)
+    set(other_system ${layer_POSIX_ONLY})
+  else()
+    set(other_system ${layer_WINDOWS_ONLY})
+  endif()
+  foreach(skip IN LISTS other_system)
+    list(REMOVE_ITEM srcs ${folder}/${skip})
+  endforeach()
   set_property(GLOBAL APPEND PROPERTY MOLDRAKE_LAYER_NAMES ${name})
   set(root ${CMAKE_BINARY_DIR}/layers/${name})
   file(MAKE_DIRECTORY ${root})
@@ -90,7 +101,13 @@ moldrake_layer(machine)
 # Every program's command line (its table of options, --data, the one rule for a number), on
 # nothing: the game's mains, the runner and the board read theirs alike.
 moldrake_layer(cli)
-moldrake_layer(files    BELOW machine OPENS_FILES)
+# The files have a side for each system behind one set of headers: POSIX (Linux, the page) and
+# Windows.
+moldrake_layer(files    BELOW machine OPENS_FILES
+  POSIX_ONLY posix_files.cpp posix_places.cpp posix_open.cpp file_system_calls.cpp home_folder.cpp
+    posix_process.cpp posix_stamp.cpp
+  WINDOWS_ONLY windows_files.cpp windows_places.cpp windows_open.cpp windows_file_system_calls.cpp
+    windows_process.cpp windows_stamp.cpp windows_text.cpp)
 moldrake_layer(tapes    BELOW files OPENS_FILES)
 moldrake_layer(headless BELOW files OPENS_FILES)
 moldrake_layer(sdl      BELOW files OPENS_FILES ONLY_IF MOLDRAKE_NATIVE_SDL)
@@ -118,6 +135,10 @@ moldrake_layer(board    BELOW verify cli OPENS_FILES ONLY_IF MOLDRAKE_NATIVE_BOA
 target_include_directories(moldrake_machine PUBLIC ${MOLDRAKE_GENERATED_INCLUDE})
 find_package(Threads REQUIRED)
 target_link_libraries(moldrake_machine PUBLIC Threads::Threads)
+if(WIN32)
+  # The known folders (SHGetKnownFolderPath, CoTaskMemFree) and the wide command line.
+  target_link_libraries(moldrake_files PUBLIC shell32 ole32)
+endif()
 if(TARGET moldrake_png)
   find_package(PNG REQUIRED)
   target_link_libraries(moldrake_png PRIVATE PNG::PNG)

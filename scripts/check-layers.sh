@@ -25,7 +25,7 @@ table=$(awk '
   opens[name] = 0
   mode = ""
   for (i = 2; i <= n; ++i) {
-    if (word[i] == "BELOW" || word[i] == "MAINS_ON" || word[i] == "NATIVE_SKIP" || word[i] == "ONLY_IF") mode = word[i]
+    if (word[i] == "BELOW" || word[i] == "MAINS_ON" || word[i] == "NATIVE_SKIP" || word[i] == "POSIX_ONLY" || word[i] == "WINDOWS_ONLY" || word[i] == "ONLY_IF") mode = word[i]
     else if (word[i] == "OPENS_FILES") opens[name] = 1
     else if (mode == "BELOW" || mode == "MAINS_ON") {
       if (!(word[i] in known)) { printf "check-layers: %s stands on %s, which is not below it\n", name, word[i] > "/dev/stderr"; exit 2 }

@@ -7,6 +7,9 @@
 #   scripts/ensure-packages.sh board  the game's, and the board server's (make board)
 #   scripts/ensure-packages.sh test   those, the board server's, and GoogleTest, Google Benchmark, clang with its
 #                                     fuzzing runtime and clang-format (make test)
+#   scripts/ensure-packages.sh windows  the mingw-w64 cross compilers, the zlib they link, Wine, and
+#                                     what fetches and cross-builds SDL2 and libpng from Debian's
+#                                     sources (make windows; make test's Windows stage)
 #   scripts/ensure-packages.sh web    emscripten and Node.js (make web)
 #   scripts/ensure-packages.sh webtest  those, npm and Chromium (the browser tests)
 set -eu
@@ -25,6 +28,12 @@ tests="$tests nginx openssl"
 # PipeWire's library with no server, as another package brings it: the quiet start's case with it
 # (its case without it hides the library).
 tests="$tests libpipewire-0.3-0"
+# The Windows build: the -posix cross compilers (mingw-w64's win32 thread model has no
+# std::mutex), windres, zlib for libpng, dpkg-dev for `apt-get source`, the JSON headers and
+# GoogleTest's sources copied into it, Wine 64-bit to run the programs and tests.
+# The window's test under Wine takes Xvfb, xdotool and ImageMagick's import from the test set.
+windows="cmake make g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev"
+windows="$windows dpkg-dev nlohmann-json3-dev googletest wine64 wine"
 # Node.js and npm count as there when their commands are (they may come from elsewhere than
 # Debian's packages, which would then conflict).
 node_packages() {
@@ -37,9 +46,10 @@ case ${1:-} in
   install) packages="$game $verifier" ;;
   board) packages="$game $board" ;;
   test) packages="$game $board $tests" ;;
+  windows) packages=$windows ;;
   web) packages="cmake make emscripten $(node_packages)" ;;
   webtest) packages="cmake make emscripten chromium $(node_packages npm)" ;;
-  *) echo "usage: scripts/ensure-packages.sh game|install|board|test|web|webtest" >&2; exit 2 ;;
+  *) echo "usage: scripts/ensure-packages.sh game|install|board|test|windows|web|webtest" >&2; exit 2 ;;
 esac
 missing=""
 for p in $packages; do

@@ -7,6 +7,8 @@
 #include "cli/command_line.h"
 #include "cli/data_folder_option.h"
 #include "files/file_places.h"
+#include "files/process.h"
+#include "files/utf8_path.h"
 #include "machine/daily_seed.h"
 #include "program_version.h"
 #include "sdl/sdl_device.h"
@@ -19,11 +21,11 @@
 namespace {
 
 // moldrake --record FILE: the game as usual, every answer of the window written to the tape.
-int record(SdlDevice& device, const char* file, std::optional<std::uint64_t> seed) {
+int record(SdlDevice& device, const std::string& file, std::optional<std::uint64_t> seed) {
   std::unique_ptr<tapes::TapeWriter> writer;
   try {
-    writer =
-        std::make_unique<tapes::TapeWriter>(file, tapes::RecordingDevice::headerFor(device, seed));
+    writer = std::make_unique<tapes::TapeWriter>(pathFromUtf8(file),
+                                                 tapes::RecordingDevice::headerFor(device, seed));
   } catch (const std::exception& e) {
     std::cerr << "moldrake: " << e.what() << '\n';
     return 2;
@@ -36,8 +38,9 @@ int record(SdlDevice& device, const char* file, std::optional<std::uint64_t> see
 }
 
 // moldrake --replay FILE: the tape shown in the window at the pace it was recorded; Esc leaves.
-int replay(SdlDevice& device, const char* file) {
-  const std::optional<tapes::TapeBytes> read = tapes::openTapeForReplay(file, std::cerr);
+int replay(SdlDevice& device, const std::string& file) {
+  const std::optional<tapes::TapeBytes> read =
+      tapes::openTapeForReplay(pathFromUtf8(file), std::cerr);
   if (!read) return tapes::kReplayFailed;
   const tapes::Tape& recorded = read->tape;
   tapes::TokenStream tokens(read->bytes);
@@ -91,7 +94,9 @@ int main(int argc, char** argv) {
           return "";
         },
         true}}};
-  const cli::CommandOutcome outcome = cli::readCommandLine(line, argc, argv, std::cout, std::cerr);
+  const ProgramArguments arguments(argc, argv);
+  const cli::CommandOutcome outcome =
+      cli::readCommandLine(line, arguments.count(), arguments.values(), std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
   if (recordFile && replayFile) {
     return std::cerr << cli::wrongUse(line, "--record and --replay cannot be used together")
@@ -105,7 +110,7 @@ int main(int argc, char** argv) {
   }
   SdlDevice device{PosixFiles(findFilePlaces(dataFolder))};
   if (fullScreen) device.startFullScreen(*fullScreen);
-  if (recordFile) return record(device, recordFile->c_str(), seed);
-  if (replayFile) return replay(device, replayFile->c_str());
+  if (recordFile) return record(device, *recordFile, seed);
+  if (replayFile) return replay(device, *replayFile);
   return runProgram(device, seed);
 }

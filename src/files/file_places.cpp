@@ -1,29 +1,12 @@
 #include "files/file_places.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <system_error>
-
 #include "files/data_files.h"
-#include "files/home_folder.h"
+#include "files/file_stamp.h"
 #include "files/posix_files.h"
-
-#ifndef MOLDRAKE_DATA_FROM_BINARY
-#define MOLDRAKE_DATA_FROM_BINARY "../share/games/moldrake"
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
 
 bool absolute(const std::optional<std::string>& path) {
   return path && !path->empty() && (*path)[0] == '/';
@@ -31,6 +14,7 @@ bool absolute(const std::optional<std::string>& path) {
 
 // The user's own data folder for the game; empty when the environment names none.
 fs::path userDataFolder(const FilePlaceFacts& facts) {
+  if (facts.appData) return facts.appData->empty() ? fs::path() : *facts.appData / "MolDrake";
   // A relative XDG_DATA_HOME is not one, by the XDG rules.
   if (absolute(facts.xdgDataHome)) return fs::path(*facts.xdgDataHome) / "moldrake";
   if (absolute(facts.home)) return fs::path(facts.home) / ".local" / "share" / "moldrake";
@@ -43,7 +27,11 @@ FilePlaces awayFromHere(const FilePlaceFacts& facts, fs::path data, std::string 
   places.dataFolder = std::move(data);
   places.dataNote = std::move(note);
   places.scoresFolder = userDataFolder(facts);
-  if (places.scoresFolder.empty()) {
+  if (places.scoresFolder.empty() && facts.appData) {
+    places.error =
+        "no folder to keep it in: APPDATA is not an absolute path, and Windows names no "
+        "roaming application data folder";
+  } else if (places.scoresFolder.empty()) {
     places.error =
         "no home folder to keep it in: neither XDG_DATA_HOME nor HOME is an absolute path, and "
         "the password database names none";
@@ -55,10 +43,6 @@ FilePlaces awayFromHere(const FilePlaceFacts& facts, fs::path data, std::string 
 
 }  // namespace
 
-fs::path installedDataFromBinary() {
-  return MOLDRAKE_DATA_FROM_BINARY;
-}
-
 FilePlaces chooseFilePlaces(const FilePlaceFacts& facts) {
   if (facts.dataOption) {
     return awayFromHere(facts, *facts.dataOption,
@@ -67,6 +51,10 @@ FilePlaces chooseFilePlaces(const FilePlaceFacts& facts) {
   std::optional<fs::path> installed;
   if (!facts.binary.empty()) {
     installed = (facts.binary.parent_path() / facts.installedFromBinary).lexically_normal();
+    // The binary's own folder ("." from it) is named without a closing separator.
+    if (!installed->has_filename() && installed->has_relative_path()) {
+      installed = installed->parent_path();
+    }
   }
   // Started in the installed folder itself, by whatever path, the game is the installed one:
   // the score file is not written among the installed files.
@@ -88,10 +76,9 @@ FilePlaces chooseFilePlaces(const FilePlaceFacts& facts) {
 }
 
 bool sameFolderOnDisk(const fs::path& a, const fs::path& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  FileStamp first;
+  FileStamp second;
+  return stampOf(a, first) && stampOf(b, second) && first.sameFileAs(second);
 }
 
 std::vector<std::string> dataFilesIn(const fs::path& folder) {
@@ -108,16 +95,9 @@ int countDataFiles(const fs::path& folder) {
   return static_cast<int>(dataFilesIn(folder).size());
 }
 
-FilePlaces findFilePlaces(const std::optional<std::string>& dataOption) {
-  FilePlaceFacts facts;
-  if (dataOption) facts.dataOption = *dataOption;
-  std::error_code ec;
-  facts.binary = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) facts.binary.clear();
-  facts.workingDir = fs::current_path(ec);
-  facts.xdgDataHome = environment("XDG_DATA_HOME");
-  facts.home = homeFolder();
-  facts.dataFilesIn = dataFilesIn;
-  facts.sameFolder = sameFolderOnDisk;
-  return chooseFilePlaces(facts);
+fs::path chooseSettingsFolder(const char* xdgConfigHome, const char* home) {
+  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/')
+    return fs::path(xdgConfigHome) / "moldrake";
+  if (home != nullptr && home[0] == '/') return fs::path(home) / ".config" / "moldrake";
+  return {};
 }

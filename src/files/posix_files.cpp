@@ -8,111 +8,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include "files/data_file.h"
+#include "files/file_steps.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Why an operation stopped, in the words the answer gives.
-struct Refusal {
-  std::string reason;
-  bool missing = false;
-};
-
-[[noreturn]] void refuse(std::string reason) {
-  throw Refusal{std::move(reason)};
-}
-
-[[noreturn]] void refuseErrno(int error) {
-  throw Refusal{openFailureText(error), error == ENOENT};
-}
-
-// Closes the descriptor on every path out.
-struct Descriptor {
-  int fd = -1;
-  Descriptor() = default;
-  explicit Descriptor(int d) : fd(d) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// The entry's own spelling, for the answer.
-std::string entryName(const fs::path& entry) {
-  return entry.filename().string();
-}
-
-// Runs `operation` into an answer for `entry`: what it fills in, or the reason it stopped.
-template <typename Operation>
-FileAnswer answer(const fs::path& entry, Operation operation) {
-  FileAnswer a;
-  a.name = entryName(entry);
-  try {
-    operation(a);
-  } catch (const Refusal& r) {
-    a.bytes.clear();
-    a.error = r.reason;
-    a.missing = r.missing;
-  }
-  return a;
-}
-
-// Opens a regular file (through any links), never waiting on anything else.
-int openRegular(const fs::path& path, int accessFlags) {
-  int error = 0;
-  const int fd = openRegularFile(path, accessFlags, error);
-  if (fd < 0) refuseErrno(error);
-  return fd;
-}
-
-// Reads at an offset until `size` bytes or the end of the file.
-std::size_t readAt(const FileSystemCalls& sys, int fd, char* buffer, std::size_t size,
-                   off_t offset) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = sys.pread(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      refuseErrno(errno);
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
-// Everything from `offset` to the end of the file.
-std::string readFrom(const FileSystemCalls& sys, int fd, off_t offset) {
-  std::string bytes;
-  char chunk[65536];
-  for (std::size_t n; (n = readAt(sys, fd, chunk, sizeof chunk, offset)) > 0;) {
-    bytes.append(chunk, n);
-    offset += static_cast<off_t>(n);
-  }
-  return bytes;
-}
-
-void writeAt(const FileSystemCalls& sys, int fd, std::string_view bytes, off_t offset) {
-  while (!bytes.empty()) {
-    const ssize_t n = sys.pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      refuseErrno(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    offset += n;
-  }
-}
+using namespace filesteps;
 
 // Where a link in the score file's place leads, so that the new table replaces the link's
 // target and the link stays a link (a shared score file does not fork).
@@ -159,15 +66,7 @@ bool takeLock(int fd, std::chrono::steady_clock::time_point until, const LockWai
     if (errno == ENOLCK || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) return false;
     if (errno != EWOULDBLOCK) refuseErrno(errno);
     if (std::chrono::steady_clock::now() >= until || (wait.stopWaiting && wait.stopWaiting())) {
-      const std::string line =
-          "moldrake: " + name + ": locked by another process; going on without the lock";
-      if (wait.report) {
-        wait.report(line);
-      } else {
-        // Not through a stream: this path may wait in the browser, and its list of the
-        // functions that may wait cannot name a stream's operator<<.
-        std::fputs((line + "\n").c_str(), stderr);
-      }
+      sayGoingOnUnlocked(wait, name);
       return false;
     }
     const timespec pause{0, kLockRetryNanos};
@@ -248,20 +147,6 @@ void updateLocked(const FileSystemCalls& sys, const fs::path& target, int fd,
   if (sys.fsync(fd) != 0) refuseErrno(errno);
 }
 
-// A failed answer's reason, with where the file was looked for.
-FileAnswer noted(FileAnswer a, const std::string& note) {
-  if (!a.ok() && !note.empty()) a.error += "; " + note;
-  return a;
-}
-
-// The answer of a score file operation when no folder for the file could be named.
-FileAnswer noScoresFolder(std::string_view name, const std::string& reason) {
-  FileAnswer a;
-  a.name = std::string(name);
-  a.error = reason;
-  return a;
-}
-
 // Makes a missing folder and its missing parents, private to the user as the XDG folders are.
 void makeFolder(const fs::path& folder) {
   struct stat st {};
@@ -275,46 +160,11 @@ void makeFolder(const fs::path& folder) {
 
 }  // namespace
 
-PosixFiles::PosixFiles(std::filesystem::path dataFolder, std::filesystem::path scoresFolder) {
-  places_.dataFolder = std::move(dataFolder);
-  places_.scoresFolder = std::move(scoresFolder);
-}
-
-PosixFiles::PosixFiles(FilePlaces places, const FileSystemCalls& calls)
-    : places_(std::move(places)), calls_(&calls) {}
-
-FileAnswer PosixFiles::findDataFile(std::string_view name) const {
-  const fs::path entry = resolveDataFile(places_.dataFolder, name);
-  // Opened and closed at once, as a loader would open it.
-  return noted(
-      answer(entry, [&](FileAnswer&) { const Descriptor file(openRegular(entry, O_RDONLY)); }),
-      places_.dataNote);
-}
-
-FileAnswer PosixFiles::readDataFile(std::string_view name) const {
-  const fs::path entry = resolveDataFile(places_.dataFolder, name);
-  return noted(answer(entry,
-                      [&](FileAnswer& a) {
-                        const Descriptor file(openRegular(entry, O_RDONLY));
-                        a.bytes = readFrom(*calls_, file.fd, 0);
-                      }),
-               places_.dataNote);
-}
-
-fs::path PosixFiles::scoreEntry(std::string_view name) const {
-  if (!places_.scoresName.empty()) return places_.scoresFolder / places_.scoresName;
-  return resolveDataFile(places_.scoresFolder, name);
-}
-
-FileAnswer PosixFiles::updateScoreFile(std::string_view name, const ScoreFileUpdate& update) const {
-  if (!places_.error.empty()) return noScoresFolder(name, places_.error);
-  const fs::path entry = scoreEntry(name);
-  return noted(answer(entry,
-                      [&](FileAnswer&) {
-                        makeFolder(places_.scoresFolder);
-                        const fs::path target = followLinks(entry);
-                        const Descriptor file(openLocked(target, entryName(entry), lockWait_));
-                        updateLocked(*calls_, target, file.fd, update);
-                      }),
-               places_.scoresNote);
+void filesteps::updateScoreFileLocked(const FileSystemCalls& sys, const fs::path& folder,
+                                      const fs::path& entry, const PosixFiles::LockWait& wait,
+                                      const ScoreFileUpdate& update) {
+  makeFolder(folder);
+  const fs::path target = followLinks(entry);
+  const Descriptor file(openLocked(target, entryName(entry), wait));
+  updateLocked(sys, target, file.fd, update);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "files/process.h"
 
 // Changes the process's environment variables and working directory for the object's lifetime;
 // every change is undone when it ends, the last first.
@@ -25,13 +26,9 @@ class ScopedEnvironment {
   void set(const char* name, const char* value) {
     Change change;
     change.variable = name;
-    if (const char* old = std::getenv(name)) change.value = old;
+    change.value = environmentVariable(name);
     changes_.push_back(std::move(change));
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
+    setEnvironmentVariable(name, value);
   }
 
   // Throws std::filesystem::filesystem_error when `dir` cannot be entered.
@@ -52,10 +49,8 @@ class ScopedEnvironment {
       if (variable.empty()) {
         std::error_code ignored;  // a folder gone meanwhile leaves the process where it is
         std::filesystem::current_path(dir, ignored);
-      } else if (value) {
-        setenv(variable.c_str(), value->c_str(), 1);
       } else {
-        unsetenv(variable.c_str());
+        setEnvironmentVariable(variable.c_str(), value ? value->c_str() : nullptr);
       }
     }
   };

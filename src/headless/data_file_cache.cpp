@@ -1,34 +1,16 @@
 #include "headless/data_file_cache.h"
 
-#include <sys/stat.h>
-
-#include <ctime>
+#include <cstdint>
 
 namespace {
 
 constexpr std::int64_t kNanosPerSecond = 1000000000;
 
-std::int64_t nanosOf(const timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * kNanosPerSecond + t.tv_nsec;
-}
-
 }  // namespace
 
-bool DataFileCache::stampOf(const std::filesystem::path& path, Stamp& stamp) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  stamp.device = static_cast<std::uint64_t>(st.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp.size = static_cast<std::int64_t>(st.st_size);
-  stamp.modifiedNanos = nanosOf(st.st_mtim);
-  stamp.changedNanos = nanosOf(st.st_ctim);
-  return true;
-}
-
 bool DataFileCache::settled(const Stamp& stamp) {
-  timespec now{};
-  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
-  return nanosOf(now) - stamp.modifiedNanos > kNanosPerSecond;
+  const std::int64_t now = stampClockNanos();
+  return now != 0 && now - stamp.modifiedNanos > kNanosPerSecond;
 }
 
 FileAnswer DataFileCache::read(const PosixFiles& files, std::string_view name) {

@@ -12,6 +12,8 @@
 #include "cli/command_line.h"
 #include "cli/data_folder_option.h"
 #include "files/file_places.h"
+#include "files/process.h"
+#include "files/utf8_path.h"
 #include "headless/headless_device.h"
 #include "machine/control_flow.h"
 #include "machine/daily_seed.h"
@@ -164,7 +166,7 @@ int playScript(std::istream& script, const Options& o, const char* stackBase) {
   if (!o.recordFile.empty()) {
     try {
       tapeWriter = std::make_unique<tapes::TapeWriter>(
-          o.recordFile, tapes::RecordingDevice::headerFor(*device, o.seed));
+          pathFromUtf8(o.recordFile), tapes::RecordingDevice::headerFor(*device, o.seed));
     } catch (const std::exception& e) {
       return std::cerr << "moldrake-sim: " << e.what() << '\n', 2;
     }
@@ -195,7 +197,7 @@ int playScript(std::istream& script, const Options& o, const char* stackBase) {
   }
   if (!o.wavFile.empty()) {
     try {
-      writeWav16Mono(o.wavFile, device->audioSamples(), HeadlessDevice::kSampleRate);
+      writeWav16Mono(pathFromUtf8(o.wavFile), device->audioSamples(), HeadlessDevice::kSampleRate);
     } catch (const std::exception& e) {
       std::cerr << "moldrake-sim: " << e.what() << '\n';
       return 2;
@@ -208,7 +210,7 @@ int playScript(std::istream& script, const Options& o, const char* stackBase) {
 int runScript(Options& o, const char* stackBase) {
   std::ifstream scriptFile;
   if (o.scriptName != "-") {
-    scriptFile.open(o.scriptName);
+    scriptFile.open(pathFromUtf8(o.scriptName));
     if (!scriptFile)
       return std::cerr << "moldrake-sim: " << o.scriptName << ": cannot be read\n", 2;
   }
@@ -238,9 +240,13 @@ int run(const cli::CommandLine& line, Options& o, const char* stackBase) {
 }  // namespace runner
 
 int main(int argc, char** argv) {
+  // What it writes (the text screens, the frames' digests, its errors) is compared byte for byte.
+  keepStandardStreamsBinary();
+  const ProgramArguments arguments(argc, argv);
   runner::Options options;
   const cli::CommandLine line = runner::commandLine(options);
-  const cli::CommandOutcome outcome = cli::readCommandLine(line, argc, argv, std::cout, std::cerr);
+  const cli::CommandOutcome outcome =
+      cli::readCommandLine(line, arguments.count(), arguments.values(), std::cout, std::cerr);
   if (!outcome.run) return outcome.status;
   const char stackBase = 0;
   return runner::run(line, options, &stackBase);

@@ -2,7 +2,14 @@
 
 #include <malloc.h>
 #include <stddef.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <psapi.h>  // after windows.h, which it needs
+#else
 #include <unistd.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer runtime's allocator interface (g++ does not ship that header).
@@ -215,8 +222,33 @@ void ScriptRunner::printScores() {
 static std::size_t heapInUse() {
 #if defined(__SANITIZE_ADDRESS__)
   return __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+  // The C runtime's heap, block by block: slower than mallinfo2, and only the stats ask.
+  std::size_t used = 0;
+  _HEAPINFO block{};
+  while (_heapwalk(&block) == _HEAPOK) {
+    if (block._useflag == _USEDENTRY) used += block._size;
+  }
+  return used;
 #else
   return mallinfo2().uordblks;
+#endif
+}
+
+// The process's memory in RAM now, in kB.
+static long residentKilobytes() {
+#if defined(_WIN32)
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return static_cast<long>(counters.WorkingSetSize / 1024);
+#else
+  long residentPages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    long sizePages = 0;
+    if (std::fscanf(statm, "%ld %ld", &sizePages, &residentPages) != 2) residentPages = 0;
+    std::fclose(statm);
+  }
+  return residentPages * (sysconf(_SC_PAGESIZE) / 1024);
 #endif
 }
 
@@ -226,16 +258,10 @@ void ScriptRunner::printStats() {
   const char here = 0;
   const auto depth =
       reinterpret_cast<std::uintptr_t>(stackBase_) - reinterpret_cast<std::uintptr_t>(&here);
-  long residentPages = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    long sizePages = 0;
-    if (std::fscanf(statm, "%ld %ld", &sizePages, &residentPages) != 2) residentPages = 0;
-    std::fclose(statm);
-  }
   out_ << "time: " << static_cast<double>(device_.now()) / 1000000.0 << '\n'
        << "stack: " << depth << '\n'
        << "heap: " << heapInUse() << '\n'
-       << "resident: " << residentPages * (sysconf(_SC_PAGESIZE) / 1024) << " kB\n";
+       << "resident: " << residentKilobytes() << " kB\n";
 }
 
 void ScriptRunner::printText() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "files/utf8_path.h"
 #include "headless/headless_device.h"
 #include "runner/script_runner.h"
 #include "shell/program.h"
@@ -26,7 +27,8 @@ std::string hex(std::uint64_t value) {
 }  // namespace
 
 int replayTape(const std::string& file, bool everyFrame, const FilePlaces& places) {
-  const std::optional<tapes::TapeBytes> read = tapes::openTapeForReplay(file, std::cerr);
+  const std::optional<tapes::TapeBytes> read =
+      tapes::openTapeForReplay(pathFromUtf8(file), std::cerr);
   if (!read) return tapes::kReplayFailed;
   const tapes::Tape& recorded = read->tape;
   tapes::TokenStream tokens(read->bytes);

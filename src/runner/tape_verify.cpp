@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "files/utf8_path.h"
 #include "tapes/tape_reader.h"
 #include "verify/tape_verdict.h"
 #include "verify/verdict_json.h"
@@ -24,7 +25,7 @@ int verifyTapeFile(const std::string& file, bool json, const FilePlaces& places)
   try {
     // Read as a replay reads a tape file (a regular file, no larger than a tape may be), then
     // judged from its bytes as a board judges a tape sent to it.
-    verdict = verify::verifyTape(tapes::readTapeBytes(file), places);
+    verdict = verify::verifyTape(tapes::readTapeBytes(pathFromUtf8(file)), places);
   } catch (const tapes::TapeError& e) {
     verdict.message = e.what();
   }

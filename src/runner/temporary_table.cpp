@@ -1,5 +1,55 @@
 #include "runner/temporary_table.h"
 
+#if defined(_WIN32)
+
+#include <windows.h>
+
+#include <mutex>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace runner {
+
+namespace {
+
+// Ctrl+C, Ctrl+Break and a closed console end the process without a signal; Windows calls the
+// console's handlers on a thread of their own, where the folder is removed as at the end.
+std::mutex heldLock;
+fs::path heldFolder;
+
+BOOL WINAPI onConsoleEnd(DWORD) {
+  {
+    const std::lock_guard<std::mutex> lock(heldLock);
+    std::error_code ignored;
+    if (!heldFolder.empty()) fs::remove_all(heldFolder, ignored);
+  }
+  return FALSE;  // then the end as it was meant
+}
+
+}  // namespace
+
+TemporaryTable::TemporaryTable(const fs::path& folder) : folder_(folder) {
+  const std::lock_guard<std::mutex> lock(heldLock);
+  if (!heldFolder.empty()) return;  // then only the end removes it
+  heldFolder = folder;
+  handling_ = SetConsoleCtrlHandler(onConsoleEnd, TRUE) != 0;
+  if (!handling_) heldFolder.clear();
+}
+
+TemporaryTable::~TemporaryTable() {
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+  if (!handling_) return;
+  SetConsoleCtrlHandler(onConsoleEnd, FALSE);
+  const std::lock_guard<std::mutex> lock(heldLock);
+  heldFolder.clear();
+}
+
+}  // namespace runner
+
+#else
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -90,3 +140,5 @@ TemporaryTable::~TemporaryTable() {
 }
 
 }  // namespace runner
+
+#endif

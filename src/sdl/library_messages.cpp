@@ -1,5 +1,11 @@
 #include "sdl/library_messages.h"
 
+#if defined(_WIN32)
+// Windows' sound and display libraries write nothing to the terminal: nothing to silence.
+void silenceSoundLibrary() {}
+void silenceDisplayLibrary() {}
+#else
+
 #include <dlfcn.h>
 
 #include <cstdarg>
@@ -56,3 +62,5 @@ void silenceDisplayLibrary() {
                                              &dropWaylandMessage);
   });
 }
+
+#endif

@@ -16,7 +16,6 @@
 #include <thread>
 #include <utility>
 
-#include "files/home_folder.h"
 #include "files/scoped_environment.h"
 #include "machine/control_flow.h"
 #include "sdl/library_messages.h"
@@ -38,7 +37,11 @@ std::int64_t timeOfDayMicros() {
       std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch());
   const std::time_t seconds = static_cast<std::time_t>(sinceEpoch.count() / 1000000);
   std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &seconds);
+#else
   localtime_r(&seconds, &local);
+#endif
   const std::int64_t daySeconds = local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec;
   return daySeconds * 1000000 + sinceEpoch.count() % 1000000;
 }
@@ -89,6 +92,12 @@ std::string whyNoDisplay(const std::string& firstError) {
   return firstError.empty() ? "SDL found no display" : "SDL: " + firstError;
 }
 
+#if defined(_WIN32)
+// Windows has no hangup, and no session bus to avoid.
+void treatHangUpAsTerminate() {}
+void restoreHangUp() {}
+void avoidLaunchingABus() {}
+#else
 // A hangup of the terminal asks the program to stop as SIGTERM does; SDL's handler of that makes
 // it a close request. raise is safe in a signal handler.
 void hangUpAsTerminate(int) {
@@ -119,6 +128,7 @@ void avoidLaunchingABus() {
   }
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
+#endif
 
 }  // namespace
 
@@ -200,7 +210,7 @@ bool SdlDevice::openWindow() {
     return false;
   }
 
-  windowFile_ = windowSettingsPath(std::getenv("XDG_CONFIG_HOME"), homeFolder().c_str());
+  windowFile_ = findWindowSettingsFile();
   windowOnDisk_ = readWindowSettings(windowFile_);
   SDL_Rect desktop{0, 0, 0, 0};
   SDL_GetDisplayUsableBounds(0, &desktop);

@@ -2,12 +2,18 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "files/file_places.h"
 
 namespace {
 
@@ -24,6 +30,11 @@ std::optional<int> sideFrom(std::string_view value, int smallest) {
   if (error != std::errc{} || end != value.data() + value.size()) return std::nullopt;
   if (number < smallest || number > kMaxWindowSide) return std::nullopt;
   return number;
+}
+
+// The window's file in `folder`; empty when the folder is.
+std::filesystem::path fileIn(const std::filesystem::path& folder) {
+  return folder.empty() ? folder : folder / "window.conf";
 }
 
 }  // namespace
@@ -91,15 +102,11 @@ std::string formatWindowSettings(const WindowSettings& settings) {
 }
 
 std::filesystem::path windowSettingsPath(const char* xdgConfigHome, const char* home) {
-  std::filesystem::path folder;
-  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
-    folder = xdgConfigHome;
-  } else if (home != nullptr && home[0] == '/') {
-    folder = std::filesystem::path(home) / ".config";
-  } else {
-    return {};
-  }
-  return folder / "moldrake" / "window.conf";
+  return fileIn(chooseSettingsFolder(xdgConfigHome, home));
+}
+
+std::filesystem::path findWindowSettingsFile() {
+  return fileIn(findSettingsFolder());
 }
 
 std::optional<WindowSettings> readWindowSettings(const std::filesystem::path& path) {
@@ -122,10 +129,18 @@ bool writeWindowSettings(const std::filesystem::path& path, const WindowSettings
   fresh += ".new";
   // Created afresh, never through whatever a stale new file or a link in its name points at.
   std::filesystem::remove(fresh, ec);
+#if defined(_WIN32)
+  // By its wide name, and binary: the text's LFs stay LFs.
+  const int fd =
+      ::_wopen(fresh.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
   const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+#endif
   if (fd < 0) return false;
   const std::string text = formatWindowSettings(settings);
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  // A few bytes: the count fits the unsigned int Windows' write takes.
+  bool ok = ::write(fd, text.data(), static_cast<unsigned>(text.size())) ==
+            static_cast<ssize_t>(text.size());
   ok = ::close(fd) == 0 && ok;
   if (ok) std::filesystem::rename(fresh, path, ec);
   if (!ok || ec) {

@@ -38,6 +38,9 @@ std::string formatWindowSettings(const WindowSettings& settings);
 // or not absolute, HOME being the user's home folder (see homeFolder); empty when neither gives
 // a folder.
 std::filesystem::path windowSettingsPath(const char* xdgConfigHome, const char* home);
+// The file on this machine: window.conf in the settings folder findSettingsFolder names (on
+// Windows %LOCALAPPDATA%\MolDrake); empty when none.
+std::filesystem::path findWindowSettingsFile();
 
 // Reads the file at `path` (nothing when it is missing or broken).
 std::optional<WindowSettings> readWindowSettings(const std::filesystem::path& path);

@@ -41,7 +41,9 @@ std::string readBytes(const std::filesystem::path& file) {
     // One byte past the limit tells a file that grew while it was read.
     if (have == bytes.size())
       bytes.resize(std::min<std::size_t>(have * 2 + 4096, kMaxTapeBytes + 1));
-    const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+    // A tape is far below 4 GiB: the count fits the unsigned int Windows' read takes.
+    const auto want = static_cast<unsigned>(bytes.size() - have);
+    const ssize_t got = ::read(fd, bytes.data() + have, want);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw TapeError(file.string() + ": " + std::strerror(errno));
     if (got == 0) break;

@@ -14,10 +14,20 @@ constexpr std::int64_t kChunkMicros = 1000000;
 constexpr std::int64_t kLongWaitMicros = 100000;
 constexpr std::size_t kChunkTokens = 1u << 14;
 
+// A tape's file opened by its wide name on Windows (a narrow one is the ANSI code page's there);
+// always binary.
+std::FILE* openBinary(const std::filesystem::path& file, bool write) {
+#if defined(_WIN32)
+  return ::_wfopen(file.c_str(), write ? L"wb" : L"rb");
+#else
+  return std::fopen(file.c_str(), write ? "wb" : "rb");
+#endif
+}
+
 }  // namespace
 
 TapeWriter::TapeWriter(const std::filesystem::path& file, const TapeHeader& header) : path_(file) {
-  file_ = std::fopen(file.c_str(), "wb");
+  file_ = openBinary(file, true);
   if (!file_) {
     throw std::runtime_error(file.string() + ": cannot be written (" + std::strerror(errno) + ")");
   }
@@ -77,7 +87,7 @@ bool TapeWriter::copySoFar(const std::filesystem::path& copy) {
   flush();
   if (!error_.empty()) return false;
   std::string bytes;
-  if (std::FILE* in = std::fopen(path_.c_str(), "rb")) {
+  if (std::FILE* in = openBinary(path_, false)) {
     char block[4096];
     for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;) {
       bytes.append(block, got);
@@ -86,7 +96,7 @@ bool TapeWriter::copySoFar(const std::filesystem::path& copy) {
   }
   if (bytes.size() != bytes_) return false;
   bytes += encodeEnd({TapeEnd::How::Stopped, 0, tokens_});
-  std::FILE* out = std::fopen(copy.c_str(), "wb");
+  std::FILE* out = openBinary(copy, true);
   if (!out) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
   return std::fclose(out) == 0 && written;

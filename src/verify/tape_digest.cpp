@@ -1,4 +1,11 @@
+#if defined(_WIN32)
+// Windows' own SHA-256 (CNG): nothing to cross-build and ship for one digest.
+#include <windows.h>
+
+#include <bcrypt.h>  // after windows.h, which it needs
+#else
 #include <openssl/evp.h>
+#endif
 
 #include <memory>
 #include <stdexcept>
@@ -28,8 +35,46 @@ std::string hex64(std::uint64_t value) {
 namespace {
 
 [[noreturn]] void noSha256() {
-  throw std::runtime_error("SHA-256 is not to be had from libcrypto");
+  throw std::runtime_error("SHA-256 is not to be had from the system's cryptography");
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+
+namespace {
+
+constexpr std::size_t kSha256Size = 32;
+
+// Opened once for the process and never closed: the provider is shared by every digest.
+BCRYPT_ALG_HANDLE sha256() {
+  static const BCRYPT_ALG_HANDLE provider = [] {
+    BCRYPT_ALG_HANDLE opened = nullptr;
+    if (BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA256_ALGORITHM, nullptr, 0) < 0) {
+      return BCRYPT_ALG_HANDLE{nullptr};
+    }
+    return opened;
+  }();
+  return provider;
+}
+
+}  // namespace
+
+std::string tapeDigest(std::string_view bytes) {
+  unsigned char digest[kSha256Size];
+  const BCRYPT_ALG_HANDLE provider = sha256();
+  // A tape is far below 4 GiB (ULONG), as the reader's bound keeps it.
+  if (provider == nullptr || bytes.size() > 0xffffffffu ||
+      BCryptHash(provider, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                 static_cast<ULONG>(bytes.size()), digest, kSha256Size) < 0) {
+    noSha256();
+  }
+  return lowerHex(std::string_view(reinterpret_cast<const char*>(digest), kSha256Size));
+}
+
+#else
+
+namespace {
 
 // Fetched once for the process: fetched anew for each digest (as EVP_sha256() is), the lookup costs
 // more than digesting a run's key, and takes a lock every worker waits on.
@@ -53,5 +98,7 @@ std::string tapeDigest(std::string_view bytes) {
   }
   return lowerHex(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
+
+#endif
 
 }  // namespace verify

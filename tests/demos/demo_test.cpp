@@ -93,7 +93,7 @@ struct Picture {
 std::optional<Picture> readPng(const fs::path& file) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return std::nullopt;
+  if (!png_image_begin_read_from_file(&image, file.string().c_str())) return std::nullopt;
   image.format = PNG_FORMAT_RGB;
   Picture picture;
   picture.width = static_cast<int>(image.width);

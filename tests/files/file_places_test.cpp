@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "files/home_folder.h"
+#endif
 #include "files/scoped_environment.h"
 #include "support/test_support.h"
 
@@ -42,6 +44,10 @@ struct Case {
 };
 
 TEST(FilePlaces, TheDataFolderIsTheFirstThatHoldsThemAndTheScoresFollow) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the table's folders and notes are POSIX paths; Windows' own rule is "
+                  "SystemFiles.WindowsKeepsTheScoresInTheRoamingApplicationData";
+#endif
   const std::string installedNote =
       std::string("looked in the working directory, then ") + kInstalled;
   const std::string tmpRun = std::string("run folder /tmp") + kFourHere;
@@ -271,6 +277,9 @@ TEST(FilePlaces, TheDataFolderIsTheFirstThatHoldsThemAndTheScoresFollow) {
 // A data file counts only as the start-up's check counts it: in any letter case, a regular
 // file or a link to one.
 TEST(FilePlaces, AFolderHoldsTheDataFilesTheStartUpWouldTake) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs symbolic links, which libstdc++ 12 cannot make on Windows";
+#endif
   TempDir dir;
   EXPECT_EQ(countDataFiles(dir.path()), 0);
   EXPECT_EQ(countDataFiles(dir.path() / "none"), 0);
@@ -290,6 +299,9 @@ TEST(FilePlaces, AFolderHoldsTheDataFilesTheStartUpWouldTake) {
 // An install whose data folder is reached through a link, and the game started inside it: the
 // score file goes to the user's folder, not among the installed files.
 TEST(FilePlaces, TheInstalledFolderIsKnownThroughLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs symbolic links, which libstdc++ 12 cannot make on Windows";
+#endif
   TempDir dir;
   const fs::path data = dir.path() / "data";
   fs::create_directories(data);
@@ -316,6 +328,8 @@ TEST(FilePlaces, TheInstalledFolderIsKnownThroughLinks) {
   EXPECT_EQ(got.scoresFolder, kHome);
 }
 
+// The home folder and the password database are POSIX's; Windows has its known folders.
+#ifndef _WIN32
 TEST(HomeFolder, TheVariableWhenAbsoluteElseThePasswordDatabase) {
   struct HomeCase {
     std::optional<std::string> variable;
@@ -349,8 +363,14 @@ TEST(HomeFolder, WithoutTheVariableTheDatabaseNamesIt) {
   EXPECT_EQ(places.scoresFolder, fs::path(*database) / ".local/share/moldrake");
 }
 
+#endif  // _WIN32
+
 TEST(FilePlaces, TheInstalledFolderIsBesideTheBinariesAsInstalled) {
+#ifdef _WIN32
+  EXPECT_EQ(installedDataFromBinary(), ".") << "the data beside the .exe";
+#else
   EXPECT_EQ(installedDataFromBinary(), "../share/games/moldrake");
+#endif
 }
 
 }  // namespace

@@ -2,22 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "files/process.h"
 #include "support/test_support.h"
 
 namespace {
 
 std::string variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "(unset)";
+  return environmentVariable(name).value_or("(unset)");
 }
 
 TEST(ScopedEnvironment, UndoesEveryChangeLastFirst) {
-  setenv("MOLDRAKE_TEST_SET", "before", 1);
-  unsetenv("MOLDRAKE_TEST_UNSET");
+  setEnvironmentVariable("MOLDRAKE_TEST_SET", "before");
+  setEnvironmentVariable("MOLDRAKE_TEST_UNSET", nullptr);
   const std::filesystem::path start = std::filesystem::current_path();
   TempDir outer, inner;
   {
@@ -33,7 +32,7 @@ TEST(ScopedEnvironment, UndoesEveryChangeLastFirst) {
   EXPECT_EQ(variable("MOLDRAKE_TEST_SET"), "before");
   EXPECT_EQ(variable("MOLDRAKE_TEST_UNSET"), "(unset)");
   EXPECT_EQ(std::filesystem::current_path(), start);
-  unsetenv("MOLDRAKE_TEST_SET");
+  setEnvironmentVariable("MOLDRAKE_TEST_SET", nullptr);
 }
 
 TEST(ScopedEnvironment, AFolderThatCannotBeEnteredThrowsAndChangesNothing) {

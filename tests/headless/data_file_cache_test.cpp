@@ -24,8 +24,8 @@ void write(const fs::path& file, const std::string& bytes) {
 // gives every one the same time, so that a change shows in more than the modification time.
 void age(const fs::path& folder) {
   static const auto at = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  for (const auto& entry : fs::directory_iterator(folder)) fs::last_write_time(entry.path(), at);
-  fs::last_write_time(folder, at);
+  for (const auto& entry : fs::directory_iterator(folder)) setLastWriteTime(entry.path(), at);
+  setLastWriteTime(folder, at);
 }
 
 void expectSameAnswer(const FileAnswer& got, const FileAnswer& want) {

@@ -146,6 +146,7 @@ TEST(SimTape, BadTapesStopWithAClearErrorAndStatusThree) {
   }
 }
 
+#if !defined(_WIN32)  // FIFOs, devices and symbolic links: POSIX's
 // A name given to --replay that is no tape file ends the runner at once with its reason (a folder
 // once crashed it, a device was read without end, a FIFO waited for ever).
 TEST(SimTape, ANameThatIsNoTapeFileStopsAtOnceWithItsReason) {
@@ -168,6 +169,7 @@ TEST(SimTape, ANameThatIsNoTapeFileStopsAtOnceWithItsReason) {
     EXPECT_EQ(r.out, "");
   }
 }
+#endif
 
 // A tape whose recording was killed ends after its last whole chunk: the replay says so before it
 // starts, plays it as far as it goes, and ends with status 3 (how the run ended is not on it).

@@ -30,7 +30,7 @@ TEST(ScoreFileBytes, TheScoreboardsSaveKeepsTheFileAsTheStartWroteIt) {
       {"a file of one row and a name",
        storedRecord("ANNA") + storedRecord("9000") + storedRecord("BO")},
   };
-  std::signal(SIGPIPE, SIG_IGN);
+  ignoreBrokenPipes(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -53,7 +53,7 @@ TEST(ScoreFileBytes, TheScoreboardsSaveKeepsTheFileAsTheStartWroteIt) {
     EXPECT_EQ(runner.err(), "");
     EXPECT_EQ(readFileBytes(file), started);
   }
-  std::signal(SIGPIPE, SIG_DFL);
+  ignoreBrokenPipes(false);
 }
 
 }  // namespace

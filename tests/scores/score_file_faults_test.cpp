@@ -32,6 +32,7 @@
 #include "scores/scoreboard.h"
 #include "shell/startup.h"
 #include "support/condition_wait.h"
+#include "support/score_file_folder.h"
 #include "support/score_records.h"
 #include "support/sim_run.h"
 #include "support/test_support.h"
@@ -40,116 +41,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A table the game did not make itself, so that whether it was read shows in the table.
-std::string storedSample() {
-  return storedTable(
-      {{"ANNA", "5000"}, {"BO", "4000"}, {"CY", "3000"}, {"DEE", "2000"}, {"ED", "1000"}});
-}
-
-void writeBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-  return bytes;
-}
-
-// The folder's entries, by name.
-std::vector<std::string> entriesOf(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-bool runningAsRoot() {
-  return geteuid() == 0;
-}
-
-// The immutable flag stops even root; it needs a file system and the right to set it.
-bool setImmutable(const fs::path& path, bool on) {
-  const std::string command =
-      std::string("chattr ") + (on ? "+i" : "-i") + " '" + path.string() + "' 2>/dev/null";
-  return std::system(command.c_str()) == 0;
-}
-
-// What locks a file or folder against this process: the mode bits for a player, the immutable
-// flag for root (whom the mode bits do not stop). Undone with the object.
-class Lock {
- public:
-  Lock(const fs::path& path, fs::perms mode) : path_(path) {
-    if (runningAsRoot()) {
-      immutable_ = setImmutable(path, true);
-      locked_ = immutable_;
-    } else {
-      fs::permissions(path, mode);
-      locked_ = true;
-    }
-  }
-  ~Lock() {
-    if (immutable_) setImmutable(path_, false);
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-  bool locked() const { return locked_; }
-  // The reason the system gives when the game tries to change what is locked.
-  std::string reason() const {
-    return immutable_ ? "Operation not permitted" : "Permission denied";
-  }
-
- private:
-  fs::path path_;
-  bool immutable_ = false;
-  bool locked_ = false;
-};
-
-struct Folder {
-  TempDir dir;
-  ScopedEnvironment cwd{dir.path()};
-  TestMachine m;
-  Folder() { loadDefaultScoreTable(m.game); }
-  fs::path file() const { return dir.path() / "scores.dat"; }
-  fs::path fresh() const { return dir.path() / "scores.dat.new"; }
-};
-
-// The game has just entered a score above every row under `name`, as the name entry leaves it.
-void enterNewRow(Game& game, const std::string& name) {
-  game.state.score = 1000000;
-  insertNewScore(game);
-  game.scores.rows[static_cast<std::size_t>(game.scores.newRank - 1)].name = name;
-}
-
-// Merge and save both fail with the reason, and the old file and the table stay as they were.
-void expectRefused(Folder& f, const std::string& reason, const std::string& onDisk) {
-  try {
-    mergeScoreFile(f.m.game);
-    ADD_FAILURE() << "the merge did not fail";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "scores.dat: " + reason);
-  }
-  // What the merge read before it failed does not matter: the error screen ends the program.
-  f.m.game.scores.rows[4].name = "NEW";
-  EXPECT_FALSE(saveScoreFile(f.m.game));
-  EXPECT_EQ(f.m.game.scores.rows[4].name, "NEW");  // the table in memory keeps the new row
-  std::error_code loop;
-  if (fs::is_regular_file(f.file(), loop)) {
-    EXPECT_EQ(readFileBytes(f.file()), onDisk);
-  }
-  EXPECT_FALSE(fs::exists(fs::symlink_status(f.fresh())));
-}
-
-TEST(ScoreFileFaults, AReadOnlyFileIsNeitherMergedNorSaved) {
-  Folder f;
-  writeBytes(f.file(), storedSample());
-  Lock lock(f.file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  if (!lock.locked()) GTEST_SKIP() << "root, and no immutable flag on this file system";
-  expectRefused(f, lock.reason(), storedSample());
-}
+using namespace scorefolder;
 
 TEST(ScoreFileFaults, RootWritesAReadOnlyFileAndKeepsItsMode) {
   if (!runningAsRoot()) GTEST_SKIP() << "the mode bits stop a player (the case above)";
@@ -183,14 +75,6 @@ TEST(ScoreFileFaults, AReadOnlyFolderTakesTheTableInPlaceButMakesNoFile) {
     EXPECT_EQ(readFileBytes(f.file()).substr(0, 20), storedRecord("NEW"));
     EXPECT_EQ(entriesOf(f.dir.path()), std::vector<std::string>{"scores.dat"});
   }
-}
-
-TEST(ScoreFileFaults, ADirectoryNamedScoresDatIsRefusedAndLeftAlone) {
-  Folder f;
-  fs::create_directory(f.file());
-  writeBytes(f.file() / "inside", "kept");
-  expectRefused(f, "Is a directory", "");
-  EXPECT_EQ(readFileBytes(f.file() / "inside"), "kept");
 }
 
 // While it lives, the process may write no byte of a regular file: every write fails as on a
@@ -367,74 +251,6 @@ TEST(ScoreFileFaults, ALinkThatLoopsIsRefused) {
   fs::create_symlink("scores.dat", f.file());
   expectRefused(f, "Too many levels of symbolic links", "");
   EXPECT_TRUE(fs::is_symlink(f.file()));
-}
-
-// A longer file keeps its tail: the table only rewrites its first 200 bytes.
-TEST(ScoreFileFaults, BytesAfterTheTenRecordsAreKept) {
-  for (const std::size_t size : {201u, 228u, 200u + 3 * 65536 + 7}) {
-    SCOPED_TRACE(std::to_string(size) + " bytes");
-    Folder f;
-    const std::string tail = noise(size - 200, 5);
-    writeBytes(f.file(), storedSample() + tail);
-    mergeScoreFile(f.m.game);
-    EXPECT_EQ(f.m.game.scores.rows[0].name, "ANNA" + std::string(16, ' '));
-    std::string bytes = readFileBytes(f.file());
-    ASSERT_EQ(bytes.size(), size);
-    EXPECT_EQ(bytes.substr(200), tail);
-    enterNewRow(f.m.game, "NEW");
-    ASSERT_TRUE(saveScoreFile(f.m.game));
-    bytes = readFileBytes(f.file());
-    ASSERT_EQ(bytes.size(), size);
-    EXPECT_EQ(bytes.substr(0, 20), storedRecord("NEW"));
-    EXPECT_EQ(bytes.substr(200), tail);
-  }
-}
-
-TEST(ScoreFileFaults, AFileCutShortKeepsWhatItHoldsAndGrowsTo200Bytes) {
-  const std::string whole = storedSample();
-  // Cut inside the first record, at a record's end, one byte into the next, and one short.
-  for (const std::size_t size : {0u, 1u, 19u, 20u, 21u, 100u, 199u}) {
-    SCOPED_TRACE("cut to " + std::to_string(size) + " bytes");
-    Folder f;
-    writeBytes(f.file(), whole.substr(0, size));
-    const HighScoreTable before = f.m.game.scores;
-    mergeScoreFile(f.m.game);
-    const auto& rows = f.m.game.scores.rows;
-    for (std::size_t k = 0; k < 10; ++k) {
-      const std::string& got = k % 2 == 0 ? rows[k / 2].name : rows[k / 2].score;
-      const std::string& kept = k % 2 == 0 ? before.rows[k / 2].name : before.rows[k / 2].score;
-      if (20 * k >= size) {
-        EXPECT_EQ(got, kept) << "record " << k + 1 << " lies past the end";
-      } else {
-        // The part past the end reads as zero bytes, which the reading rule leaves as they are.
-        std::string expected =
-            readStored(whole.substr(20 * k, std::min<std::size_t>(20, size - 20 * k)));
-        expected.resize(20, '\0');
-        EXPECT_EQ(got, expected) << "record " << k + 1;
-      }
-    }
-    EXPECT_EQ(fs::file_size(f.file()), 200u);
-  }
-}
-
-TEST(ScoreFileFaults, NoiseIsTakenAsTextAndTheBoardStillDrawsIt) {
-  for (const std::size_t size : {200u, 1000u}) {
-    SCOPED_TRACE(std::to_string(size) + " random bytes");
-    Folder f;
-    copyDataFiles(f.dir.path());
-    loadFont(f.m.game.screen, f.m.game.font);
-    std::string bytes = noise(size, static_cast<unsigned>(size));
-    bytes[0] = '\x90';  // row 1's name is taken for sure
-    writeBytes(f.file(), bytes);
-    mergeScoreFile(f.m.game);
-    EXPECT_EQ(f.m.game.scores.rows[0].name, readStored(bytes.substr(0, 20)));
-    EXPECT_EQ(fs::file_size(f.file()), size);
-    // The board draws the odd texts, waits for its key and saves them: no error on the way.
-    f.m.device.setWakeup(f.m.device.now() + 2000000, [&] { f.m.device.pushKey(" "); });
-    EXPECT_EQ(showScoreTable(f.m.game), ScreenId::DrawMainMenu);
-    EXPECT_EQ(fs::file_size(f.file()), size);
-    EXPECT_EQ(readFileBytes(f.file()).substr(200), bytes.substr(200));
-  }
 }
 
 // --- end to end ------------------------------------------------------------------------------
@@ -762,48 +578,6 @@ TEST(ScoreFileFaultsEndToEnd, WhatThePlayerSeesAndWhatStaysOnDisk) {
 }  // namespace
 
 namespace {
-
-// A file or link the player keeps under the name the game once wrote through is never touched.
-TEST(ScoreFileFaults, AScoresDatNewOfThePlayersOwnIsLeftAlone) {
-  TempDir dir;
-  ScopedEnvironment cwd(dir.path());
-  std::ofstream(dir.path() / "victim.txt") << "keep me";
-  std::ofstream(dir.path() / "scores.dat.new") << "mine";
-  for (const bool link : {false, true}) {
-    SCOPED_TRACE(link ? "a link" : "a file");
-    if (link) {
-      fs::remove(dir.path() / "scores.dat.new");
-      fs::create_symlink(dir.path() / "victim.txt", dir.path() / "scores.dat.new");
-    }
-    TestMachine m;
-    loadDefaultScoreTable(m.game);
-    mergeScoreFile(m.game);
-    enterNewRow(m.game, "NEW");
-    ASSERT_TRUE(saveScoreFile(m.game));
-    EXPECT_EQ(readFileBytes(dir.path() / "victim.txt"), "keep me");
-    EXPECT_EQ(readFileBytes(dir.path() / "scores.dat").size(), 200u);
-    EXPECT_EQ(fs::is_symlink(dir.path() / "scores.dat.new"), link);
-    if (!link) {
-      EXPECT_EQ(readFileBytes(dir.path() / "scores.dat.new"), "mine");
-    }
-    EXPECT_EQ(entriesOf(dir.path()),
-              (std::vector<std::string>{"scores.dat", "scores.dat.new", "victim.txt"}));
-  }
-}
-
-// A second name for the file (a hard link): written in place, so every name sees the new table.
-TEST(ScoreFileFaults, AHardLinkStaysOneFile) {
-  Folder f;
-  writeBytes(f.file(), storedSample());
-  fs::create_directory(f.dir.path() / "shared");
-  fs::create_hard_link(f.file(), f.dir.path() / "shared" / "table");
-  mergeScoreFile(f.m.game);
-  enterNewRow(f.m.game, "NEW");
-  ASSERT_TRUE(saveScoreFile(f.m.game));
-  EXPECT_EQ(fs::hard_link_count(f.file()), 2u);
-  EXPECT_TRUE(fs::equivalent(f.file(), f.dir.path() / "shared" / "table"));
-  EXPECT_EQ(readFileBytes(f.dir.path() / "shared" / "table").substr(0, 20), storedRecord("NEW"));
-}
 
 // Runs `body` in a child process as the user nobody (group nogroup, and `extraGroup` when not
 // 0), and returns whether it passed; the child's failures print there.

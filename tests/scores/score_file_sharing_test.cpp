@@ -26,9 +26,9 @@ struct SharedFolder {
     copyDataFiles(dir.path());
     std::ofstream(dir.path() / "scores.dat", std::ios::binary)
         << storedTable(std::vector<StoredRow>(5, {"-", "0"}));
-    std::signal(SIGPIPE, SIG_IGN);  // a runner may end before it has read its whole script
+    ignoreBrokenPipes(true);  // a runner may end before it has read its whole script
   }
-  ~SharedFolder() { std::signal(SIGPIPE, SIG_DFL); }
+  ~SharedFolder() { ignoreBrokenPipes(false); }
   // The names the table on disk holds, as the game reads them.
   std::vector<std::string> names() const {
     const std::vector<std::string> texts = storedTexts(readFileBytes(dir.path() / "scores.dat"));
@@ -108,6 +108,9 @@ TEST(SharedScoreFile, TwentyCopiesStartedAtOnceAllStart) {
   EXPECT_EQ(folder.names(), std::vector<std::string>(5, "-"));
   for (const auto& entry : fs::directory_iterator(folder.dir.path())) {
     const std::string name = entry.path().filename().string();
+#ifdef _WIN32
+    if (name == "scores.dat.lock") continue;  // Windows' update locks it, and it stays
+#endif
     EXPECT_FALSE(name.rfind("scores.dat.", 0) == 0) << name << " left beside the table";
   }
 }

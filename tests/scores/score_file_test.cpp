@@ -12,6 +12,7 @@
 #include "core/game.h"
 #include "scores/scoreboard.h"
 #include "shell/startup.h"
+#include "support/score_file_folder.h"
 #include "support/score_records.h"
 #include "support/test_support.h"
 
@@ -19,22 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+using scorefolder::writeBytes;
 
 std::string padded(const std::string& text) {
   return text + std::string(20 - text.size(), ' ');
 }
 
 // A machine with the default table, working in an empty folder.
-struct ScoreFixture {
-  TempDir dir;
-  ScopedEnvironment cwd{dir.path()};
-  TestMachine m;
-  ScoreFixture() { loadDefaultScoreTable(m.game); }
-  fs::path file() const { return dir.path() / "scores.dat"; }
-};
+using ScoreFixture = scorefolder::Folder;
 
 TEST(Scramble, ShiftsEveryStoredCharacterAndComesBack) {
   static_assert(kScrambleOffset >= 32 && 'z' + kScrambleOffset <= 255);
@@ -122,7 +115,12 @@ TEST(MergeScoreFile, FindsTheFileWhateverTheCaseOfItsName) {
   writeBytes(f.dir.path() / "SCORES.DAT", storedRecord("UPPER"));
   mergeScoreFile(f.m.game);
   EXPECT_EQ(f.m.game.scores.rows[0].name, padded("UPPER"));
-  EXPECT_FALSE(fs::exists(f.file()));
+  // The entry keeps its spelling, even where the folder ignores case.
+  std::vector<std::string> tables;
+  for (const auto& e : fs::directory_iterator(f.dir.path())) {
+    if (e.path().extension() != ".lock") tables.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(tables, std::vector<std::string>{"SCORES.DAT"}) << "no scores.dat beside it";
   EXPECT_EQ(fs::file_size(f.dir.path() / "SCORES.DAT"), 200u);
 }
 

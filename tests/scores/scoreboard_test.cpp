@@ -1,6 +1,8 @@
 #include "scores/scoreboard.h"
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -243,6 +245,9 @@ TEST(ShowScoreTable, FromTheMenuShowsTheTableUnchangedAndSavesIt) {
 }
 
 TEST(ShowScoreTable, AFailedSaveGoesToTheMenuKeepingTheScoreAndTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "fails the write by a limit on the size of files, which Windows has not";
+#else
   BoardFixture f;
   mergeScoreFile(f.m.game);
   const std::string old = readFileBytes(f.file());
@@ -279,6 +284,7 @@ TEST(ShowScoreTable, AFailedSaveGoesToTheMenuKeepingTheScoreAndTheOldFile) {
   const std::vector<std::string> texts = storedTexts(readFileBytes(f.file()));
   EXPECT_EQ(texts, (std::vector<std::string>{"Y", "700", "corwin", "500", "lindqvar", "400",
                                              "mira holtzen", "300", "ivo", "200"}));
+#endif
 }
 
 }  // namespace

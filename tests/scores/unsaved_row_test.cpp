@@ -53,7 +53,7 @@ TEST(UnsavedScoreRow, ReachesTheFileAtTheScoreboardsSaveOnceTheFileIsMended) {
        .onDisk = {"TWO", "6", "-", "0", "-", "0", "-", "0", "-", "0"},
        .shownRow = "1: TWO|6\n"},
   };
-  std::signal(SIGPIPE, SIG_IGN);  // a runner may end before it has read its whole script
+  ignoreBrokenPipes(true);  // a runner may end before it has read its whole script
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -82,7 +82,7 @@ TEST(UnsavedScoreRow, ReachesTheFileAtTheScoreboardsSaveOnceTheFileIsMended) {
     EXPECT_EQ(textsOnDisk(file), c.onDisk);
     EXPECT_NE(lastTable(runner.out()).find(c.shownRow), std::string::npos) << runner.out();
   }
-  std::signal(SIGPIPE, SIG_DFL);
+  ignoreBrokenPipes(false);
 }
 
 }  // namespace

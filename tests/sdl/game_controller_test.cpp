@@ -11,6 +11,7 @@
 #include "files/scoped_environment.h"
 #include "machine/key_buffer.h"
 #include "sdl/sdl_device.h"
+#include "settings_folder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -26,7 +27,7 @@ class GameControllerTest : public testing::Test {
   void SetUp() override {
     environment.set("SDL_VIDEODRIVER", "dummy");
     environment.set("SDL_AUDIODRIVER", "dummy");
-    environment.set("XDG_CONFIG_HOME", configFolder.path().c_str());
+    environment.set(kSettingsFolderVariable, configFolder.path().string().c_str());
     // The display-less driver's window never has the keyboard; a real one does while it is used.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     ASSERT_TRUE(device.openGraphics()) << SDL_GetError();

@@ -21,6 +21,7 @@
 #include "machine/control_flow.h"
 #include "machine/tone_queue.h"
 #include "sdl_events.h"
+#include "settings_folder.h"
 #include "support/temp_dir.h"
 #include "tapes/replay_device.h"
 #include "text_readback.h"
@@ -35,7 +36,7 @@ class SdlDeviceTest : public testing::Test {
     drivers.set("SDL_VIDEODRIVER", "dummy");
     drivers.set("SDL_AUDIODRIVER", "dummy");
     // Each test's window file of its own, in a temporary folder.
-    drivers.set("XDG_CONFIG_HOME", configFolder.path().c_str());
+    drivers.set(kSettingsFolderVariable, configFolder.path().string().c_str());
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
   }
   void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
@@ -157,7 +158,11 @@ TEST_F(SdlDeviceTest, FineClockIsMonotonicFromZeroAndStartsAtTheTimeOfDay) {
   ASSERT_LT(device.startOfDayMicros(), day);
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   const std::int64_t nowOfDay =
       (local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec) * 1000000;
   std::int64_t apart = (nowOfDay - device.startOfDayMicros() - device.fineMicros()) % day;
@@ -166,6 +171,9 @@ TEST_F(SdlDeviceTest, FineClockIsMonotonicFromZeroAndStartsAtTheTimeOfDay) {
 }
 
 TEST_F(SdlDeviceTest, WithoutADisplayNoWindowOpens) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows always has its desktop (under Wine, the one its desktop process keeps)";
+#endif
   if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "a console display may be present";
   ScopedEnvironment noDisplay;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})

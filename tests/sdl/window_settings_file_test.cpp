@@ -87,6 +87,10 @@ TEST(WindowSettingsFile, TheStartingWindowFitsTheDesktop) {
 }
 
 TEST(WindowSettingsFile, LivesInTheUsersConfigFolder) {
+#ifdef _WIN32
+  GTEST_SKIP()
+      << "the XDG rule; Windows keeps window.conf in %LOCALAPPDATA%\\MolDrake (tests/files)";
+#endif
   struct Case {
     const char* xdg;
     const char* home;
@@ -123,6 +127,9 @@ TEST_F(WindowSettingsDisk, WritesTheFolderAndReadsBack) {
 }
 
 TEST_F(WindowSettingsDisk, ReplacesABrokenFileAndAStaleNewOne) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a symbolic link, which libstdc++ 12 cannot make on Windows";
+#endif
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file) << "width = lots\n";
   // A link left in the new file's name must not send the write elsewhere.
@@ -145,7 +152,11 @@ TEST_F(WindowSettingsDisk, AHugeFileIsBroken) {
 }
 
 TEST_F(WindowSettingsDisk, AFolderThatCannotBeWrittenLeavesTheOldFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a folder's read-only attribute does not keep Windows from writing in it";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+#endif
   ASSERT_TRUE(writeWindowSettings(file, {800, 600, false}));
   std::filesystem::permissions(
       file.parent_path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);

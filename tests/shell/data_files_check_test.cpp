@@ -24,6 +24,7 @@ const char* const kDataFiles[] = {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTR
 // Starts the game and leaves through "exit game".
 const char* const kStartAndLeave = "wait 3\nkey Up\nkey Enter\nwait 10\n";
 
+#if !defined(_WIN32)  // FIFOs, devices and symbolic links: POSIX's
 TEST(DataFileCheck, AnythingButARegularFileCountsAsMissing) {
   struct Kind {
     const char* name;
@@ -64,10 +65,15 @@ TEST(DataFileCheck, AnythingButARegularFileCountsAsMissing) {
     }
   }
 }
+#endif
 
 // The check asks for "FONT.DAT" and the font loader for "font.Dat"; both must reach the file
 // that works, here the first in byte order, while the other entry would stop the start.
 TEST(DataFileCheck, TheCheckAndTheLoadersTakeTheSameOfTwoNamesThatDifferInCase) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows folder is case-insensitive: FONT.DAT and font.dat cannot stand "
+                  "side by side";
+#endif
   struct Case {
     const char* taken;    // holds the real data file
     const char* ignored;  // an empty file, which no loader accepts

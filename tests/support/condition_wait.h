@@ -1,11 +1,13 @@
 #pragma once
 
-#include <poll.h>
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
+
+#if !defined(_WIN32)
+#include <poll.h>
+#include <sys/types.h>
+#endif
 
 // Waiting on what a test can observe (a descriptor readable, a file changed, a process ended)
 // up to a deadline. The deadline only bounds the wait: nothing here wakes on a timer step.
@@ -15,6 +17,9 @@ using Deadline = std::chrono::steady_clock::time_point;
 inline Deadline deadlineIn(std::chrono::milliseconds span) {
   return std::chrono::steady_clock::now() + span;
 }
+
+#if !defined(_WIN32)
+// inotify and pidfds: Linux's only (condition_wait.cpp is not built for Windows).
 
 // poll(2) on `fds` until one is ready or the deadline passes, restarted after a signal. poll's
 // answer: above 0 some are ready, 0 the deadline passed, below 0 an error.
@@ -49,3 +54,5 @@ int processEndFd(pid_t pid);
 
 // Waits until the file exists: false when the deadline passed first.
 bool waitUntilExists(const std::filesystem::path& file, Deadline until);
+
+#endif

@@ -1,8 +1,10 @@
 #include "support/driven_runner.h"
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -20,6 +22,22 @@ int occurrences(const std::string& in, const std::string& text) {
 }
 
 }  // namespace
+
+// The process itself, on each system: here POSIX's, Windows' in driven_runner_windows.cpp.
+
+bool DrivenRunner::waitFor(const std::string& text, int count) {
+  const Deadline until = deadlineIn(std::chrono::seconds(60));
+  while (occurrences(output_, text) < count) {
+    if (!readSome(until)) return false;
+  }
+  return true;
+}
+
+std::string DrivenRunner::err() const {
+  return readFileBytes(err_);
+}
+
+#if !defined(_WIN32)
 
 DrivenRunner::DrivenRunner(const fs::path& folder, const std::string& id)
     : err_(folder / ("err." + id)) {
@@ -60,14 +78,6 @@ void DrivenRunner::send(const std::string& lines) const {
   if (write(in_, lines.data(), lines.size()) < 0) return;  // it ended: the checks say so
 }
 
-bool DrivenRunner::waitFor(const std::string& text, int count) {
-  const Deadline until = deadlineIn(std::chrono::seconds(60));
-  while (occurrences(output_, text) < count) {
-    if (!readSome(until)) return false;
-  }
-  return true;
-}
-
 int DrivenRunner::finish() {
   if (in_ >= 0) close(in_);
   in_ = -1;
@@ -80,10 +90,6 @@ int DrivenRunner::finish() {
     record(raw);
   }
   return status_;
-}
-
-std::string DrivenRunner::err() const {
-  return readFileBytes(err_);
 }
 
 bool DrivenRunner::readSome(Deadline until) {
@@ -105,3 +111,5 @@ bool DrivenRunner::readSome(Deadline until) {
 void DrivenRunner::record(int raw) {
   status_ = WIFEXITED(raw) && WEXITSTATUS(raw) < 124 ? WEXITSTATUS(raw) : -1;
 }
+
+#endif

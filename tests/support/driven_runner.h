@@ -1,10 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/types.h>
+#endif
 
 #include "support/condition_wait.h"
 
@@ -33,9 +36,16 @@ class DrivenRunner {
   void record(int raw);
 
   std::filesystem::path err_;
+#if defined(_WIN32)
+  // The process, its input's write end, and what a thread of its own reads from its output
+  // (driven_runner_windows.cpp).
+  struct Child;
+  std::unique_ptr<Child> child_;
+#else
   pid_t pid_ = -1;
   int in_ = -1;
   int out_ = -1;
+#endif
   std::string output_;
   int status_ = kRunning;
 };

@@ -1,12 +1,64 @@
 #include "support/sim_run.h"
 
+#if defined(_WIN32)
+#include "support/windows_child.h"
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "support/test_support.h"
+
+#if defined(_WIN32)
+
+namespace {
+
+// The program started directly (no shell on Windows), its output into two files of the folder.
+// As on POSIX, a run that hangs is stopped after two minutes and reads as -1.
+int runInFolder(const std::filesystem::path& folder, const std::filesystem::path& program,
+                std::vector<std::string> arguments, const char* outName, const char* errName) {
+  arguments.insert(arguments.begin(), program.string());
+  HANDLE input = windows_child::nullInput();
+  HANDLE out = windows_child::fileToWrite(folder / outName);
+  HANDLE err = windows_child::fileToWrite(folder / errName);
+  HANDLE process = windows_child::start(arguments, folder, input, out, err);
+  for (HANDLE h : {input, out, err}) {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  return windows_child::finish(process, std::chrono::minutes(2));
+}
+
+SimResult runInFolder(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  SimResult result;
+  result.status = runInFolder(folder, simBinary(), args, "sim.out", "sim.err");
+  result.out = readFileBytes(folder / "sim.out");
+  result.err = readFileBytes(folder / "sim.err");
+  return result;
+}
+
+}  // namespace
+
+int runProgramIn(const std::filesystem::path& folder, const std::filesystem::path& program,
+                 const std::vector<std::string>& args) {
+  return runInFolder(folder, program, args, "out.txt", "err.txt");
+}
+
+SimResult runSim(const std::filesystem::path& folder, const std::string& script,
+                 const std::vector<std::string>& options) {
+  std::ofstream(folder / "script.txt", std::ios::binary) << script;
+  std::vector<std::string> arguments = options;
+  arguments.push_back("script.txt");
+  return runInFolder(folder, arguments);
+}
+
+SimResult runSimArgs(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  return runInFolder(folder, args);
+}
+
+#else
 
 SimResult runSim(const std::filesystem::path& folder, const std::string& script,
                  const std::vector<std::string>& options) {
@@ -38,6 +90,17 @@ SimResult runSimArgs(const std::filesystem::path& folder, const std::vector<std:
   result.err = readFileBytes(folder / "sim.err");
   return result;
 }
+
+int runProgramIn(const std::filesystem::path& folder, const std::filesystem::path& program,
+                 const std::vector<std::string>& args) {
+  std::string command =
+      "cd '" + folder.string() + "' && exec timeout -s KILL 120 '" + program.string() + "'";
+  for (const auto& a : args) command += " '" + a + "'";
+  command += " > out.txt 2> err.txt";
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) && WEXITSTATUS(raw) < 124 ? WEXITSTATUS(raw) : -1;
+}
+#endif
 
 void copyDataFiles(const std::filesystem::path& folder) {
   for (const char* name : {"BLOCKS.PIC", "SCREEN.PIC", "FONT.DAT", "INSTRUCT.PIC"}) {

@@ -17,6 +17,11 @@ SimResult runSim(const std::filesystem::path& folder, const std::string& script,
 // One run of moldrake-sim in a folder with these arguments alone (no script).
 SimResult runSimArgs(const std::filesystem::path& folder, const std::vector<std::string>& args);
 
+// Any program run in `folder` with these arguments, its output into out.txt and err.txt there: its
+// exit status (-1 when it did not end within two minutes).
+int runProgramIn(const std::filesystem::path& folder, const std::filesystem::path& program,
+                 const std::vector<std::string>& args);
+
 // Copies the four committed data files into the folder.
 void copyDataFiles(const std::filesystem::path& folder);
 

@@ -31,3 +31,12 @@ inline void fillPlace(ScreenServices& screen, const place::Rect& r, int colour) 
 std::filesystem::path sourceDir();  // the checkout
 std::filesystem::path simBinary();  // moldrake-sim
 std::string readFileBytes(const std::filesystem::path& file);
+
+// Whether a write to a pipe whose reader has gone fails (with EPIPE) rather than end the test
+// (SIGPIPE): for tests that feed runners which may end before reading all. Windows has no such
+// signal: the write just fails there.
+void ignoreBrokenPipes(bool ignore);
+
+// Sets the modification time of a file or a folder (fs::last_write_time, which on Windows cannot
+// set a folder's).
+void setLastWriteTime(const std::filesystem::path& path, std::filesystem::file_time_type at);

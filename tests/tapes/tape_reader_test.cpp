@@ -37,6 +37,7 @@ Read readForReplay(const fs::path& file) {
   return {played, err.str()};
 }
 
+#if !defined(_WIN32)  // FIFOs and symbolic links: POSIX's
 // Whatever the name is, the replay says at once what it is not, and never waits on it or reads
 // it without end.
 TEST(TapeReader, ANameThatIsNoTapeFileIsRefusedWithItsReason) {
@@ -72,6 +73,7 @@ TEST(TapeReader, ANameThatIsNoTapeFileIsRefusedWithItsReason) {
     EXPECT_EQ(read.said, "moldrake: " + c.file.string() + c.says + "\n");
   }
 }
+#endif
 
 TEST(TapeReader, ATapeUpToTheLimitIsRead) {
   TempDir dir;
@@ -80,9 +82,12 @@ TEST(TapeReader, ATapeUpToTheLimitIsRead) {
   writeFile(file, bytes);
   const tapes::Tape tape = tapes::readTapeFile(file);
   EXPECT_EQ(tape.tokens.size(), 70000u);
-  // A link to it reads the same; padding it out to the limit exactly is damage, not size.
+  // A link to it reads the same (libstdc++ 12 makes no links on Windows); padding it out to the
+  // limit exactly is damage, not size.
+#ifndef _WIN32
   fs::create_symlink(file, dir.path() / "link.mdr");
   EXPECT_EQ(tapes::readTapeFile(dir.path() / "link.mdr").tokens.size(), 70000u);
+#endif
   fs::resize_file(file, tapes::kMaxTapeBytes);
   EXPECT_NE(readForReplay(file).said.find(": the tape is"), std::string::npos);
 }

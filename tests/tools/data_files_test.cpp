@@ -2,8 +2,6 @@
 // pictures are what the generator paints today.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "present/text_items.h"
 #include "present/vector_font.h"
 #include "support/screen_probe.h"
+#include "support/sim_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -303,16 +302,11 @@ TEST_F(FontFile, NoTwoGlyphsLookAlike) {
 
 // The generator paints the committed pictures, byte for byte.
 TEST(DataFiles, CommittedPicturesAreWhatTheGeneratorPaints) {
-  const std::filesystem::path generator =
-      std::filesystem::path(MOLDRAKE_BINARY_DIR) / "bin" / "moldrake-assetgen";
+  const std::filesystem::path generator = MOLDRAKE_ASSETGEN;
   ASSERT_TRUE(std::filesystem::exists(generator)) << generator;
   TempDir out;
-  std::string command = "'";
-  command += generator.string();
-  command += "' '";
-  command += out.path().string();
-  command += "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ(runProgramIn(out.path(), generator, {out.path().string()}), 0)
+      << readFileBytes(out.path() / "err.txt");
   for (const char* name : {"BLOCKS.PIC", "SCREEN.PIC", "INSTRUCT.PIC"}) {
     EXPECT_TRUE(readFileBytes(out.path() / name) == readFileBytes(sourceDir() / "data" / name))
         << name << " differs from the generator's: run moldrake-assetgen data";
@@ -360,13 +354,9 @@ TEST(DataFiles, AFontOneItemShortEndsTheProgramWithAnError) {
   std::size_t cut = 0;
   for (int line = 0; line < 35; ++line) cut = font.find("\r\n", cut) + 2;
   std::ofstream(run.path() / "FONT.DAT", std::ios::binary) << font.substr(0, cut);
-  std::ofstream(run.path() / "script.txt") << "wait 5\ntext\n";
-  const std::string command = "cd '" + run.path().string() + "' && '" + simBinary().string() +
-                              "' script.txt > out.txt 2> err.txt";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  const std::string err = readFileBytes(run.path() / "err.txt");
+  const SimResult r = runSim(run.path(), "wait 5\ntext\n");
+  EXPECT_EQ(r.status, 1);
+  const std::string& err = r.err;
   EXPECT_NE(err.find("Unknown program error"), std::string::npos) << err;
   EXPECT_NE(err.find("FONT.DAT"), std::string::npos) << err;
 }

@@ -89,8 +89,8 @@ fs::file_time_type anHourAgo() {
 void agedDataFolder(const fs::path& folder) {
   copyDataFiles(folder);
   const auto at = anHourAgo();
-  for (const auto& entry : fs::directory_iterator(folder)) fs::last_write_time(entry.path(), at);
-  fs::last_write_time(folder, at);
+  for (const auto& entry : fs::directory_iterator(folder)) setLastWriteTime(entry.path(), at);
+  setLastWriteTime(folder, at);
 }
 
 // One verifier for tape after tape, from threads at once: each verdict is the one the tape gets
