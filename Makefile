@@ -4,8 +4,8 @@
 # its tests, then the build under AddressSanitizer and UndefinedBehaviorSanitizer (asan), the SDL
 # device's tests under ThreadSanitizer (tsan), and the fuzz targets from their committed corpora
 # and a fixed seed (fuzz). The builds are the presets of CMakePresets.json. `make play` needs
-# only the game's packages; `make test` adds GoogleTest, Google Benchmark, clang, emscripten and
-# Chromium. `make test` builds with warnings as errors (MOLDRAKE_WERROR); `make play` does not, so
+# only the game's packages; `make test` adds GoogleTest, Google Benchmark, clang, emscripten,
+# Chromium, Firefox ESR and WebKitGTK's driver. `make test` builds with warnings as errors (MOLDRAKE_WERROR); `make play` does not, so
 # a newer compiler's new warning never stops a player's build.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
@@ -57,8 +57,8 @@ test:
 	cmake --build --preset release -j $(JOBS)
 	BUILD=$(BUILD) JOBS=$(JOBS) sh scripts/check-browser-compile.sh
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE web
-	@# The browser cases, one at a time.
-	cd $(BUILD) && ctest --output-on-failure -L web
+	@# The browser cases, side by side (the few that time the page run alone).
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L web
 	@echo "== asan"
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
