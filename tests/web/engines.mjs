@@ -4,8 +4,8 @@
 //   firefox   /usr/bin/firefox-esr through puppeteer-core, over WebDriver BiDi
 //   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver and selenium-webdriver, on a virtual
 //             X server of its own
-// Firefox and WebKit play their sound into a PulseAudio server of their own with a null sink
-// (never the system's), Chromium mutes its output. Everything each engine starts (browser,
+// Firefox and WebKit play their sound, when a case asks for it, into a PulseAudio server of their
+// own with a null sink (never the system's); Chromium mutes its output. Everything each engine starts (browser,
 // driver, X server, sound server) is its alone, so cases run side by side, and is stopped by
 // close() or, failing that, when the process exits.
 //
@@ -108,9 +108,18 @@ async function startSoundServer(folder) {
   const env = { ...process.env, HOME: folder, XDG_RUNTIME_DIR: folder, XDG_CONFIG_HOME: folder,
     PULSE_RUNTIME_PATH: folder, PULSE_STATE_PATH: folder };
   const child = startProcess('pulseaudio', ['-n', '-F', config, '--daemonize=no', '--exit-idle-time=-1',
-    '--use-pid-file=no', '--log-target=stderr', '--log-level=error'], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+    '--use-pid-file=no', '--realtime=no', '--high-priority=no', '--disable-shm=yes', '--log-target=stderr', '--log-level=error'], { env, stdio: ['ignore', 'ignore', 'inherit'] });
   await until(() => fs.existsSync(socket), 'the sound server', { child });
   return { address: `unix:${socket}`, stop: () => stopProcess(child) };
+}
+
+// The sound server of a case that plays sound; for any other, an address where none answers, so
+// that the browser has no output (as a machine without sound) and never reaches the system's.
+// Firefox 153's PulseAudio client may deadlock the page's thread when the sound starts on a
+// loaded machine: only the cases that listen take that chance.
+async function soundFor(wanted, scratch) {
+  if (wanted) return startSoundServer(path.join(scratch, 'sound'));
+  return { address: `unix:${path.join(scratch, 'no-sound-server')}`, stop: async () => {} };
 }
 
 // A virtual X server on a display it picks itself (-displayfd: no two cases take the same one).
@@ -223,9 +232,9 @@ async function launchChromium({ modules }) {
 // Puppeteer's names of the keys that are not their own character.
 const PUPPETEER_KEYS = { Space: ' ' };
 
-async function launchFirefox({ modules, scratch }) {
+async function launchFirefox({ modules, scratch, sound: withSound }) {
   const { default: puppeteer } = await import(path.join(modules, 'puppeteer-core', 'lib', 'esm', 'puppeteer', 'puppeteer-core.js'));
-  const sound = await startSoundServer(path.join(scratch, 'sound'));
+  const sound = await soundFor(withSound, scratch);
   let browser;
   try {
     browser = await puppeteer.launch({
@@ -243,7 +252,9 @@ async function launchFirefox({ modules, scratch }) {
   return {
     name: 'firefox',
     async open(url, { viewport }) {
-      const page = await browser.newPage();
+      // A context of its own: the storage, workers and caches of no other tab.
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
       page.setDefaultTimeout(WAIT_TIMEOUT);
       await page.setViewport(viewport);
       await page.goto(url);
@@ -255,7 +266,7 @@ async function launchFirefox({ modules, scratch }) {
         click: (selector) => page.click(selector),
         reload: () => page.reload(),
         goto: (address) => page.goto(address),
-        close: () => page.close(),
+        close: () => context.close(),
       });
     },
     async close() {
@@ -267,7 +278,7 @@ async function launchFirefox({ modules, scratch }) {
 
 // --- webkit -------------------------------------------------------------------------------------
 
-async function launchWebKit({ modules, scratch }) {
+async function launchWebKit({ modules, scratch, sound: withSound }) {
   const require = (await import('node:module')).createRequire(import.meta.url);
   const webdriver = require(path.join(modules, 'selenium-webdriver'));
   const { Builder, By, Capabilities, Key } = webdriver;
@@ -284,7 +295,7 @@ async function launchWebKit({ modules, scratch }) {
     for (const stop of stops.reverse()) await stop();
   };
   try {
-    const sound = await startSoundServer(path.join(scratch, 'sound'));
+    const sound = await soundFor(withSound, scratch);
     stops.push(sound.stop);
     const { display, stop: stopDisplay } = await startDisplay();
     stops.push(stopDisplay);
@@ -347,8 +358,9 @@ async function launchWebKit({ modules, scratch }) {
 const LAUNCHERS = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit };
 
 // `engine` started with its own processes; `modules` is the node_modules holding the clients,
-// `scratch` a folder of this case's own (the sound server's socket, the browser's folders).
-export async function launch(engine, { modules, scratch }) {
+// `scratch` a folder of this case's own (the sound server's socket, the browser's folders);
+// `sound` gives Firefox and WebKit an output to play into.
+export async function launch(engine, { modules, scratch, sound = false }) {
   fs.mkdirSync(scratch, { recursive: true });
-  return LAUNCHERS[engine]({ modules, scratch });
+  return LAUNCHERS[engine]({ modules, scratch, sound });
 }

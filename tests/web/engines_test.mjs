@@ -317,6 +317,12 @@ const cases = {
     await tab.evaluate(async () => {
       await window.moldrake.audio.ready;
       window.moldrake.startCapture();
+      window.keyAt = null;
+      window.runningAt = null;
+      window.addEventListener('keydown', () => { window.keyAt ??= performance.now(); }, true);
+      window.moldrake.audio.context.addEventListener('statechange', (event) => {
+        if (event.target.state === 'running') window.runningAt ??= performance.now();
+      });
     });
     await tab.press('Enter');
     // Three seconds of the sound graph's clock, which stands at 0 until the key starts it.
@@ -324,11 +330,13 @@ const cases = {
       { what: 'three seconds of sound' });
     const played = await tab.evaluate(() => window.moldrake.stopCapture());
     const heard = pitches(played);
-    const kind = await tab.evaluate(() => window.moldrake.audio.kind);
-    console.log(`${engine.name}: sound through ${kind} at ${played.rate} Hz; pitches ${heard.pitches} ` +
-      `(the runner's ${expected.pitches}); ${heard.sounding.toFixed(2)} s sounding`);
+    const { kind, late } = await tab.evaluate(() => ({ kind: window.moldrake.audio.kind,
+      late: window.runningAt - window.keyAt }));
+    console.log(`${engine.name}: sound through ${kind} at ${played.rate} Hz, running ${late.toFixed(0)} ms after ` +
+      `the key; pitches ${heard.pitches} (the runner's ${expected.pitches}); ${heard.sounding.toFixed(2)} s sounding`);
     expect(kind !== 'none', 'the page made no sound graph');
-    expect(heard.sounding > expected.sounding * 0.5, `only ${heard.sounding.toFixed(2)} s of sound played`);
+    expect(heard.sounding > expected.sounding * 0.5, `only ${heard.sounding.toFixed(2)} s of sound played ` +
+      `(the sound graph ran ${late.toFixed(0)} ms after the key)`);
     expect(JSON.stringify(heard.pitches) === JSON.stringify(expected.pitches),
       `the page played pitches ${heard.pitches}, the runner ${expected.pitches} (semitones from A 440)`);
   },
@@ -375,6 +383,9 @@ const cases = {
 
 // --- the run ------------------------------------------------------------------------------------
 
+// The cases that listen to the page, given a sound output.
+const LISTENING = ['startup-tune'];
+
 const engineName = process.env.MOLDRAKE_WEB_ENGINE || 'chromium';
 const caseName = process.argv[2];
 if (!ENGINES.includes(engineName) || !cases[caseName]) {
@@ -402,6 +413,6 @@ after(async () => {
   fs.rmSync(scratch, { recursive: true, force: true });
 });
 test(`${engineName} ${caseName}`, async () => {
-  engine = await launch(engineName, { modules, scratch });
+  engine = await launch(engineName, { modules, scratch, sound: LISTENING.includes(caseName) });
   await cases[caseName]({ engine, scratch });
 });
