@@ -243,6 +243,10 @@ async function launchFirefox({ modules, scratch, sound: withSound }) {
       headless: true,
       env: { ...process.env, PULSE_SERVER: sound.address, TMPDIR: scratch },
       protocolTimeout: WAIT_TIMEOUT,
+      // Sound allowed from the load on, as where the player allowed the site sound: Firefox may
+      // take seconds to open its output on a loaded machine, and the page waits for it only a
+      // second after the key.
+      extraPrefsFirefox: withSound ? { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 } : {},
     });
   } catch (error) {
     await sound.stop();

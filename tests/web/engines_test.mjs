@@ -319,19 +319,23 @@ const cases = {
       window.moldrake.startCapture();
       window.keyAt = null;
       window.runningAt = null;
-      window.addEventListener('keydown', () => { window.keyAt ??= performance.now(); }, true);
+      window.addEventListener('keydown', () => {
+        window.keyAt ??= performance.now();
+        window.keyAtSoundTime ??= window.moldrake.audio.context.currentTime;
+      }, true);
       window.moldrake.audio.context.addEventListener('statechange', (event) => {
         if (event.target.state === 'running') window.runningAt ??= performance.now();
       });
     });
     await tab.press('Enter');
-    // Three seconds of the sound graph's clock, which stands at 0 until the key starts it.
-    await tab.waitFor(() => window.moldrake.audio.context && window.moldrake.audio.context.currentTime >= 3, null,
-      { what: 'three seconds of sound' });
+    // Three seconds of the sound graph's clock from the key (where sound is allowed from the load
+    // on, the clock runs before it).
+    await tab.waitFor(() => window.keyAtSoundTime !== undefined &&
+      window.moldrake.audio.context.currentTime >= window.keyAtSoundTime + 3, null, { what: 'three seconds of sound' });
     const played = await tab.evaluate(() => window.moldrake.stopCapture());
     const heard = pitches(played);
     const { kind, late } = await tab.evaluate(() => ({ kind: window.moldrake.audio.kind,
-      late: window.runningAt - window.keyAt }));
+      late: (window.runningAt ?? window.keyAt) - window.keyAt }));
     console.log(`${engine.name}: sound through ${kind} at ${played.rate} Hz, running ${late.toFixed(0)} ms after ` +
       `the key; pitches ${heard.pitches} (the runner's ${expected.pitches}); ${heard.sounding.toFixed(2)} s sounding`);
     expect(kind !== 'none', 'the page made no sound graph');
