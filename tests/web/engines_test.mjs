@@ -11,6 +11,8 @@ import path from 'node:path';
 import test, { after } from 'node:test';
 import { launch, missing, ENGINES } from './engines.mjs';
 import {
+  FALLING_SHAPE,
+  LANDED,
   expect,
   lowScoreFile,
   out,
@@ -22,8 +24,8 @@ import {
   simFolder,
   source,
   tableRows,
+  tableTitleShownInPage,
   testing,
-  wellInPage,
 } from './harness.mjs';
 import { readPng } from './png.mjs';
 import { TOUCH_CHECKS } from './touch-geometry.mjs';
@@ -96,33 +98,6 @@ async function toMenu(tab) {
   await waitForKeyWait(tab, 'the menu');
 }
 
-// The game's first shape falling (in the well and moved since; the menu drawn in the well does
-// not count: more than four cells).
-const FALLING_SHAPE = `() => {
-  const now = (${wellInPage})().slice(0, 15).join('');
-  const cells = (now.match(/#/g) || []).length;
-  if (!window.moldrake.inPlay || cells === 0 || cells > 4) {
-    window.wellFirst = undefined;
-    return false;
-  }
-  window.wellFirst ||= now;
-  return now !== window.wellFirst;
-}`;
-
-// A shape landed in the bottom row and the next come in at the top.
-const LANDED = `() => {
-  const well = (${wellInPage})();
-  return well[18].includes('#') && well.slice(0, 4).join('').includes('#');
-}`;
-
-// The table's title drawn: its outline, the panel colour inside it.
-const tableTitleShown = () => {
-  const context = window.moldrake.source.getContext('2d');
-  const at = (x, y) =>
-    Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)).map((c) => Math.round((c * 63) / 255)).join();
-  return at(62, 28) === '31,63,31' && at(63, 29) === '16,0,4';
-};
-
 // The low table stored, a game played by keys from the menu to a landing (the drop held), ended
 // with Esc, the name entered into the table and saved: the stored table.
 async function playToTable(tab, name) {
@@ -138,12 +113,12 @@ async function playToTable(tab, name) {
   await tab.waitFor(LANDED, null, { what: 'a shape landed' });
   await tab.up('Shift');
   await tab.press('Escape');
-  await tab.waitFor(tableTitleShown, null, { what: 'the table after Esc' });
+  await tab.waitFor(tableTitleShownInPage, null, { what: 'the table after Esc' });
   await tab.type(name);
   await tab.press('Enter');
   await waitForKeyWait(tab, '"press any key" under the table');
   await tab.press('Space');
-  await tab.waitFor(`() => window.moldrake.keyWait && !(${tableTitleShown})()`, null,
+  await tab.waitFor(`() => window.moldrake.keyWait && !(${tableTitleShownInPage})()`, null,
     { what: 'the menu after the table' });
   return readTable(tab);
 }

@@ -265,18 +265,20 @@ export async function toMenu(page) {
 
 // The game's first shape falling: shown in the well and moved since. Only a shape's cells count:
 // the menu, drawn in the well too, may still be on a frame taken just after Enter, and a change
-// from it to the new shape is no fall.
+// from it to the new shape is no fall. A function's text, to run in the page.
+export const FALLING_SHAPE = `() => {
+  const now = (${wellInPage})().slice(0, 15).join('');
+  const cells = (now.match(/#/g) || []).length;
+  if (!window.moldrake.inPlay || cells === 0 || cells > 4) {
+    window.wellFirst = undefined;
+    return false;
+  }
+  window.wellFirst ||= now;
+  return now !== window.wellFirst;
+}`;
+
 export const waitForFallingShape = (page) =>
-  page.waitForFunction(`(() => {
-    const now = (${wellInPage})().slice(0, 15).join('');
-    const cells = (now.match(/#/g) || []).length;
-    if (!window.moldrake.inPlay || cells === 0 || cells > 4) {
-      window.wellFirst = undefined;
-      return false;
-    }
-    window.wellFirst ||= now;
-    return now !== window.wellFirst;
-  })()`, null, { polling: 50 });
+  page.waitForFunction(`(${FALLING_SHAPE})()`, null, { polling: 50 });
 
 // From the menu, "play game" up to its first shape falling.
 export async function playFromMenu(page) {
@@ -286,23 +288,28 @@ export async function playFromMenu(page) {
 
 // The falling shape landed and scored: a cell in the well's bottom row, and the next shape come in
 // at the top. (A shape drawn in the bottom row has not landed yet: a drop let go then falls its
-// last step at the level's speed, and a game ended before that step scores nothing.)
-export const waitForLanding = (page, timeout) =>
-  page.waitForFunction(`(() => {
-    const well = (${wellInPage})();
-    return well[18].includes('#') && well.slice(0, 4).join('').includes('#');
-  })()`, null, { polling: 50, ...(timeout ? { timeout } : {}) });
+// last step at the level's speed, and a game ended before that step scores nothing.) A function's
+// text, to run in the page.
+export const LANDED = `() => {
+  const well = (${wellInPage})();
+  return well[18].includes('#') && well.slice(0, 4).join('').includes('#');
+}`;
 
-// The table's title drawn (its outline, the panel colour inside it), as window.tableTitleShown()
-// in the page.
+export const waitForLanding = (page, timeout) =>
+  page.waitForFunction(`(${LANDED})()`, null, { polling: 50, ...(timeout ? { timeout } : {}) });
+
+// The table's title drawn (its outline, the panel colour inside it); runs in the page.
+export function tableTitleShownInPage() {
+  const context = window.moldrake.source.getContext('2d');
+  // The palette's 0..63 levels of the pixel at (x, y).
+  const at = (x, y) =>
+    Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)).map((c) => Math.round((c * 63) / 255)).join();
+  return at(62, 28) === '31,63,31' && at(63, 29) === '16,0,4';
+}
+
+// The check above as window.tableTitleShown() in the page.
 export const watchTable = (page) =>
-  page.evaluate(() => {
-    const context = window.moldrake.source.getContext('2d');
-    // The palette's 0..63 levels of the pixel at (x, y).
-    const at = (x, y) =>
-      Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)).map((c) => Math.round((c * 63) / 255)).join();
-    window.tableTitleShown = () => at(62, 28) === '31,63,31' && at(63, 29) === '16,0,4';
-  });
+  page.evaluate(`(() => { window.tableTitleShown = ${tableTitleShownInPage}; })()`);
 
 // The table after the game's end: its title shows once the name's entry has begun (the page
 // draws only when the program waits, and the entry is its first wait after the title).
