@@ -14,7 +14,8 @@
 //   await tab.evaluate(fn, arg); await tab.waitFor(fn, arg, { what, timeout });
 //   await tab.press('Enter'); await tab.down('Shift'); await tab.up('Shift'); await tab.type('abc');
 //   await tab.click('#play'); await tab.reload(); await tab.goto(url); await engine.close();
-// Keys are named as KeyboardEvent.key names them ('Enter', 'Escape', 'ArrowDown', 'F1', 'Shift',
+// tab.viewport is the page's size as the engine gave it (WebKit's MiniBrowser is no narrower than
+// 447 CSS px). Keys are named as KeyboardEvent.key names them ('Enter', 'Escape', 'ArrowDown', 'F1', 'Shift',
 // 'Space'). A function evaluated in the page is sent as its text: it sees only its argument
 // (JSON), never the test's variables.
 import { spawn } from 'node:child_process';
@@ -213,6 +214,7 @@ async function launchChromium({ modules }) {
       const page = await context.newPage();
       await page.goto(url);
       return withWaits({
+        viewport,
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         down: (key) => page.keyboard.down(key),
         up: (key) => page.keyboard.up(key),
@@ -263,6 +265,7 @@ async function launchFirefox({ modules, scratch, sound: withSound }) {
       await page.setViewport(viewport);
       await page.goto(url);
       return withWaits({
+        viewport,
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         down: (name) => page.keyboard.down(key(name)),
         up: (name) => page.keyboard.up(key(name)),
@@ -336,9 +339,12 @@ async function launchWebKit({ modules, scratch, sound: withSound }) {
           await driver.manage().window().setRect({ width: 2 * viewport.width - inner.width,
             height: 2 * viewport.height - inner.height });
         }
+        // MiniBrowser's window is no narrower than its toolbar (447 CSS px): the page's own size.
+        const given = await evaluate(() => ({ width: window.innerWidth, height: window.innerHeight }));
         await driver.get(url);
         const act = (build) => build(driver.actions({ async: true })).perform();
         return withWaits({
+          viewport: given,
           evaluate,
           down: (name) => act((a) => a.keyDown(key(name))),
           up: (name) => act((a) => a.keyUp(key(name))),

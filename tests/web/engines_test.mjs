@@ -192,8 +192,8 @@ const cases = {
   async 'start-page'({ engine, scratch }) {
     const { url } = await serveSite(scratch);
     for (const viewport of [DESKTOP, PHONE_PORTRAIT]) {
-      const at = `${viewport.width}x${viewport.height}`;
       const tab = await openPage(engine, url, viewport);
+      const at = `${tab.viewport.width}x${tab.viewport.height}`;
       await tab.waitFor(() => {
         const img = document.querySelector('#title img');
         return img.complete && img.naturalWidth === 320;
@@ -348,8 +348,8 @@ const cases = {
   async 'touch-layout'({ engine, scratch }) {
     const { url } = await serveSite(scratch);
     for (const viewport of [PHONE_PORTRAIT, PHONE_LANDSCAPE]) {
-      const at = `${viewport.width}x${viewport.height}`;
       const tab = await openPage(engine, url, viewport);
+      const at = `${tab.viewport.width}x${tab.viewport.height}`;
       await tab.evaluate(() => window.dispatchEvent(new PointerEvent('pointerdown', { pointerType: 'touch' })));
       await toMenu(tab);
       const problems = [];
