@@ -171,6 +171,8 @@ function runnerTape() {
 
 // --- the cases ----------------------------------------------------------------------------------
 
+const FIREFOX_WITHOUT_OUTPUT_TIMESTAMP = 'AudioContext.prototype.getOutputTimestamp = undefined;';
+
 const cases = {
   // The page loads without an error and draws its first frame.
   async load({ engine, scratch }) {
@@ -286,7 +288,11 @@ const cases = {
   // pitches as the runner's speaker plays them.
   async 'startup-tune'({ engine, scratch }) {
     const expected = pitches(readWav(path.join(runSim('wait 3\n', { wav: true }).dir, 'sound.wav')));
-    const { url } = await serveSite(scratch);
+    // Firefox 153's PulseAudio client may deadlock, freezing the page for good, when the page asks
+    // for the output's timestamp (audio.js, measuring latency) as the sound starts on a loaded
+    // machine: that query is taken away there, so that this case hears the tune; take the stub
+    // out once the page measures its latency without it.
+    const { url } = await serveSite(scratch, engine.name === 'firefox' ? FIREFOX_WITHOUT_OUTPUT_TIMESTAMP : '');
     const tab = await openPage(engine, url);
     await tab.waitFor(() => window.moldrake.frames > 0, null, { what: 'the first frame' });
     await tab.evaluate(async () => {
