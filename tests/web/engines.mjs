@@ -25,6 +25,7 @@ import { setTimeout as pause } from 'node:timers/promises';
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const WAIT_TIMEOUT = 90000;
+const SESSION_TIMEOUT = 60000;
 // How often a wait asks the page again.
 const POLL_MS = 50;
 
@@ -125,7 +126,9 @@ async function soundFor(wanted, scratch) {
 
 // A virtual X server on a display it picks itself (-displayfd: no two cases take the same one).
 async function startDisplay() {
-  const child = startProcess('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'],
+  // -noreset: the server resets when its last client leaves, and a browser started during the
+  // reset (the next tab's) cannot open the display.
+  const child = startProcess('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp', '-noreset'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   const display = await new Promise((resolve, reject) => {
     let text = '';
@@ -312,24 +315,34 @@ async function launchWebKit({ modules, scratch, sound: withSound }) {
     const env = { ...process.env, DISPLAY: display, PULSE_SERVER: sound.address, HOME: home,
       XDG_DATA_HOME: path.join(home, 'data'), XDG_CACHE_HOME: path.join(home, 'cache'),
       XDG_CONFIG_HOME: path.join(home, 'config'), XDG_RUNTIME_DIR: home, TMPDIR: scratch,
-      MESA_SHADER_CACHE_DISABLE: 'true', DBUS_SESSION_BUS_ADDRESS: 'disabled:' };
-    const driverServer = await startWebKitDriver(env);
-    stops.push(driverServer.stop);
+      MESA_SHADER_CACHE_DISABLE: 'true' };
     const capabilities = new Capabilities({
       browserName: 'MiniBrowser',
       'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
     });
+    // Each tab has a driver of its own: a second session of one driver may meet the browser of
+    // the first still closing ("already has an active automation session").
     let driver = null;
+    let driverServer = null;
     const quit = async () => {
       if (driver) await driver.quit().catch(() => {});
       driver = null;
+      if (driverServer) await driverServer.stop();
+      driverServer = null;
     };
     stops.push(quit);
     return {
       name: 'webkit',
       async open(url, { viewport }) {
         if (driver) throw new Error('WebKit: one tab at a time');
+        driverServer = await startWebKitDriver(env);
         driver = await new Builder().withCapabilities(capabilities).usingServer(driverServer.url).build();
+        // A browser that never comes up (its display gone) leaves the session waiting for good.
+        const session = driver.getSession();
+        if (!(await Promise.race([session.then(() => true), pause(SESSION_TIMEOUT, false)]))) {
+          driver = null;
+          throw new Error(`WebKit: no browser session within ${SESSION_TIMEOUT / 1000} s`);
+        }
         await driver.manage().setTimeouts({ script: WAIT_TIMEOUT, pageLoad: WAIT_TIMEOUT });
         const evaluate = (fn, arg) => driver.executeScript(`return (${fn})(arguments[0]);`, arg);
         // The window sized so that its page, not the window with its frame, is `viewport`.
