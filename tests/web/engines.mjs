@@ -80,7 +80,7 @@ async function stopProcess(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const gone = new Promise((resolve) => child.once('exit', resolve));
   child.kill('SIGTERM');
-  const killed = await Promise.race([gone.then(() => true), pause(5000, false)]);
+  const killed = await Promise.race([gone.then(() => true), pause(5000, false, { ref: false })]);
   if (!killed) child.kill('SIGKILL');
 }
 
@@ -339,7 +339,7 @@ async function launchWebKit({ modules, scratch, sound: withSound }) {
         driver = await new Builder().withCapabilities(capabilities).usingServer(driverServer.url).build();
         // A browser that never comes up (its display gone) leaves the session waiting for good.
         const session = driver.getSession();
-        if (!(await Promise.race([session.then(() => true), pause(SESSION_TIMEOUT, false)]))) {
+        if (!(await Promise.race([session.then(() => true), pause(SESSION_TIMEOUT, false, { ref: false })]))) {
           driver = null;
           throw new Error(`WebKit: no browser session within ${SESSION_TIMEOUT / 1000} s`);
         }
