@@ -5,8 +5,9 @@
 # device's tests under ThreadSanitizer (tsan), the fuzz targets from their committed corpora
 # and a fixed seed (fuzz), and the Windows build with its tests under Wine (windows). The builds
 # are the presets of CMakePresets.json. `make play` needs only the game's packages; `make test`
-# adds GoogleTest, Google Benchmark, clang, emscripten, Chromium, mingw-w64 and Wine. `make test` builds with warnings as errors (MOLDRAKE_WERROR); `make play` does not, so
-# a newer compiler's new warning never stops a player's build.
+# adds GoogleTest, Google Benchmark, clang, emscripten, Chromium, Firefox ESR, WebKitGTK's
+# driver, mingw-w64 and Wine. `make test` builds with warnings as errors (MOLDRAKE_WERROR);
+# `make play` does not, so a newer compiler's new warning never stops a player's build.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
@@ -57,8 +58,8 @@ test:
 	cmake --build --preset release -j $(JOBS)
 	BUILD=$(BUILD) JOBS=$(JOBS) sh scripts/check-browser-compile.sh
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE web
-	@# The browser cases, one at a time.
-	cd $(BUILD) && ctest --output-on-failure -L web
+	@# The browser cases, side by side (the few that time the page run alone).
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L web
 	@echo "== asan"
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)

@@ -11,7 +11,9 @@
 #                                     what fetches and cross-builds SDL2 and libpng from Debian's
 #                                     sources (make windows; make test's Windows stage)
 #   scripts/ensure-packages.sh web    emscripten and Node.js (make web)
-#   scripts/ensure-packages.sh webtest  those, npm and Chromium (the browser tests)
+#   scripts/ensure-packages.sh webtest  those, npm and the browsers: Chromium, Firefox ESR, WebKitGTK's
+#                                     driver with a virtual X server, and PulseAudio for their sound
+#                                     (the browser tests)
 set -eu
 game="cmake make g++ libsdl2-dev libpng-dev"
 # The verifier (moldrake-sim --verify: JSON, SHA-256), then the board server, its databases and
@@ -48,7 +50,7 @@ case ${1:-} in
   test) packages="$game $board $tests" ;;
   windows) packages=$windows ;;
   web) packages="cmake make emscripten $(node_packages)" ;;
-  webtest) packages="cmake make emscripten chromium $(node_packages npm)" ;;
+  webtest) packages="cmake make emscripten chromium firefox-esr webkit2gtk-driver xvfb pulseaudio $(node_packages npm)" ;;
   *) echo "usage: scripts/ensure-packages.sh game|install|board|test|windows|web|webtest" >&2; exit 2 ;;
 esac
 missing=""

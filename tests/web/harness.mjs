@@ -67,6 +67,57 @@ export function runSim(script, { scores = null, wav = false, seed = null } = {})
 export const simFrame = (script, options) =>
   readPng(path.join(runSim(`${script}shot frame.png\n`, options).dir, 'frame.png')).rgb;
 
+// --- the sound ---------------------------------------------------------------------------------
+
+// A WAV file's rate and samples (16-bit mono, as the runner writes).
+export function readWav(file) {
+  const bytes = fs.readFileSync(file);
+  const rate = bytes.readUInt32LE(24);
+  let at = 12;
+  while (at + 8 <= bytes.length) {
+    const id = bytes.toString('ascii', at, at + 4);
+    const size = bytes.readUInt32LE(at + 4);
+    if (id === 'data') {
+      const samples = [];
+      for (let i = 0; i + 1 < size; i += 2) samples.push(bytes.readInt16LE(at + 8 + i) / 32768);
+      return { rate, samples };
+    }
+    at += 8 + size;
+  }
+  throw new Error(`${file}: no data chunk`);
+}
+
+// The pitches a recording holds, as semitones from A 440: every whole wave between two rising
+// zero crossings that repeats the one before it (so the stretch across a rest between notes does
+// not count) and is well above silence; the pitches that hold at least 5% of the sounding time are
+// returned, sorted.
+export function pitches({ rate, samples }) {
+  const counts = new Map();
+  let total = 0;
+  let last = -1;
+  let previous = 0;
+  for (let i = 1; i < samples.length; ++i) {
+    if (samples[i - 1] < 0 && samples[i] >= 0) {
+      if (last >= 0) {
+        const period = i - last;
+        let peak = 0;
+        for (let k = last; k < i; ++k) peak = Math.max(peak, Math.abs(samples[k]));
+        if (peak > 0.05 && Math.abs(period - previous) <= period * 0.05) {
+          const semitone = Math.round(12 * Math.log2(rate / period / 440));
+          counts.set(semitone, (counts.get(semitone) || 0) + period);
+          total += period;
+        }
+        previous = period;
+      }
+      last = i;
+    }
+  }
+  return {
+    sounding: total / rate,
+    pitches: [...counts].filter(([, n]) => n >= total * 0.05).map(([s]) => s).sort((a, b) => a - b),
+  };
+}
+
 // --- the score file -----------------------------------------------------------------------------
 
 // A table of five rows whose scores are all 0, so any game that scores enters it.
@@ -214,18 +265,20 @@ export async function toMenu(page) {
 
 // The game's first shape falling: shown in the well and moved since. Only a shape's cells count:
 // the menu, drawn in the well too, may still be on a frame taken just after Enter, and a change
-// from it to the new shape is no fall.
+// from it to the new shape is no fall. A function's text, to run in the page.
+export const FALLING_SHAPE = `() => {
+  const now = (${wellInPage})().slice(0, 15).join('');
+  const cells = (now.match(/#/g) || []).length;
+  if (!window.moldrake.inPlay || cells === 0 || cells > 4) {
+    window.wellFirst = undefined;
+    return false;
+  }
+  window.wellFirst ||= now;
+  return now !== window.wellFirst;
+}`;
+
 export const waitForFallingShape = (page) =>
-  page.waitForFunction(`(() => {
-    const now = (${wellInPage})().slice(0, 15).join('');
-    const cells = (now.match(/#/g) || []).length;
-    if (!window.moldrake.inPlay || cells === 0 || cells > 4) {
-      window.wellFirst = undefined;
-      return false;
-    }
-    window.wellFirst ||= now;
-    return now !== window.wellFirst;
-  })()`, null, { polling: 50 });
+  page.waitForFunction(`(${FALLING_SHAPE})()`, null, { polling: 50 });
 
 // From the menu, "play game" up to its first shape falling.
 export async function playFromMenu(page) {
@@ -235,23 +288,28 @@ export async function playFromMenu(page) {
 
 // The falling shape landed and scored: a cell in the well's bottom row, and the next shape come in
 // at the top. (A shape drawn in the bottom row has not landed yet: a drop let go then falls its
-// last step at the level's speed, and a game ended before that step scores nothing.)
-export const waitForLanding = (page, timeout) =>
-  page.waitForFunction(`(() => {
-    const well = (${wellInPage})();
-    return well[18].includes('#') && well.slice(0, 4).join('').includes('#');
-  })()`, null, { polling: 50, ...(timeout ? { timeout } : {}) });
+// last step at the level's speed, and a game ended before that step scores nothing.) A function's
+// text, to run in the page.
+export const LANDED = `() => {
+  const well = (${wellInPage})();
+  return well[18].includes('#') && well.slice(0, 4).join('').includes('#');
+}`;
 
-// The table's title drawn (its outline, the panel colour inside it), as window.tableTitleShown()
-// in the page.
+export const waitForLanding = (page, timeout) =>
+  page.waitForFunction(`(${LANDED})()`, null, { polling: 50, ...(timeout ? { timeout } : {}) });
+
+// The table's title drawn (its outline, the panel colour inside it); runs in the page.
+export function tableTitleShownInPage() {
+  const context = window.moldrake.source.getContext('2d');
+  // The palette's 0..63 levels of the pixel at (x, y).
+  const at = (x, y) =>
+    Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)).map((c) => Math.round((c * 63) / 255)).join();
+  return at(62, 28) === '31,63,31' && at(63, 29) === '16,0,4';
+}
+
+// The check above as window.tableTitleShown() in the page.
 export const watchTable = (page) =>
-  page.evaluate(() => {
-    const context = window.moldrake.source.getContext('2d');
-    // The palette's 0..63 levels of the pixel at (x, y).
-    const at = (x, y) =>
-      Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)).map((c) => Math.round((c * 63) / 255)).join();
-    window.tableTitleShown = () => at(62, 28) === '31,63,31' && at(63, 29) === '16,0,4';
-  });
+  page.evaluate(`(() => { window.tableTitleShown = ${tableTitleShownInPage}; })()`);
 
 // The table after the game's end: its title shows once the name's entry has begun (the page
 // draws only when the program waits, and the entry is its first wait after the title).

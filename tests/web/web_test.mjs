@@ -19,10 +19,12 @@ import {
   frameOf,
   leaveStartPage,
   leaveTable,
+  readWav,
   lowScoreFile,
   newContext,
   openTab,
   out,
+  pitches,
   playFromMenu,
   root,
   runCases,
@@ -37,57 +39,6 @@ import {
   withTable,
 } from './harness.mjs';
 import { readPng } from './png.mjs';
-
-// --- the headless runner, for the frames and sound to compare with ------------------------------
-
-
-function readWav(file) {
-  const bytes = fs.readFileSync(file);
-  const rate = bytes.readUInt32LE(24);
-  let at = 12;
-  while (at + 8 <= bytes.length) {
-    const id = bytes.toString('ascii', at, at + 4);
-    const size = bytes.readUInt32LE(at + 4);
-    if (id === 'data') {
-      const samples = [];
-      for (let i = 0; i + 1 < size; i += 2) samples.push(bytes.readInt16LE(at + 8 + i) / 32768);
-      return { rate, samples };
-    }
-    at += 8 + size;
-  }
-  throw new Error(`${file}: no data chunk`);
-}
-
-// The pitches a recording holds, as semitones from A 440: every whole wave between two rising
-// zero crossings that repeats the one before it (so the stretch across a rest between notes does
-// not count) and is well above silence; the pitches that hold at least 5% of the sounding time are
-// returned, sorted.
-function pitches({ rate, samples }) {
-  const counts = new Map();
-  let total = 0;
-  let last = -1;
-  let previous = 0;
-  for (let i = 1; i < samples.length; ++i) {
-    if (samples[i - 1] < 0 && samples[i] >= 0) {
-      if (last >= 0) {
-        const period = i - last;
-        let peak = 0;
-        for (let k = last; k < i; ++k) peak = Math.max(peak, Math.abs(samples[k]));
-        if (peak > 0.05 && Math.abs(period - previous) <= period * 0.05) {
-          const semitone = Math.round(12 * Math.log2(rate / period / 440));
-          counts.set(semitone, (counts.get(semitone) || 0) + period);
-          total += period;
-        }
-        previous = period;
-      }
-      last = i;
-    }
-  }
-  return {
-    sounding: total / rate,
-    pitches: [...counts].filter(([, n]) => n >= total * 0.05).map(([s]) => s).sort((a, b) => a - b),
-  };
-}
 
 // --- the page -----------------------------------------------------------------------------------
 
