@@ -327,7 +327,10 @@ const cases = {
   // page says once, beside the picture, that the best scores last only while the site is visited
   // or once it is on the Home Screen.
   async 'storage-notice'({ engine, scratch }) {
+    // WebKitGTK has no navigator.storage at all (its page then never asks): the answer of a
+    // browser that has one and refuses, as Safari in a tab does.
     const { url } = await serveSite(scratch, `
+      if (!navigator.storage) Object.defineProperty(navigator, 'storage', { value: {} });
       navigator.storage.persist = () => Promise.resolve(false);
       navigator.storage.persisted = () => Promise.resolve(false);`);
     const tab = await openPage(engine, url);
