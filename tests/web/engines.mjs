@@ -315,7 +315,10 @@ async function launchWebKit({ modules, scratch, sound: withSound }) {
     const env = { ...process.env, DISPLAY: display, PULSE_SERVER: sound.address, HOME: home,
       XDG_DATA_HOME: path.join(home, 'data'), XDG_CACHE_HOME: path.join(home, 'cache'),
       XDG_CONFIG_HOME: path.join(home, 'config'), XDG_RUNTIME_DIR: home, TMPDIR: scratch,
-      MESA_SHADER_CACHE_DISABLE: 'true' };
+      MESA_SHADER_CACHE_DISABLE: 'true',
+      // Skia's painting on the CPU: its GPU path over Xvfb's software GL now and then fails to
+      // compile a shader of its own under load and takes the web process down.
+      WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1' };
     const capabilities = new Capabilities({
       browserName: 'MiniBrowser',
       'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },

@@ -52,10 +52,20 @@ const tableOf = (bytes) => tableRows(bytes).map(({ name, score }) => `${name}|${
 
 // Scripts run in the page before its own, as another engine's sound behaves, in Chromium:
 // a context that starts running only 2 s after its resume (as Firefox's may take over a second)...
+// (Not before the test has seen it late either: on a loaded machine the test may look only after
+// the 2 s.)
 const LATE_CONTEXT = `(() => {
   const resume = AudioContext.prototype.resume;
+  let seen;
+  const seenLate = new Promise((resolve) => { seen = resolve; });
+  window.lateSoundSeen = () => seen();
+  const suspend = AudioContext.prototype.suspend;
   AudioContext.prototype.resume = function () {
-    return new Promise((later) => setTimeout(later, 2000)).then(() => resume.call(this));
+    // Suspended by the page's own call first: else the browser starts the context by itself at
+    // the first sound after a key.
+    suspend.call(this).catch(() => {});
+    const later = new Promise((resolve) => setTimeout(resolve, 2000));
+    return Promise.all([later, seenLate]).then(() => resume.call(this));
   };
 })()`;
 // ...and an output timestamp whose performanceTime runs ahead by the context's time (WebKit's).
@@ -331,6 +341,7 @@ const cases = {
     await page.waitForFunction(() => window.moldrake.started);
     const early = await page.evaluate(() => window.moldrake.audio.context.state);
     expect(early !== 'running', `the context ran at the start (${early}): it was not late`);
+    await page.evaluate(() => window.lateSoundSeen());
     await page.waitForFunction(() => window.moldrake.audio.context.state === 'running');
     await waitForKeyWait(page);
     await playFromMenu(page);
