@@ -90,14 +90,15 @@ export function readWav(file) {
 // The pitches a recording holds, as semitones from A 440: every whole wave between two rising
 // zero crossings that repeats the one before it (so the stretch across a rest between notes does
 // not count) and is well above silence; the pitches that hold at least 5% of the sounding time are
-// returned, sorted.
+// returned, sorted. A rising crossing goes from the low half of the wave into the high half: a fall
+// into silence is none, else a starved output's regular gaps read as a low note.
 export function pitches({ rate, samples }) {
   const counts = new Map();
   let total = 0;
   let last = -1;
   let previous = 0;
   for (let i = 1; i < samples.length; ++i) {
-    if (samples[i - 1] < 0 && samples[i] >= 0) {
+    if (samples[i - 1] < 0 && samples[i] > 0) {
       if (last >= 0) {
         const period = i - last;
         let peak = 0;
