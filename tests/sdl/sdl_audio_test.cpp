@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "files/scoped_environment.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -18,17 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Waits in real time, up to a limit, for the condition; how long it took in ms, or -1.
-template <typename Condition>
-double waitUntil(Condition condition, double limitMs = 3000) {
-  const auto start = Clock::now();
-  while (!condition()) {
-    if (msSince(start) > limitMs) return -1;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  return msSince(start);
 }
 
 constexpr std::chrono::milliseconds kShortQuiet{100};

@@ -25,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "tapes/replay_device.h"
 #include "text_readback.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -355,10 +356,7 @@ TEST_F(SdlDeviceTest, TheFirstFrameDoesNotWaitForTheSoundDevice) {
     EXPECT_EQ(own.tonesWaiting(), 2u) << "a tone was taken before the device was there";
 
     letGo.now();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (own.tonesWaiting() != 0 && std::chrono::steady_clock::now() < limit) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    waitUntil([&own] { return own.tonesWaiting() == 0; }, 10000);
     EXPECT_TRUE(*openWent);
     EXPECT_EQ(own.tonesWaiting(), 0u) << "the tune queued before the open was never played";
   }
