@@ -35,6 +35,30 @@ std::string head(const LoggedRequest& r) {
          ' ' + loggedTarget(r.target) + ' ' + std::to_string(r.status);
 }
 
+// A fault's words in a request line and in a metric's label.
+struct FaultWords {
+  const char* name;
+  const char* label;
+};
+
+FaultWords faultWords(Fault fault) {
+  switch (fault) {
+    case Fault::None:
+      return {"none", "none"};
+    case Fault::DiskFull:
+      return {"disk full", "disk_full"};
+    case Fault::ReadOnly:
+      return {"read-only database", "read_only"};
+    case Fault::Unreachable:
+      return {"database unreachable", "unreachable"};
+    case Fault::QueueFull:
+      return {"verifier queue full", "queue_full"};
+    case Fault::Other:
+      break;
+  }
+  return {"database error", "other"};
+}
+
 }  // namespace
 
 void writeToStandardError(std::string_view line) {
@@ -50,39 +74,11 @@ void writeToStandardError(std::string_view line) {
 }
 
 const char* faultName(Fault fault) {
-  switch (fault) {
-    case Fault::None:
-      return "none";
-    case Fault::DiskFull:
-      return "disk full";
-    case Fault::ReadOnly:
-      return "read-only database";
-    case Fault::Unreachable:
-      return "database unreachable";
-    case Fault::QueueFull:
-      return "verifier queue full";
-    case Fault::Other:
-      break;
-  }
-  return "database error";
+  return faultWords(fault).name;
 }
 
 const char* faultLabel(Fault fault) {
-  switch (fault) {
-    case Fault::None:
-      return "none";
-    case Fault::DiskFull:
-      return "disk_full";
-    case Fault::ReadOnly:
-      return "read_only";
-    case Fault::Unreachable:
-      return "unreachable";
-    case Fault::QueueFull:
-      return "queue_full";
-    case Fault::Other:
-      break;
-  }
-  return "other";
+  return faultWords(fault).label;
 }
 
 // The words of SQLite and of PostgreSQL (libpq and the server) for each kind.
